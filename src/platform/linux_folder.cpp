@@ -1,0 +1,117 @@
+#include "platform/linux_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+#include "platform/name_mapping.h"
+
+namespace driftmark {
+namespace {
+
+constexpr std::size_t kListingBufferSize = 1 << 17;
+constexpr unsigned kRecordMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+#ifndef STATX_ATTR_MOUNT_ROOT
+constexpr std::uint64_t STATX_ATTR_MOUNT_ROOT = 0x00002000;
+#endif
+
+struct LinuxDirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+FileTime ToFileTime(const struct statx_timestamp& stamp) {
+  return static_cast<FileTime>(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000;
+}
+
+std::uint32_t AttributesOf(const struct statx& status, std::string_view hostName) {
+  std::uint32_t attributes = 0;
+  bool immutable = (status.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (status.stx_attributes & STATX_ATTR_IMMUTABLE);
+  if (!(status.stx_mode & S_IWUSR) || immutable) attributes |= kReadOnly;
+  if (!hostName.empty() && hostName.front() == '.') attributes |= kHidden;
+  mode_t type = status.stx_mode & S_IFMT;
+  if (type == S_IFCHR || type == S_IFBLK || type == S_IFIFO || type == S_IFSOCK) attributes |= kSystem;
+  if (type == S_IFDIR) attributes |= kDirectory;
+  bool noDump = (status.stx_attributes_mask & STATX_ATTR_NODUMP) && (status.stx_attributes & STATX_ATTR_NODUMP);
+  if (!noDump) attributes |= kArchive;
+  if ((status.stx_attributes_mask & STATX_ATTR_COMPRESSED) && (status.stx_attributes & STATX_ATTR_COMPRESSED))
+    attributes |= kCompressed;
+  return attributes;
+}
+
+}  // namespace
+
+LinuxFolder::LinuxFolder(int descriptor, bool listable) : descriptor_(descriptor), listable_(listable) {
+  struct stat status {};
+  if (fstat(descriptor_, &status) == 0) device_ = status.st_dev;
+}
+
+LinuxFolder::~LinuxFolder() { close(descriptor_); }
+
+std::unique_ptr<LinuxFolder> LinuxFolder::Open(const std::string& hostPath) {
+  return OpenAt(AT_FDCWD, hostPath.c_str());
+}
+
+std::unique_ptr<LinuxFolder> LinuxFolder::OpenAt(int parent, const char* name) {
+  int descriptor = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor >= 0) return std::make_unique<LinuxFolder>(descriptor, true);
+  if (errno != EACCES) return nullptr;
+  // A folder that may be passed through but not read still answers look-ups.
+  descriptor = openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  return std::make_unique<LinuxFolder>(descriptor, false);
+}
+
+bool LinuxFolder::NextName(std::string& hostName) {
+  if (!listable_ || listingDone_) return false;
+  if (offset_ >= filled_) {
+    if (buffer_.empty()) buffer_.resize(kListingBufferSize);
+    long read = syscall(SYS_getdents64, descriptor_, buffer_.data(), buffer_.size());
+    if (read <= 0) {
+      listingDone_ = true;
+      std::vector<char>().swap(buffer_);
+      return false;
+    }
+    filled_ = static_cast<std::size_t>(read);
+    offset_ = 0;
+  }
+  auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer_.data() + offset_);
+  offset_ += entry->d_reclen;
+  hostName.assign(entry->d_name);
+  return true;
+}
+
+LookupStatus LinuxFolder::Lookup(std::string_view hostName, DirectoryRecord& record) {
+  std::string name(hostName);
+  struct statx status {};
+  if (statx(descriptor_, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kRecordMask, &status) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? LookupStatus::kMissing : LookupStatus::kUnknown;
+  record.attributes = AttributesOf(status, hostName);
+  record.lastWriteTime = ToFileTime(status.stx_mtime);
+  record.lastAccessTime = ToFileTime(status.stx_atime);
+  record.creationTime = (status.stx_mask & STATX_BTIME) ? ToFileTime(status.stx_btime) : record.lastWriteTime;
+  record.sizeHigh = static_cast<std::uint32_t>(status.stx_size >> 32);
+  record.sizeLow = static_cast<std::uint32_t>(status.stx_size);
+  record.name = ProgramName(hostName);
+  bool kernelTellsMountRoot = status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT;
+  record.mountRoot = record.IsDirectory() &&
+                     (kernelTellsMountRoot ? (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
+                                           : makedev(status.stx_dev_major, status.stx_dev_minor) != device_);
+  return LookupStatus::kFound;
+}
+
+std::unique_ptr<Folder> LinuxFolder::OpenSubfolder(std::string_view hostName) {
+  std::string name(hostName);
+  return OpenAt(descriptor_, name.c_str());
+}
+
+}  // namespace driftmark

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/folder.h"
+
+namespace driftmark {
+
+// A folder held by an open file descriptor; listed with getdents64 through a large buffer
+// and looked up with statx relative to the descriptor.
+class LinuxFolder : public Folder {
+ public:
+  // Takes ownership of descriptor; listable is false for a handle that can only look up.
+  LinuxFolder(int descriptor, bool listable);
+  ~LinuxFolder() override;
+
+  // Opens a host path as a folder; null (errno set) when it cannot be.
+  static std::unique_ptr<LinuxFolder> Open(const std::string& hostPath);
+
+  bool NextName(std::string& hostName) override;
+  LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override;
+  std::unique_ptr<Folder> OpenSubfolder(std::string_view hostName) override;
+
+ private:
+  static std::unique_ptr<LinuxFolder> OpenAt(int parent, const char* name);
+
+  int descriptor_;
+  bool listable_;
+  dev_t device_ = 0;
+  std::vector<char> buffer_;
+  std::size_t offset_ = 0;
+  std::size_t filled_ = 0;
+  bool listingDone_ = false;
+};
+
+}  // namespace driftmark

@@ -1,0 +1,240 @@
+#include "platform/linux_platform.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "platform/io_error.h"
+#include "platform/linux_folder.h"
+#include "platform/mount_info.h"
+#include "platform/name_mapping.h"
+#include "platform/program_path.h"
+
+namespace driftmark {
+namespace {
+
+class DescriptorOutputFile : public OutputFile {
+ public:
+  DescriptorOutputFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+  ~DescriptorOutputFile() override {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t written = write(descriptor_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) throw IoError(path_, written < 0 ? errno : ENOSPC);
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+  void Close() override {
+    int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (close(descriptor) != 0) throw IoError(path_, errno);
+  }
+
+ private:
+  int descriptor_;
+  std::string path_;
+};
+
+class DescriptorInputFile : public InputFile {
+ public:
+  DescriptorInputFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+  ~DescriptorInputFile() override { close(descriptor_); }
+  std::size_t Read(char* buffer, std::size_t size) override {
+    for (;;) {
+      ssize_t got = read(descriptor_, buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw IoError(path_, errno);
+    }
+  }
+
+ private:
+  int descriptor_;
+  std::string path_;
+};
+
+std::string ReadWholeFile(const char* path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool IsRemovableDevice(const std::string& device) {
+  // A partition tells through its parent disk.
+  for (const char* relative : {"/removable", "/../removable"}) {
+    std::string flag = ReadWholeFile(("/sys/dev/block/" + device + relative).c_str());
+    if (!flag.empty()) return flag[0] == '1';
+  }
+  return false;
+}
+
+bool IsFolder(const std::string& hostPath) {
+  struct stat status {};
+  return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A deep tree keeps one descriptor open per level of the walk.
+void RaiseDescriptorLimit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+std::string DataHomeFolder() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/driftmark";
+  const char* home = std::getenv("HOME");
+  return std::string(home && home[0] ? home : "/root") + "/.local/share/driftmark";
+}
+
+void MakeHostFolders(const std::string& hostPath) {
+  for (std::size_t slash = hostPath.find('/', 1);; slash = hostPath.find('/', slash + 1)) {
+    std::string prefix = hostPath.substr(0, slash);
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) throw IoError(prefix, errno);
+    if (slash == std::string::npos) return;
+  }
+}
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform() {
+  RaiseDescriptorLimit();
+  RefreshDrives();
+}
+
+void LinuxPlatform::RefreshDrives() {
+  drives_ = DrivesFromMountInfo(ReadWholeFile("/proc/self/mountinfo"), {IsFolder, IsRemovableDevice});
+}
+
+std::vector<Drive> LinuxPlatform::Drives() { return drives_; }
+
+std::optional<DiskSpace> LinuxPlatform::DiskFreeSpace(const std::string& driveRoot) {
+  std::optional<std::string> host = HostPath(driveRoot);
+  struct statvfs status {};
+  if (!host || statvfs(host->c_str(), &status) != 0) return std::nullopt;
+  return DiskSpace{std::uint64_t{status.f_bavail} * status.f_frsize, std::uint64_t{status.f_blocks} * status.f_frsize};
+}
+
+std::unique_ptr<Folder> LinuxPlatform::OpenFolder(const std::string& folderPath) {
+  std::optional<ProgramPathParts> parts = SplitProgramPath(folderPath);
+  std::optional<std::string> root = parts ? HostPath(std::string(1, parts->letter) + ":\\") : std::nullopt;
+  if (!root) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  std::unique_ptr<Folder> folder = LinuxFolder::Open(*root);
+  for (std::size_t i = 0; folder && i < parts->names.size(); ++i) folder = folder->OpenSubfolder(HostName(parts->names[i]));
+  return folder;
+}
+
+std::string LinuxPlatform::HostPathOrThrow(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  if (!host) throw IoError(path, "the path lies on no drive");
+  return *host;
+}
+
+void LinuxPlatform::CreateDirectory(const std::string& path) {
+  std::string host = HostPathOrThrow(path);
+  if (mkdir(host.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolder(host))) throw IoError(path, errno);
+}
+
+bool LinuxPlatform::DeleteFile(const std::string& path) {
+  std::optional<std::string> host = HostPath(path);
+  return host && unlink(host->c_str()) == 0;
+}
+
+bool LinuxPlatform::RenameFile(const std::string& from, const std::string& to) {
+  std::optional<std::string> hostFrom = HostPath(from);
+  std::optional<std::string> hostTo = HostPath(to);
+  if (!hostFrom || !hostTo) return false;
+  if (renameat2(AT_FDCWD, hostFrom->c_str(), AT_FDCWD, hostTo->c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without no-replace renames: a hard link fails on an existing name too.
+  return link(hostFrom->c_str(), hostTo->c_str()) == 0 && unlink(hostFrom->c_str()) == 0;
+}
+
+std::unique_ptr<OutputFile> LinuxPlatform::CreateFile(const std::string& path, bool append) {
+  std::string host = HostPathOrThrow(path);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
+  int descriptor = open(host.c_str(), flags, 0666);
+  if (descriptor < 0) throw IoError(path, errno);
+  return std::make_unique<DescriptorOutputFile>(descriptor, path);
+}
+
+std::unique_ptr<InputFile> LinuxPlatform::OpenFile(const std::string& path) {
+  std::string host = HostPathOrThrow(path);
+  // Non-blocking, so that a FIFO cannot hang the open; then refused as no regular file.
+  int descriptor = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) throw IoError(path, errno);
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    int error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    close(descriptor);
+    if (error == EINVAL) throw IoError(path, "not a regular file");
+    throw IoError(path, error);
+  }
+  fcntl(descriptor, F_SETFL, O_RDONLY);
+  return std::make_unique<DescriptorInputFile>(descriptor, path);
+}
+
+std::string LinuxPlatform::ExecutableFolder() {
+  char target[4096];
+  ssize_t length = readlink("/proc/self/exe", target, sizeof target - 1);
+  std::string exe = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "/";
+  std::size_t slash = exe.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : exe.substr(0, slash);
+}
+
+std::string LinuxPlatform::WorkingFolder() {
+  std::string executableFolder = ExecutableFolder();
+  std::optional<std::string> beside = ProgramPath(executableFolder);
+  if (beside && access(executableFolder.c_str(), W_OK) == 0) return *beside;
+  std::string dataFolder = DataHomeFolder();
+  MakeHostFolders(dataFolder);
+  std::optional<std::string> data = ProgramPath(dataFolder);
+  if (!data) throw IoError(dataFolder, "the folder lies on no drive");
+  return *data;
+}
+
+LocalTime LinuxPlatform::Now() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return LocalTimeOf(static_cast<FileTime>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+}
+
+bool LinuxPlatform::EscapeDown() { return escapeDown_; }
+
+void LinuxPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
+  std::optional<std::string> host = HostPath(path);
+  std::optional<std::string> folder = HostPath(workingFolder);
+  if (!host) return;
+  // Started with an argument vector, never a shell line; the middle child exits at once so
+  // that the opener is not left as a zombie of ours.
+  pid_t child = fork();
+  if (child == 0) {
+    if (fork() == 0) {
+      if (folder && chdir(folder->c_str()) != 0) _exit(127);
+      execlp("xdg-open", "xdg-open", host->c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    _exit(0);
+  }
+  if (child > 0) waitpid(child, nullptr, 0);
+}
+
+}  // namespace driftmark

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+
+#include "platform/platform.h"
+
+namespace driftmark {
+
+// The platform as this Linux machine provides it.
+class LinuxPlatform : public Platform {
+ public:
+  LinuxPlatform();
+
+  std::vector<Drive> Drives() override;
+  std::optional<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
+  std::unique_ptr<Folder> OpenFolder(const std::string& folderPath) override;
+  void CreateDirectory(const std::string& path) override;
+  bool DeleteFile(const std::string& path) override;
+  bool RenameFile(const std::string& from, const std::string& to) override;
+  std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) override;
+  std::unique_ptr<InputFile> OpenFile(const std::string& path) override;
+  std::string WorkingFolder() override;
+  LocalTime Now() override;
+  bool EscapeDown() override;
+  void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
+
+  // Fed by the window's own key events.
+  void SetEscapeDown(bool down) { escapeDown_ = down; }
+
+  // Reads the machine's drives again (they are read once at construction).
+  void RefreshDrives();
+
+ protected:
+  // The host folder of the running executable.
+  virtual std::string ExecutableFolder();
+
+ private:
+  // Host path of a program path, or IoError naming it.
+  std::string HostPathOrThrow(const std::string& path);
+
+  std::vector<Drive> drives_;
+  std::atomic<bool> escapeDown_ = false;
+};
+
+}  // namespace driftmark

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace driftmark {
+
+// A host name may hold a backslash or a control byte, which would break the program's
+// one-entry-per-line files or its separator. Each such byte b travels inside the
+// program as the character U+F000 + b (UTF-8), and turns back into b at the host.
+
+// Host bytes of one name to the program's form.
+std::string ProgramName(std::string_view hostName);
+// The program's form of a name or path piece back to host bytes.
+std::string HostName(std::string_view programName);
+
+}  // namespace driftmark

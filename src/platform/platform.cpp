@@ -1,0 +1,107 @@
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/io_error.h"
+#include "platform/name_mapping.h"
+#include "platform/program_path.h"
+
+namespace driftmark {
+
+std::optional<std::string> Platform::HostPath(const std::string& programPath) {
+  std::optional<ProgramPathParts> parts = SplitProgramPath(programPath);
+  if (!parts) return std::nullopt;
+  for (const Drive& drive : Drives()) {
+    if (drive.letter != parts->letter) continue;
+    std::string host = drive.mountPoint == "/" ? "" : drive.mountPoint;
+    for (const std::string& name : parts->names) host += "/" + HostName(name);
+    if (host.empty() || parts->trailingSeparator) host += "/";
+    return host;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Platform::ProgramPath(const std::string& hostPath) {
+  const Drive* best = nullptr;
+  for (const Drive& drive : Drives()) {
+    bool holds = drive.mountPoint == "/" ? hostPath.rfind('/', 0) == 0
+                                         : hostPath == drive.mountPoint || hostPath.rfind(drive.mountPoint + "/", 0) == 0;
+    if (holds && (!best || drive.mountPoint.size() > best->mountPoint.size())) best = &drive;
+  }
+  if (!best) return std::nullopt;
+  std::string path = best->Root();
+  std::string rest = hostPath.substr(best->mountPoint == "/" ? 0 : best->mountPoint.size());
+  std::size_t start = 0;
+  while (start < rest.size()) {
+    std::size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    if (end > start) {
+      if (path.back() != '\\') path += '\\';
+      path += ProgramName(rest.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return path;
+}
+
+std::vector<DirectoryRecord> Platform::ListFolder(const std::string& folderPath) {
+  std::vector<DirectoryRecord> records;
+  std::unique_ptr<Folder> folder = OpenFolder(folderPath);
+  if (!folder) return records;
+  std::string name;
+  DirectoryRecord record;
+  while (folder->NextName(name))
+    if (folder->Lookup(name, record) == LookupStatus::kFound) records.push_back(record);
+  return records;
+}
+
+std::optional<DirectoryRecord> Platform::LookupFile(const std::string& path) {
+  std::optional<ProgramPathParts> parts = SplitProgramPath(path);
+  if (!parts || parts->trailingSeparator || parts->names.empty()) return std::nullopt;
+  std::unique_ptr<Folder> folder = OpenFolder(FolderOf(path));
+  DirectoryRecord record;
+  if (!folder || folder->Lookup(HostName(parts->names.back()), record) != LookupStatus::kFound) return std::nullopt;
+  return record;
+}
+
+bool Platform::FileExists(const std::string& path) {
+  std::optional<DirectoryRecord> record = LookupFile(path);
+  return record && !record->IsDirectory();
+}
+
+bool Platform::DirectoryExists(const std::string& path) {
+  return OpenFolder(path) != nullptr;
+}
+
+void Platform::SetCurrentDirectory(const std::string& path) {
+  if (!OpenFolder(path)) throw IoError(path, errno);
+  currentDirectory_ = WithoutTrailingSeparator(path);
+}
+
+LocalTime LocalTimeOf(FileTime time) {
+  std::time_t seconds = static_cast<std::time_t>(time / 1000);
+  int millisecond = static_cast<int>(time % 1000);
+  if (millisecond < 0) {
+    millisecond += 1000;
+    --seconds;
+  }
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millisecond};
+}
+
+std::string ShortDateText(const LocalTime& date) {
+  std::tm day{};
+  day.tm_year = date.year - 1900;
+  day.tm_mon = date.month - 1;
+  day.tm_mday = date.day;
+  day.tm_hour = 12;
+  day.tm_isdst = -1;
+  std::mktime(&day);  // fills the weekday, which some formats show
+  char text[128];
+  std::size_t length = std::strftime(text, sizeof text, "%x", &day);
+  return std::string(text, length);
+}
+
+}  // namespace driftmark

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/drive.h"
+#include "platform/folder.h"
+#include "platform/records.h"
+#include "platform/text_file.h"
+
+namespace driftmark {
+
+// The operating-system services that the program's logic uses. Paths are the program's:
+// a drive root such as C:\ and backslash-separated names in the program's form. Checked
+// operations throw IoError naming the path and the system's reason.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Drives, in letter order.
+  virtual std::vector<Drive> Drives() = 0;
+  // Null when the drive does not answer.
+  virtual std::optional<DiskSpace> DiskFreeSpace(const std::string& driveRoot) = 0;
+
+  // Host path of a program path; null when it names no drive.
+  std::optional<std::string> HostPath(const std::string& programPath);
+  // Program path of a host path, on the drive whose mount point holds it; null when none does.
+  std::optional<std::string> ProgramPath(const std::string& hostPath);
+
+  // The folder at a program path, resolved piece by piece without following links; null
+  // (errno set) when it cannot be opened.
+  virtual std::unique_ptr<Folder> OpenFolder(const std::string& folderPath) = 0;
+
+  // A folder's records, "." and ".." included, in the file system's own order; empty when
+  // it cannot be listed.
+  std::vector<DirectoryRecord> ListFolder(const std::string& folderPath);
+  // The record of one file or folder; a path ending with a backslash names none.
+  std::optional<DirectoryRecord> LookupFile(const std::string& path);
+  bool FileExists(const std::string& path);
+  bool DirectoryExists(const std::string& path);
+
+  // One folder level; an existing folder is no error.
+  virtual void CreateDirectory(const std::string& path) = 0;
+  virtual bool DeleteFile(const std::string& path) = 0;
+  // Never replaces an existing file: then it fails.
+  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+  // Created or emptied, or opened for appending.
+  virtual std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) = 0;
+  // Regular files only: a FIFO or a device is refused, never opened.
+  virtual std::unique_ptr<InputFile> OpenFile(const std::string& path) = 0;
+
+  // The program's own notion of a current directory; the process's is never changed.
+  void SetCurrentDirectory(const std::string& path);
+  // Without a trailing backslash, but for a drive root.
+  const std::string& CurrentDirectory() const { return currentDirectory_; }
+
+  // Where Snapshots and Reports go (a program path): the executable's folder, or the user's
+  // data folder when that cannot be written or lies on no drive.
+  virtual std::string WorkingFolder() = 0;
+
+  virtual LocalTime Now() = 0;
+  virtual bool EscapeDown() = 0;
+  // Opens a file or folder with the desktop's default application; the result is not awaited.
+  virtual void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) = 0;
+
+ private:
+  std::string currentDirectory_;
+};
+
+// A file time in local time, with the zone offset in force at that instant.
+LocalTime LocalTimeOf(FileTime time);
+// A date in the user's short date format.
+std::string ShortDateText(const LocalTime& date);
+
+}  // namespace driftmark

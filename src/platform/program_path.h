@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace driftmark {
+
+// A program path such as C:\a\b\ taken apart.
+struct ProgramPathParts {
+  char letter = 0;
+  std::vector<std::string> names;  // the pieces after the root, none empty
+  bool trailingSeparator = false;  // the path ended with a backslash after a name
+};
+
+// Null when the path does not start with a drive root ("X:\" with an upper- or lower-case letter).
+std::optional<ProgramPathParts> SplitProgramPath(const std::string& path);
+
+// The folder that holds a path's last piece, with its trailing backslash.
+std::string FolderOf(const std::string& path);
+// The last piece of a path.
+std::string NameOf(const std::string& path);
+// A folder path without its trailing backslash, but for a drive root.
+std::string WithoutTrailingSeparator(const std::string& path);
+// A folder path with a trailing backslash.
+std::string WithTrailingSeparator(const std::string& path);
+
+}  // namespace driftmark

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace driftmark {
+
+// Milliseconds since 1970-01-01 00:00 UTC; the finest unit that stored lines show.
+using FileTime = std::int64_t;
+
+// Attribute bits of a directory-search record, with the values that snapshots store.
+enum Attribute : std::uint32_t {
+  kReadOnly = 1,
+  kHidden = 2,
+  kSystem = 4,
+  kDirectory = 16,
+  kArchive = 32,
+  kTemporary = 256,
+  kCompressed = 2048,
+  kOffline = 4096,
+};
+
+// What a folder listing or a single look-up tells of one entry.
+struct DirectoryRecord {
+  std::uint32_t attributes = 0;
+  FileTime creationTime = 0;
+  FileTime lastAccessTime = 0;
+  FileTime lastWriteTime = 0;
+  std::uint32_t sizeHigh = 0;
+  std::uint32_t sizeLow = 0;
+  std::string name;  // as stored on disk, in the program's form
+  bool mountRoot = false;  // the root of another mounted file system: never walked into
+
+  std::uint64_t Size() const { return (std::uint64_t{sizeHigh} << 32) | sizeLow; }
+  bool IsDirectory() const { return (attributes & kDirectory) != 0; }
+};
+
+struct LocalTime {
+  int year = 0;
+  int month = 0;   // 1-12
+  int day = 0;     // 1-31
+  int hour = 0;    // 0-23
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+};
+
+}  // namespace driftmark

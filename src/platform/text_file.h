@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace driftmark {
+
+// Where a text file's bytes go; every failure throws IoError naming the file.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual void Write(std::string_view bytes) = 0;
+  virtual void Close() = 0;  // flushes to the system; reports a late write error
+};
+
+// Where a text file's bytes come from; Read returns 0 at the end.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+};
+
+// Lines ended by CR LF, written through a large buffer.
+class TextWriter {
+ public:
+  explicit TextWriter(std::unique_ptr<OutputFile> file);
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  void WriteLine(std::string_view line);
+  // Builds a line in pieces; EndLine adds the CR LF.
+  void Append(std::string_view text);
+  void EndLine();
+  void Close();
+
+ private:
+  void Flush();
+
+  std::unique_ptr<OutputFile> file_;
+  std::string buffer_;
+};
+
+// Lines ended by CR LF, a lone LF or a lone CR.
+class LineReader {
+ public:
+  explicit LineReader(std::unique_ptr<InputFile> file);
+
+  // The next line without its end; false at the end of the file. A line longer than
+  // maxLineLength is cut there and its rest skipped, so no file can exhaust memory.
+  bool ReadLine(std::string& line, std::size_t maxLineLength = kNoLimit);
+
+  static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
+
+ private:
+  bool Fill();
+
+  std::unique_ptr<InputFile> file_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool pendingCr_ = false;  // a CR ended the last line: a following LF belongs to it
+  bool atEnd_ = false;
+};
+
+}  // namespace driftmark

@@ -1,0 +1,21 @@
+#include "scan/cancel_poll.h"
+
+namespace driftmark {
+
+namespace {
+constexpr auto kPumpInterval = std::chrono::milliseconds(10);
+}
+
+CancelPoll::CancelPoll(ScanHost& host, Platform& platform) : host_(host), platform_(platform) {}
+
+bool CancelPoll::Cancelled() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastPump_ >= kPumpInterval) {
+    lastPump_ = now;
+    host_.PumpEvents();
+  }
+  bool escape = platform_.EscapeDown();
+  return host_.StopRequested() || escape;
+}
+
+}  // namespace driftmark

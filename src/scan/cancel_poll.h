@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+
+#include "platform/platform.h"
+#include "scan/scan_host.h"
+
+namespace driftmark {
+
+// The check a scan makes after every entry: pumps the window's events when 10 ms have passed
+// since the last pump, and tells whether Escape is held or a stop was requested.
+class CancelPoll {
+ public:
+  CancelPoll(ScanHost& host, Platform& platform);
+
+  bool Cancelled();
+
+ private:
+  ScanHost& host_;
+  Platform& platform_;
+  std::chrono::steady_clock::time_point lastPump_;
+};
+
+}  // namespace driftmark

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "scan/cancel_poll.h"
+#include "scan/progress.h"
+
+namespace driftmark {
+
+// What a walk of a drive does with what it finds; the snapshot and the current-state index
+// are its two consumers, so both see the same folders and files.
+class WalkVisitor {
+ public:
+  virtual ~WalkVisitor() = default;
+  // The walk enters a folder (the root first); its path ends with a backslash.
+  virtual void EnterFolder(const std::string& folderPath, bool isRoot) = 0;
+  // A file (anything but a folder, links included) of the folder being listed.
+  virtual void VisitFile(const std::string& folderPath, const DirectoryRecord& record) = 0;
+  // The listing of the folder entered last has ended.
+  virtual void EndFolder(const std::string& folderPath) = 0;
+};
+
+struct WalkCounts {
+  std::int64_t folders = 1;  // the root included
+  std::int64_t files = 0;
+  bool cancelled = false;
+};
+
+// Walks the drive depth first: the subfolder listed last is entered next. Every entry adds
+// its size to the progress and is followed by a poll; a cancel ends the walk once the
+// current folder is done and the next one entered. Links are described, never followed;
+// the root of another file system and a folder that cannot be opened are entered but not
+// listed; an entry gone before its look-up is left out.
+WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
+                     CancelPoll& poll);
+
+}  // namespace driftmark

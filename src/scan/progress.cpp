@@ -1,0 +1,29 @@
+#include "scan/progress.h"
+
+#include <algorithm>
+
+namespace driftmark {
+
+// Below kUnits bytes the step would be 0; a step of 1 keeps the bar moving without a
+// division by zero.
+ProgressMeter::ProgressMeter(ScanHost& host, std::uint64_t byteTotal, int percentDivisor, int percentOffset)
+    : host_(host),
+      step_(std::max<std::uint64_t>(byteTotal / kUnits, 1)),
+      percentDivisor_(percentDivisor),
+      percentOffset_(percentOffset) {}
+
+void ProgressMeter::Advance(std::uint64_t bytes) {
+  total_ += bytes;
+  int position = static_cast<int>(std::clamp<std::uint64_t>(total_ / step_, 1, kUnits));
+  if (position != position_) {
+    position_ = position;
+    host_.SetProgressPosition(position);
+  }
+  int percent = position / percentDivisor_ + percentOffset_;
+  if (percent != percent_) {
+    percent_ = percent;
+    host_.ShowProgressCaption(percent);
+  }
+}
+
+}  // namespace driftmark

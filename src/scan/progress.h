@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "scan/scan_host.h"
+
+namespace driftmark {
+
+// The progress bar runs from 1 to 5000; each unit stands for a step of byteTotal / 5000
+// bytes. The host hears of a position or percentage only when it changes.
+class ProgressMeter {
+ public:
+  static constexpr int kUnits = 5000;
+
+  // The percentage shown is position / percentDivisor + percentOffset.
+  ProgressMeter(ScanHost& host, std::uint64_t byteTotal, int percentDivisor, int percentOffset = 0);
+
+  void Advance(std::uint64_t bytes);
+  int Position() const { return position_; }
+
+ private:
+  ScanHost& host_;
+  std::uint64_t step_;
+  std::uint64_t total_ = 0;
+  int percentDivisor_;
+  int percentOffset_;
+  int position_ = 0;
+  int percent_ = -1;
+};
+
+}  // namespace driftmark

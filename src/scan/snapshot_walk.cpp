@@ -1,0 +1,103 @@
+#include "scan/snapshot_walk.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/collation.h"
+#include "platform/io_error.h"
+#include "snapshot/dated_name.h"
+#include "snapshot/details_line.h"
+
+namespace driftmark {
+namespace {
+
+// Writes each folder's block: its "Directory: " line when entered, its files sorted when
+// its listing ends. Only one folder's files are held at a time.
+class SnapshotWriter : public WalkVisitor {
+ public:
+  SnapshotWriter(TextWriter& file, ScanHost& host) : file_(file), host_(host) {}
+
+  void EnterFolder(const std::string& folderPath, bool isRoot) override {
+    if (!isRoot) file_.WriteLine("");
+    file_.Append("Directory: ");
+    file_.WriteLine(folderPath);
+    host_.ShowStatus("Currently scanning: " + folderPath);
+  }
+
+  void VisitFile(const std::string&, const DirectoryRecord& record) override {
+    files_.push_back({SortKey(record.name), record});
+  }
+
+  void EndFolder(const std::string& folderPath) override {
+    std::sort(files_.begin(), files_.end(), [](const ListedFile& a, const ListedFile& b) {
+      return SortsBefore(a.key, a.record.name, b.key, b.record.name);
+    });
+    for (const ListedFile& file : files_) {
+      line_.assign("File: ").append(folderPath).append(file.record.name);
+      file_.WriteLine(line_);
+      line_.clear();
+      AppendDetailsLine(line_, file.record);
+      file_.WriteLine(line_);
+    }
+    files_.clear();
+  }
+
+ private:
+  struct ListedFile {
+    std::string key;
+    DirectoryRecord record;
+  };
+
+  TextWriter& file_;
+  ScanHost& host_;
+  std::vector<ListedFile> files_;
+  std::string line_;
+};
+
+WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath, TextWriter& file) {
+  std::optional<DiskSpace> space = platform.DiskFreeSpace(drivePath);
+  std::uint64_t used = space ? space->Used() : 0;
+  std::string usedLine;
+  AppendNumber(usedLine, used);
+  file.WriteLine(usedLine);
+  file.WriteLine("");
+  SnapshotWriter writer(file, host);
+  ProgressMeter progress(host, used, 50);
+  CancelPoll poll(host, platform);
+  WalkCounts counts = WalkDrive(platform, drivePath, writer, progress, poll);
+  file.Close();
+  return counts;
+}
+
+}  // namespace
+
+SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
+                             const std::string& snapshotDir) {
+  host.SetStopRequested(false);
+  if (!platform.DirectoryExists(snapshotDir)) platform.CreateDirectory(snapshotDir);
+  SnapshotOutcome outcome;
+  outcome.path = snapshotDir + SnapshotName(drivePath.empty() ? '-' : drivePath[0], platform.Now());
+  host.SetProgressRange(1, ProgressMeter::kUnits);
+  try {
+    TextWriter file(platform.CreateFile(outcome.path, false));
+    outcome.counts = WriteSnapshot(platform, host, drivePath, file);
+  } catch (const IoError&) {
+    // A half-written snapshot would later report everything after its last line as new.
+    platform.DeleteFile(outcome.path);
+    host.SetProgressPosition(1);
+    throw;
+  }
+  const WalkCounts& counts = outcome.counts;
+  host.ShowProgressCaption(100);
+  host.SetProgressPosition(1);
+  host.ShowStatus("Finished scanning: " + drivePath + " [" + std::to_string(counts.folders) + " folders, " +
+                  std::to_string(counts.files) + " files]");
+  if (counts.cancelled) {
+    platform.DeleteFile(outcome.path);
+    host.ShowStatus("Aborted scanning: " + drivePath);
+  }
+  host.SetStopRequested(counts.cancelled);
+  return outcome;
+}
+
+}  // namespace driftmark

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/records.h"
+
+namespace driftmark {
+
+// prefix + drive letter + " on " + day month year + ", " + hhmmss + ".txt", as in
+// "Snap Of C on 1962003, 143005.txt".
+std::string DatedFileName(std::string_view prefix, char driveLetter, const LocalTime& now);
+
+inline std::string SnapshotName(char driveLetter, const LocalTime& now) {
+  return DatedFileName("Snap Of ", driveLetter, now);
+}
+
+}  // namespace driftmark

@@ -1,0 +1,70 @@
+#include "snapshot/snapshot_reading.h"
+
+namespace driftmark {
+
+EntryKind ClassifyLine(std::string_view line, std::string_view& path) {
+  if (line.substr(0, 6) == "File: ") {
+    path = line.substr(6);
+    return EntryKind::kFile;
+  }
+  if (line.substr(0, 11) == "Directory: ") {
+    path = line.substr(11);
+    return EntryKind::kFolder;
+  }
+  return EntryKind::kNone;
+}
+
+std::uint64_t LeadingNumber(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  std::uint64_t number = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    std::uint64_t digit = static_cast<std::uint64_t>(line[i] - '0');
+    if (number > (UINT64_MAX - digit) / 10) return UINT64_MAX;  // saturate rather than wrap
+    number = number * 10 + digit;
+  }
+  return number;
+}
+
+std::uint64_t SizeFromDetails(std::string_view details) {
+  if (details.size() < 4) return 0;
+  std::string_view rest = details.substr(4);
+  std::size_t bracket = rest.find('[');
+  if (bracket == std::string_view::npos || bracket == 0) return 0;
+  std::string_view digits = rest.substr(0, bracket - 1);
+  if (digits.empty()) return 0;
+  for (char c : digits)
+    if (c < '0' || c > '9') return 0;
+  return LeadingNumber(digits);
+}
+
+StoredDetails StoredTokens(std::string_view details) {
+  std::vector<std::string_view> tokens;
+  for (std::size_t start = 0; start <= details.size();) {
+    std::size_t blank = details.find(' ', start);
+    if (blank == std::string_view::npos) blank = details.size();
+    tokens.push_back(details.substr(start, blank - start));
+    start = blank + 1;
+  }
+  auto withBlank = [&](std::size_t index) {
+    return index < tokens.size() ? std::string(tokens[index]) + " " : std::string();
+  };
+  StoredDetails stored;
+  stored.size = withBlank(1);
+  stored.attributes = withBlank(2);
+  stored.creationDate = withBlank(4);
+  stored.creationTime = withBlank(6);
+  stored.lastWriteDate = withBlank(8);
+  stored.lastWriteTime = tokens.size() > 10 ? std::string(tokens.back()) : std::string();
+  return stored;
+}
+
+std::vector<std::string> ReadFirstLines(std::unique_ptr<InputFile> file, int count, std::size_t maxLineLength) {
+  LineReader reader(std::move(file));
+  std::vector<std::string> lines(static_cast<std::size_t>(count));
+  for (std::string& line : lines)
+    if (!reader.ReadLine(line, maxLineLength)) break;
+  return lines;
+}
+
+}  // namespace driftmark

@@ -1,0 +1,59 @@
+#include "snapshot/snapshot_selection.h"
+
+#include <algorithm>
+
+#include "platform/collation.h"
+#include "platform/io_error.h"
+#include "snapshot/details_line.h"
+#include "snapshot/snapshot_reading.h"
+
+namespace driftmark {
+namespace {
+
+bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
+
+bool IsOfDrive(Platform& platform, const std::string& path, const std::string& drivePath) {
+  try {
+    return RecordsDrive(ReadFirstLines(platform.OpenFile(path), 3)[2], drivePath);
+  } catch (const IoError&) {
+    return false;  // a subfolder, a FIFO or an unreadable file is no snapshot
+  }
+}
+
+}  // namespace
+
+SnapshotList ListDriveSnapshots(Platform& platform, const std::string& snapshotDir, const std::string& drivePath) {
+  SnapshotList list;
+  const DirectoryRecord* newest = nullptr;
+  std::vector<DirectoryRecord> records = platform.ListFolder(snapshotDir);
+  for (const DirectoryRecord& record : records) {
+    if (IsDotEntry(record.name) || record.IsDirectory() || (record.attributes & kSystem)) continue;
+    if (!IsOfDrive(platform, snapshotDir + record.name, drivePath)) continue;
+    list.names.push_back(record.name);
+    if (!newest || record.lastWriteTime > newest->lastWriteTime) newest = &record;
+  }
+  std::sort(list.names.begin(), list.names.end(), NameLess);
+  if (newest) list.newest = newest->name;
+  return list;
+}
+
+std::string ClockText(int hour, int minute) {
+  int shown = hour <= 12 ? hour : hour - 12;
+  std::string text;
+  text += static_cast<char>('0' + shown / 10);
+  text += static_cast<char>('0' + shown % 10);
+  text += ':';
+  text += static_cast<char>('0' + minute / 10);
+  text += static_cast<char>('0' + minute % 10);
+  text += hour < 12 ? "am" : "pm";
+  return text;
+}
+
+std::string SnapshotTimeText(const LocalTime& written) {
+  std::string text = "Snapshot taken on ";
+  AppendDate(text, written);
+  text += " at " + ClockText(written.hour, written.minute);
+  return text;
+}
+
+}  // namespace driftmark

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace driftmark {
+
+struct SnapshotList {
+  std::vector<std::string> names;  // the snapshot names of the drive, sorted
+  std::string newest;              // empty when there is none
+};
+
+// The snapshots in snapshotDir whose third line records drivePath, and the most recently
+// written of them (the first seen wins a tie). Entries that are no regular file or cannot
+// be read are passed over.
+SnapshotList ListDriveSnapshots(Platform& platform, const std::string& snapshotDir, const std::string& drivePath);
+
+// "02:30pm" for 14:30: hours 0-12 as they are, 13-23 less 12, two digits each.
+std::string ClockText(int hour, int minute);
+// "Snapshot taken on 19-6-2003 at 02:30pm".
+std::string SnapshotTimeText(const LocalTime& written);
+
+}  // namespace driftmark

@@ -1,0 +1,115 @@
+#include "snapshot/details_line.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include "snapshot/dated_name.h"
+
+namespace driftmark {
+namespace {
+
+// Sets TZ for one test and puts the previous zone back.
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* zone) {
+    const char* old = getenv("TZ");
+    if (old) old_ = old;
+    had_ = old != nullptr;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (had_) setenv("TZ", old_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+// Milliseconds since the epoch of a UTC date and time.
+FileTime Utc(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+  std::tm date{};
+  date.tm_year = year - 1900;
+  date.tm_mon = month - 1;
+  date.tm_mday = day;
+  date.tm_hour = hour;
+  date.tm_min = minute;
+  date.tm_sec = second;
+  return static_cast<FileTime>(timegm(&date)) * 1000 + millisecond;
+}
+
+TEST(DatedFileName, SnapshotNamesHaveUnpaddedDateAndPaddedTime) {
+  EXPECT_EQ(SnapshotName('C', {2003, 1, 5, 9, 7, 3, 0}), "Snap Of C on 512003, 090703.txt");
+  EXPECT_EQ(SnapshotName('C', {2003, 6, 19, 14, 30, 5, 0}), "Snap Of C on 1962003, 143005.txt");
+  EXPECT_EQ(DatedFileName("Changes Of ", 'D', {2003, 12, 31, 0, 0, 0, 0}), "Changes Of D on 31122003, 000000.txt");
+}
+
+struct DetailsCase {
+  const char* label;
+  DirectoryRecord record;
+  const char* expected;
+};
+
+class DescribeFileTest : public ::testing::TestWithParam<DetailsCase> {};
+
+TEST_P(DescribeFileTest, BuildsTheDetailsLine) {
+  ZoneGuard utc("UTC0");
+  EXPECT_EQ(DescribeFile(GetParam().record), GetParam().expected) << GetParam().label;
+}
+
+DirectoryRecord Record(std::uint32_t attributes, std::uint32_t high, std::uint32_t low, FileTime created,
+                       FileTime written) {
+  DirectoryRecord record;
+  record.attributes = attributes;
+  record.sizeHigh = high;
+  record.sizeLow = low;
+  record.creationTime = created;
+  record.lastWriteTime = written;
+  return record;
+}
+
+const FileTime kCreated = Utc(2003, 1, 5, 9, 7, 3, 120);
+const FileTime kWritten = Utc(2003, 6, 19, 14, 30, 5, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DescribeFileTest,
+    ::testing::Values(
+        DetailsCase{"read-only archived", Record(kReadOnly | kArchive, 0, 512, kCreated, kWritten),
+                    "FS: 512 [-R---A---] CD: 5-1-2003 CDTime: 9:7:3:120 MD: 19-6-2003 MDTime: 14:30:5:0"},
+        DetailsCase{"4 GiB", Record(kArchive, 1, 0, kCreated, kWritten),
+                    "FS: 4294967296 [-----A---] CD: 5-1-2003 CDTime: 9:7:3:120 MD: 19-6-2003 MDTime: 14:30:5:0"},
+        DetailsCase{"largest size", Record(kArchive, 0xFFFFFFFF, 0xFFFFFFFF, kCreated, kWritten),
+                    "FS: 18446744073709551615 [-----A---] CD: 5-1-2003 CDTime: 9:7:3:120 MD: 19-6-2003 MDTime: "
+                    "14:30:5:0"},
+        DetailsCase{"empty, no attributes", Record(0, 0, 0, kCreated, kWritten),
+                    "FS: 0 [N--------] CD: 5-1-2003 CDTime: 9:7:3:120 MD: 19-6-2003 MDTime: 14:30:5:0"},
+        DetailsCase{"hidden system archived", Record(kHidden | kSystem | kArchive, 0, 7, kCreated, kWritten),
+                    "FS: 7 [--HS-A---] CD: 5-1-2003 CDTime: 9:7:3:120 MD: 19-6-2003 MDTime: 14:30:5:0"},
+        DetailsCase{"every flag", Record(0xFFFFFFFF, 0, 1, kCreated, kWritten),
+                    "FS: 1 [-RHSDATCO] CD: 5-1-2003 CDTime: 9:7:3:120 MD: 19-6-2003 MDTime: 14:30:5:0"},
+        DetailsCase{"other bits only", Record(128 | 512 | 8192, 0, 1, kCreated, kWritten),
+                    "FS: 1 [N--------] CD: 5-1-2003 CDTime: 9:7:3:120 MD: 19-6-2003 MDTime: 14:30:5:0"},
+        DetailsCase{"midnight new year", Record(kArchive, 0, 3, Utc(2003, 1, 1, 0, 0, 0, 0), Utc(2003, 1, 1, 0, 0, 0, 0)),
+                    "FS: 3 [-----A---] CD: 1-1-2003 CDTime: 0:0:0:0 MD: 1-1-2003 MDTime: 0:0:0:0"}));
+
+TEST(DescribeFile, UsesTheZoneOffsetInForceAtTheFilesOwnTime) {
+  // Central Europe: UTC+1 in winter, UTC+2 in summer (switch on 30 March 2003 at 01:00 UTC).
+  ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  DirectoryRecord winter = Record(kArchive, 0, 1, Utc(2003, 3, 30, 0, 59, 59, 999), Utc(2003, 1, 15, 12, 0, 0, 0));
+  DirectoryRecord summer = Record(kArchive, 0, 1, Utc(2003, 3, 30, 1, 0, 0, 0), Utc(2003, 7, 15, 12, 0, 0, 0));
+  EXPECT_EQ(DescribeFile(winter), "FS: 1 [-----A---] CD: 30-3-2003 CDTime: 1:59:59:999 MD: 15-1-2003 MDTime: 13:0:0:0");
+  EXPECT_EQ(DescribeFile(summer), "FS: 1 [-----A---] CD: 30-3-2003 CDTime: 3:0:0:0 MD: 15-7-2003 MDTime: 14:0:0:0");
+}
+
+TEST(DescribeFile, TimesBeforeTheEpochKeepTheirMilliseconds) {
+  ZoneGuard utc("UTC0");
+  DirectoryRecord old = Record(kArchive, 0, 1, Utc(1969, 12, 31, 23, 59, 59, 250), Utc(1969, 12, 31, 23, 59, 59, 250));
+  EXPECT_EQ(DescribeFile(old), "FS: 1 [-----A---] CD: 31-12-1969 CDTime: 23:59:59:250 MD: 31-12-1969 MDTime: 23:59:59:250");
+}
+
+}  // namespace
+}  // namespace driftmark

@@ -1,0 +1,103 @@
+#include "support/test_platform.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/io_error.h"
+#include "platform/name_mapping.h"
+#include "platform/program_path.h"
+
+namespace driftmark::testing {
+namespace {
+
+// Refuses to enter the blocked subfolders below it, as a folder without permission would.
+class BlockingFolder : public Folder {
+ public:
+  BlockingFolder(std::unique_ptr<Folder> folder, std::string path, const std::set<std::string>& blocked)
+      : folder_(std::move(folder)), path_(std::move(path)), blocked_(blocked) {}
+
+  bool NextName(std::string& hostName) override { return folder_->NextName(hostName); }
+  LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override {
+    return folder_->Lookup(hostName, record);
+  }
+  std::unique_ptr<Folder> OpenSubfolder(std::string_view hostName) override {
+    std::string path = path_ + ProgramName(hostName) + "\\";
+    if (blocked_.count(path)) {
+      errno = EACCES;
+      return nullptr;
+    }
+    std::unique_ptr<Folder> folder = folder_->OpenSubfolder(hostName);
+    if (!folder) return nullptr;
+    return std::make_unique<BlockingFolder>(std::move(folder), path, blocked_);
+  }
+
+ private:
+  std::unique_ptr<Folder> folder_;
+  std::string path_;
+  const std::set<std::string>& blocked_;
+};
+
+class FailingOutputFile : public OutputFile {
+ public:
+  FailingOutputFile(std::unique_ptr<OutputFile> file, std::string path, std::size_t budget)
+      : file_(std::move(file)), path_(std::move(path)), budget_(budget) {}
+  void Write(std::string_view bytes) override {
+    if (bytes.size() > budget_) {
+      file_->Write(bytes.substr(0, budget_));
+      budget_ = 0;
+      throw IoError(path_, ENOSPC);
+    }
+    budget_ -= bytes.size();
+    file_->Write(bytes);
+  }
+  void Close() override { file_->Close(); }
+
+ private:
+  std::unique_ptr<OutputFile> file_;
+  std::string path_;
+  std::size_t budget_;
+};
+
+}  // namespace
+
+void TestPlatform::AddDrive(char letter, const std::string& hostFolder, DriveKind kind) {
+  drives_.push_back({letter, kind, hostFolder, "testfs"});
+  std::sort(drives_.begin(), drives_.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+}
+
+std::optional<DiskSpace> TestPlatform::DiskFreeSpace(const std::string& driveRoot) {
+  if (unanswering.count(driveRoot)) return std::nullopt;
+  auto found = diskSpace.find(driveRoot);
+  if (found != diskSpace.end()) return found->second;
+  return LinuxPlatform::DiskFreeSpace(driveRoot);
+}
+
+std::unique_ptr<Folder> TestPlatform::OpenFolder(const std::string& folderPath) {
+  std::string path = WithTrailingSeparator(folderPath);
+  if (blockedFolders.count(path)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  std::unique_ptr<Folder> folder = LinuxPlatform::OpenFolder(folderPath);
+  if (!folder || blockedFolders.empty()) return folder;
+  return std::make_unique<BlockingFolder>(std::move(folder), path, blockedFolders);
+}
+
+std::unique_ptr<OutputFile> TestPlatform::CreateFile(const std::string& path, bool append) {
+  std::unique_ptr<OutputFile> file = LinuxPlatform::CreateFile(path, append);
+  for (const auto& [name, budget] : failWritesAfter)
+    if (path.find(name) != std::string::npos) return std::make_unique<FailingOutputFile>(std::move(file), path, budget);
+  return file;
+}
+
+std::string TestPlatform::WorkingFolder() {
+  return workingFolder.empty() ? LinuxPlatform::WorkingFolder() : workingFolder;
+}
+
+bool TestPlatform::EscapeDown() { return escapeProbe ? escapeProbe() : escapeDown; }
+
+void TestPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
+  opened.emplace_back(path, workingFolder);
+}
+
+}  // namespace driftmark::testing

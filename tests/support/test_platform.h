@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/linux_platform.h"
+
+namespace driftmark::testing {
+
+// The real Linux platform, with what a test must control replaced: the drive table (letters
+// mapped to temporary folders), the clock, free space, the Escape key, the opener, the
+// working folder, and faults (folders that cannot be entered, writes that fail).
+class TestPlatform : public LinuxPlatform {
+ public:
+  // Maps a letter to a host folder, with a kind.
+  void AddDrive(char letter, const std::string& hostFolder, DriveKind kind = DriveKind::kFixed);
+
+  std::vector<Drive> Drives() override { return drives_; }
+  std::optional<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
+  std::unique_ptr<Folder> OpenFolder(const std::string& folderPath) override;
+  std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) override;
+  std::string WorkingFolder() override;
+  LocalTime Now() override { return now; }
+  bool EscapeDown() override;
+  void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
+
+  LocalTime now{2003, 6, 19, 14, 30, 5, 0};
+  // Free space per drive root; a drive missing here does not answer. Unset: the real figures.
+  std::map<std::string, DiskSpace> diskSpace;
+  bool useRealDiskSpace = true;
+  std::set<std::string> unanswering;  // drive roots whose free-space query fails
+  bool escapeDown = false;
+  // Asked at every Escape check; may change the state the test is driving.
+  std::function<bool()> escapeProbe;
+  std::vector<std::pair<std::string, std::string>> opened;  // (path, working folder)
+  std::string workingFolder;  // a program path; empty: the real choice
+  // Program paths of folders (with trailing backslash) that cannot be entered or listed.
+  std::set<std::string> blockedFolders;
+  // Files whose writes fail with ENOSPC once this many bytes have been written to them.
+  std::map<std::string, std::size_t> failWritesAfter;
+
+ private:
+  std::vector<Drive> drives_;
+};
+
+}  // namespace driftmark::testing
