@@ -22,10 +22,8 @@ class LinuxPlatform : public Platform {
   std::string WorkingFolder() override;
   LocalTime Now() override;
   bool EscapeDown() override;
+  void SetEscapeDown(bool down) override { escapeDown_ = down; }
   void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
-
-  // Fed by the window's own key events.
-  void SetEscapeDown(bool down) { escapeDown_ = down; }
 
   // Reads the machine's drives again (they are read once at construction).
   void RefreshDrives();

@@ -23,8 +23,9 @@ std::optional<std::string> Platform::HostPath(const std::string& programPath) {
 }
 
 std::optional<std::string> Platform::ProgramPath(const std::string& hostPath) {
+  std::vector<Drive> drives = Drives();
   const Drive* best = nullptr;
-  for (const Drive& drive : Drives()) {
+  for (const Drive& drive : drives) {
     bool holds = drive.mountPoint == "/" ? hostPath.rfind('/', 0) == 0
                                          : hostPath == drive.mountPoint || hostPath.rfind(drive.mountPoint + "/", 0) == 0;
     if (holds && (!best || drive.mountPoint.size() > best->mountPoint.size())) best = &drive;

@@ -26,6 +26,7 @@ class TestPlatform : public LinuxPlatform {
   std::string WorkingFolder() override;
   LocalTime Now() override { return now; }
   bool EscapeDown() override;
+  void SetEscapeDown(bool down) override { escapeDown = down; }
   void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
 
   LocalTime now{2003, 6, 19, 14, 30, 5, 0};

@@ -1,0 +1,37 @@
+#include "app/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace driftmark {
+namespace {
+const QString kSnapshotFilter = QStringLiteral("Snapshots (*.txt);;All Files (*)");
+}
+
+std::optional<QString> DesktopDialogs::ChooseSnapshotToOpen(QWidget* parent, const QString& startFolder) {
+  QFileDialog dialog(parent, QString(), startFolder, kSnapshotFilter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first();
+}
+
+std::optional<QString> DesktopDialogs::ChooseSnapshotName(QWidget* parent) {
+  QFileDialog dialog(parent, QString(), QString(), kSnapshotFilter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  // An existing name is not asked about: the rename then fails and that file becomes current.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first();
+}
+
+void DesktopDialogs::ShowError(QWidget* parent, const QString& text) {
+  QMessageBox::critical(parent, QStringLiteral("Driftmark"), text);
+}
+
+bool DesktopDialogs::Confirm(QWidget* parent, const QString& question) {
+  return QMessageBox::question(parent, QStringLiteral("Driftmark"), question) == QMessageBox::Yes;
+}
+
+}  // namespace driftmark

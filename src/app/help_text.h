@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringList>
+
+namespace driftmark {
+
+// The abbreviated help, one item a line.
+QStringList HelpTextLines();
+
+}  // namespace driftmark

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/dialogs.h"
+#include "platform/platform.h"
+#include "scan/scan_host.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+
+namespace driftmark {
+
+class ReportsPanel;
+
+// The one window. It owns the state that every handler shares, and shows a running scan's
+// progress: it is the scans' host.
+class TDriftmark : public QWidget, public ScanHost {
+  Q_OBJECT
+
+ public:
+  // dialogs: null for the desktop's own.
+  TDriftmark(Platform& platform, std::unique_ptr<Dialogs> dialogs = nullptr);
+  ~TDriftmark() override;
+
+  // Controls, under the names the handlers use.
+  QComboBox* DriveBox;
+  QComboBox* SnapFileName;
+  QLabel* SnapInfo;
+  QProgressBar* ProgressBar1;
+  QPushButton* TakeSnap;
+  QPushButton* LoadSnap;
+  QGroupBox* GroupBox1;
+  QCheckBox* NewCheck;
+  QCheckBox* ModCheck;
+  QCheckBox* DelCheck;
+  QPushButton* ViewSnap;
+  QPushButton* DeleteSnap;
+  QPushButton* FindChanges;
+  QPushButton* RenameSnap;
+  QPushButton* ViewReports;
+  QPushButton* Help;
+  QPushButton* StopSnap;
+  QLabel* MyInfo;
+  QStatusBar* StatusBar1;
+  ReportsPanel* ShellListView1;
+  QPlainTextEdit* Memo1;
+
+  // State shared by the handlers, alive as long as the window.
+  std::string DrivePath;
+  std::string SnapshotDir;
+  std::string ReportDir;
+  std::string CurrentSnapshotPath;
+  std::string ReportFileName;
+  bool StopRequestedFlag = false;
+  int LastScan = 0;
+  std::int64_t SnapshotFileCount = 0;
+  std::int64_t SnapshotFolderCount = 0;
+  bool WantNew = true;
+  bool WantModified = true;
+  bool WantDeleted = true;
+  int InitialFormHeight = 0;
+
+  // The taskbar text; the window caption is windowTitle().
+  const QString& ApplicationTitle() const { return applicationTitle_; }
+  QString StatusText() const;
+
+  // Handlers.
+  void DriveBoxChange();
+  void SnapFileNameChange();
+  void TakeSnapClick();
+  void FindChangesClick();
+  void ViewSnapClick();
+  void DeleteSnapClick();
+  void RenameSnapClick();
+  void LoadSnapClick();
+  void ViewReportsClick();
+  void HelpClick();
+  void Memo1Click();
+  void StopSnapClick();
+
+  // Snapshot selection, shared by the handlers.
+  void RefreshSnapshotList();
+  void SelectSnapshotFile(const std::string& path);
+
+  // The busy state: the eight action buttons disabled and Stop shown while a scan runs.
+  void EnterBusyState();
+  void LeaveBusyState();
+
+  // ScanHost.
+  void ShowStatus(const std::string& text) override;
+  void SetProgressRange(int minimum, int maximum) override;
+  void SetProgressPosition(int position) override;
+  void ShowProgressCaption(int percent) override;
+  void ResetCaption() override;
+  void ResetApplicationTitle() override;
+  void PumpEvents() override;
+  bool StopRequested() override { return StopRequestedFlag; }
+  void SetStopRequested(bool requested) override { StopRequestedFlag = requested; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;  // FormPaint
+  void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void SetTabOrder();
+  void ConnectHandlers();
+  void FormCreate();
+  void FillDriveBox();
+  void SetApplicationTitle(const QString& title);
+  void SetClientHeight(int height);
+  // Shows a failed file operation in a message box; the window works on.
+  void ReportError(const std::exception& error);
+  // The snapshot time text of a file, or "No Snapshot Taken".
+  void ShowSnapshotInfo(const std::string& path);
+
+  Platform& platform_;
+  std::unique_ptr<Dialogs> dialogs_;
+  QString applicationTitle_;
+};
+
+}  // namespace driftmark

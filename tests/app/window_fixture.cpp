@@ -1,0 +1,54 @@
+#include "window_fixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace driftmark::testing {
+
+std::optional<QString> ScriptedDialogs::ChooseSnapshotToOpen(QWidget*, const QString& startFolder) {
+  openStartFolders.push_back(startFolder);
+  if (openAnswers.empty()) return std::nullopt;
+  std::optional<QString> answer = openAnswers.front();
+  openAnswers.pop_front();
+  return answer;
+}
+
+std::optional<QString> ScriptedDialogs::ChooseSnapshotName(QWidget*) {
+  if (saveAnswers.empty()) return std::nullopt;
+  std::optional<QString> answer = saveAnswers.front();
+  saveAnswers.pop_front();
+  return answer;
+}
+
+WindowTest::WindowTest() {
+  platform.AddDrive('C', driveC.Path());
+  platform.AddDrive('D', driveD.Path());
+  platform.AddDrive('W', work.Path());
+  platform.workingFolder = "W:\\";
+}
+
+TDriftmark& WindowTest::Window() {
+  if (!window_) {
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    dialogs = scripted.get();
+    window_ = std::make_unique<TDriftmark>(platform, std::move(scripted));
+  }
+  return *window_;
+}
+
+std::string WindowTest::HostOn(char letter, const std::string& relative) const {
+  const TempFolder& folder = letter == 'C' ? driveC : letter == 'D' ? driveD : work;
+  return folder.Path() + "/" + relative;
+}
+
+std::string WindowTest::WriteSnapshotFile(const std::string& name, const std::string& thirdLine,
+                                          long long mtimeSeconds) {
+  std::string path = work.WriteFile("Snapshots/" + name, "100\r\n\r\n" + thirdLine + "\r\n");
+  struct timespec times[2] = {{mtimeSeconds, 0}, {mtimeSeconds, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  return path;
+}
+
+}  // namespace driftmark::testing
