@@ -167,18 +167,19 @@ void TDriftmark::FormCreate() {
 }
 
 void TDriftmark::FillDriveBox() {
+  bool chosen = false;
   for (const Drive& drive : platform_.Drives()) {
     QString root = QString::fromStdString(drive.Root());
-    if (DriveBox->currentText() == QStringLiteral("---") && drive.kind == DriveKind::kFixed) {
-      DriveBox->setEditText(root);
+    if (!chosen && drive.kind == DriveKind::kFixed) {
+      chosen = true;
       DrivePath = drive.Root();
     }
     DriveBox->addItem(root);
     DriveBox->setItemData(DriveBox->count() - 1,
                           QString::fromStdString(drive.mountPoint + " (" + drive.fileSystem + ")"), Qt::ToolTipRole);
   }
-  // Adding the first item selects it; the text stays what was chosen above.
-  DriveBox->setEditText(QString::fromStdString(DrivePath.empty() ? std::string("---") : DrivePath));
+  // Adding the first item selects it; the text is the first fixed drive, or stays "---".
+  DriveBox->setEditText(chosen ? QString::fromStdString(DrivePath) : QStringLiteral("---"));
 }
 
 QString TDriftmark::StatusText() const { return StatusBar1->currentMessage(); }

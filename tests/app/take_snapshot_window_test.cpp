@@ -1,0 +1,132 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "window_fixture.h"
+
+namespace driftmark::testing {
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& hostFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(hostFolder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+class TakeSnapshotWindowTest : public WindowTest {
+ protected:
+  TakeSnapshotWindowTest() {
+    driveC.WriteFile("a.txt", "alpha");
+    driveC.WriteFile("sub/b.txt", "beta");
+    platform.diskSpace["C:\\"] = DiskSpace{1000, 51000};
+  }
+
+  std::string SnapshotHost() const { return work.Path() + "/Snapshots/Snap Of C on 1962003, 143005.txt"; }
+
+  void ExpectIdle(TDriftmark& w) {
+    EXPECT_TRUE(w.TakeSnap->isEnabled());
+    EXPECT_TRUE(w.FindChanges->isEnabled());
+    EXPECT_FALSE(w.StopSnap->isVisible());
+    EXPECT_EQ(w.windowTitle(), "Driftmark");
+    EXPECT_EQ(w.ApplicationTitle(), "Driftmark");
+  }
+};
+
+TEST_F(TakeSnapshotWindowTest, ASnapshotIsWrittenListedAndSelected) {
+  TDriftmark& w = Window();
+  w.show();
+  w.TakeSnapClick();
+  std::vector<std::string> lines = ReadLines(SnapshotHost());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "50000");
+  EXPECT_EQ(lines[2], "Directory: C:\\");
+  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [2 folders, 2 files]");
+  EXPECT_EQ(w.SnapFileName->currentText(), "Snap Of C on 1962003, 143005.txt");
+  EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\Snap Of C on 1962003, 143005.txt");
+  EXPECT_EQ(w.LastScan, 1);
+  EXPECT_EQ(w.SnapshotFolderCount, 2);
+  EXPECT_EQ(w.SnapshotFileCount, 2);
+  EXPECT_FALSE(w.StopRequestedFlag);
+  EXPECT_EQ(w.ProgressBar1->minimum(), 1);
+  EXPECT_EQ(w.ProgressBar1->maximum(), 5000);
+  ExpectIdle(w);
+}
+
+TEST_F(TakeSnapshotWindowTest, ADriveThatDoesNotAnswerIsLeftAlone) {
+  platform.unanswering.insert("C:\\");
+  TDriftmark& w = Window();
+  w.TakeSnapClick();
+  EXPECT_TRUE(FilesIn(work.Path() + "/Snapshots").empty());
+  EXPECT_EQ(w.LastScan, 0);
+  EXPECT_EQ(w.StatusText(), "");
+}
+
+TEST_F(TakeSnapshotWindowTest, EscapeHeldCancelsAndEveryRepaintSaysAborted) {
+  TDriftmark& w = Window();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::keyPress(&w, Qt::Key_Escape);
+  w.TakeSnapClick();
+  QTest::keyRelease(&w, Qt::Key_Escape);
+  EXPECT_TRUE(FilesIn(work.Path() + "/Snapshots").empty());
+  EXPECT_TRUE(w.StopRequestedFlag);
+  EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
+  EXPECT_EQ(w.SnapInfo->text(), "No Snapshot Taken");
+  w.StatusBar1->clearMessage();
+  w.repaint();
+  EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
+  ExpectIdle(w);
+
+  // The next scan clears the request.
+  w.TakeSnapClick();
+  w.repaint();
+  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [2 folders, 2 files]");
+}
+
+TEST_F(TakeSnapshotWindowTest, StopClickedDuringTheWalkCancelsIt) {
+  TDriftmark& w = Window();
+  w.show();
+  QTimer::singleShot(0, &w, [&w] {
+    ASSERT_TRUE(w.StopSnap->isVisible());
+    w.StopSnap->click();
+  });
+  w.TakeSnapClick();
+  EXPECT_TRUE(FilesIn(work.Path() + "/Snapshots").empty());
+  EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
+  ExpectIdle(w);
+}
+
+TEST_F(TakeSnapshotWindowTest, ClosingTheWindowDuringTheWalkFinishesItAsCancelled) {
+  TDriftmark& w = Window();
+  w.show();
+  QTimer::singleShot(0, &w, [&w] { w.close(); });
+  w.TakeSnapClick();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(FilesIn(work.Path() + "/Snapshots").empty());
+  EXPECT_TRUE(w.StopRequestedFlag);
+}
+
+TEST_F(TakeSnapshotWindowTest, AFailedWriteLeavesNoFileAndAWorkingWindow) {
+  platform.failWritesAfter["Snap Of C"] = 10;
+  TDriftmark& w = Window();
+  w.show();
+  w.TakeSnapClick();
+  EXPECT_TRUE(FilesIn(work.Path() + "/Snapshots").empty());
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_TRUE(dialogs->errors[0].contains("W:\\Snapshots\\Snap Of C on 1962003, 143005.txt"));
+  EXPECT_TRUE(dialogs->errors[0].contains("No space left on device")) << dialogs->errors[0].toStdString();
+  EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
+  ExpectIdle(w);
+
+  platform.failWritesAfter.clear();
+  w.TakeSnapClick();
+  EXPECT_EQ(FilesIn(work.Path() + "/Snapshots").size(), 1u);
+}
+
+}  // namespace
+}  // namespace driftmark::testing
