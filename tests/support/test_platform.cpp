@@ -10,31 +10,39 @@
 namespace driftmark::testing {
 namespace {
 
-// Refuses to enter the blocked subfolders below it, as a folder without permission would.
-class BlockingFolder : public Folder {
+bool IsBlocked(const std::set<std::string>& blocked, const std::string& folderPath) {
+  for (const std::string& folder : blocked)
+    if (folderPath.rfind(folder, 0) == 0) return true;
+  return false;
+}
+
+// Refuses to enter the blocked subfolders below it, as a folder without permission would, and
+// lets a test act between the listing of an entry and its look-up.
+class ControlledFolder : public Folder {
  public:
-  BlockingFolder(std::unique_ptr<Folder> folder, std::string path, const std::set<std::string>& blocked)
-      : folder_(std::move(folder)), path_(std::move(path)), blocked_(blocked) {}
+  ControlledFolder(std::unique_ptr<Folder> folder, std::string path, const TestPlatform& platform)
+      : folder_(std::move(folder)), path_(std::move(path)), platform_(platform) {}
 
   bool NextName(std::string& hostName) override { return folder_->NextName(hostName); }
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override {
+    if (platform_.beforeLookup) platform_.beforeLookup(path_ + ProgramName(hostName));
     return folder_->Lookup(hostName, record);
   }
   std::unique_ptr<Folder> OpenSubfolder(std::string_view hostName) override {
     std::string path = path_ + ProgramName(hostName) + "\\";
-    if (blocked_.count(path)) {
+    if (IsBlocked(platform_.blockedFolders, path)) {
       errno = EACCES;
       return nullptr;
     }
     std::unique_ptr<Folder> folder = folder_->OpenSubfolder(hostName);
     if (!folder) return nullptr;
-    return std::make_unique<BlockingFolder>(std::move(folder), path, blocked_);
+    return std::make_unique<ControlledFolder>(std::move(folder), path, platform_);
   }
 
  private:
   std::unique_ptr<Folder> folder_;
   std::string path_;
-  const std::set<std::string>& blocked_;
+  const TestPlatform& platform_;
 };
 
 class FailingOutputFile : public OutputFile {
@@ -74,13 +82,13 @@ std::optional<DiskSpace> TestPlatform::DiskFreeSpace(const std::string& driveRoo
 
 std::unique_ptr<Folder> TestPlatform::OpenFolder(const std::string& folderPath) {
   std::string path = WithTrailingSeparator(folderPath);
-  if (blockedFolders.count(path)) {
+  if (IsBlocked(blockedFolders, path)) {
     errno = EACCES;
     return nullptr;
   }
   std::unique_ptr<Folder> folder = LinuxPlatform::OpenFolder(folderPath);
-  if (!folder || blockedFolders.empty()) return folder;
-  return std::make_unique<BlockingFolder>(std::move(folder), path, blockedFolders);
+  if (!folder || (blockedFolders.empty() && !beforeLookup)) return folder;
+  return std::make_unique<ControlledFolder>(std::move(folder), path, *this);
 }
 
 std::unique_ptr<OutputFile> TestPlatform::CreateFile(const std::string& path, bool append) {

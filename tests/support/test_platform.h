@@ -30,17 +30,19 @@ class TestPlatform : public LinuxPlatform {
   void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
 
   LocalTime now{2003, 6, 19, 14, 30, 5, 0};
-  // Free space per drive root; a drive missing here does not answer. Unset: the real figures.
+  // Free space per drive root; a drive missing here gives the real figures of its folder.
   std::map<std::string, DiskSpace> diskSpace;
-  bool useRealDiskSpace = true;
   std::set<std::string> unanswering;  // drive roots whose free-space query fails
   bool escapeDown = false;
   // Asked at every Escape check; may change the state the test is driving.
   std::function<bool()> escapeProbe;
   std::vector<std::pair<std::string, std::string>> opened;  // (path, working folder)
   std::string workingFolder;  // a program path; empty: the real choice
-  // Program paths of folders (with trailing backslash) that cannot be entered or listed.
+  // Program paths of folders (with trailing backslash) that cannot be entered or listed, nor
+  // anything below them.
   std::set<std::string> blockedFolders;
+  // Called with an entry's program path after its folder listed it and before its look-up.
+  std::function<void(const std::string& path)> beforeLookup;
   // Files whose writes fail with ENOSPC once this many bytes have been written to them.
   std::map<std::string, std::size_t> failWritesAfter;
 
