@@ -5,22 +5,36 @@ namespace {
 
 bool NeedsMapping(unsigned char byte) { return byte == '\\' || (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
 
-// UTF-8 of U+F000 + b is EF, 80 + (b >> 6), 80 + (b & 3F); U+F000..U+F07F needs lead EF 80/81.
+// UTF-8 of U+F000 + b is EF, 80 + (b >> 6), 80 + (b & 3F).
 constexpr unsigned char kLead = 0xEF;
+
+// The byte that the three bytes at text[i] stand for when read back, or -1. A host name may
+// itself hold such a form (U+F00A, say); its lead byte EF is then mapped as U+F0EF too, so
+// that no two host names share a program form.
+int MappedByteAt(std::string_view text, std::size_t i) {
+  if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != kLead) return -1;
+  auto second = static_cast<unsigned char>(text[i + 1]);
+  auto third = static_cast<unsigned char>(text[i + 2]);
+  if ((second & 0xFC) != 0x80 || (third & 0xC0) != 0x80) return -1;
+  int byte = ((second & 0x03) << 6) | (third & 0x3F);
+  return NeedsMapping(static_cast<unsigned char>(byte)) || byte == kLead ? byte : -1;
+}
+
+void AppendMapped(std::string& name, unsigned char byte) {
+  name += static_cast<char>(kLead);
+  name += static_cast<char>(0x80 | (byte >> 6));
+  name += static_cast<char>(0x80 | (byte & 0x3F));
+}
 
 }  // namespace
 
 std::string ProgramName(std::string_view hostName) {
   std::string name;
   name.reserve(hostName.size());
-  for (unsigned char byte : hostName) {
-    if (NeedsMapping(byte)) {
-      name += static_cast<char>(kLead);
-      name += static_cast<char>(0x80 | (byte >> 6));
-      name += static_cast<char>(0x80 | (byte & 0x3F));
-    } else {
-      name += static_cast<char>(byte);
-    }
+  for (std::size_t i = 0; i < hostName.size(); ++i) {
+    auto byte = static_cast<unsigned char>(hostName[i]);
+    if (NeedsMapping(byte) || MappedByteAt(hostName, i) >= 0) AppendMapped(name, byte);
+    else name += static_cast<char>(byte);
   }
   return name;
 }
@@ -29,18 +43,13 @@ std::string HostName(std::string_view programName) {
   std::string name;
   name.reserve(programName.size());
   for (std::size_t i = 0; i < programName.size(); ++i) {
-    auto lead = static_cast<unsigned char>(programName[i]);
-    if (lead == kLead && i + 2 < programName.size()) {
-      auto second = static_cast<unsigned char>(programName[i + 1]);
-      auto third = static_cast<unsigned char>(programName[i + 2]);
-      unsigned char byte = static_cast<unsigned char>(((second & 0x3F) << 6) | (third & 0x3F));
-      if ((second == 0x80 || second == 0x81) && (third & 0xC0) == 0x80 && NeedsMapping(byte)) {
-        name += static_cast<char>(byte);
-        i += 2;
-        continue;
-      }
+    int byte = MappedByteAt(programName, i);
+    if (byte >= 0) {
+      name += static_cast<char>(byte);
+      i += 2;
+    } else {
+      name += programName[i];
     }
-    name += static_cast<char>(lead);
   }
   return name;
 }

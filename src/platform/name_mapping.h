@@ -7,7 +7,9 @@ namespace driftmark {
 
 // A host name may hold a backslash or a control byte, which would break the program's
 // one-entry-per-line files or its separator. Each such byte b travels inside the
-// program as the character U+F000 + b (UTF-8), and turns back into b at the host.
+// program as the character U+F000 + b (UTF-8), and turns back into b at the host. A name
+// that already holds such a character has its first byte (EF) mapped the same way, so two
+// host names never share a program form.
 
 // Host bytes of one name to the program's form.
 std::string ProgramName(std::string_view hostName);
