@@ -9,6 +9,7 @@ namespace {
 
 struct Mount {
   std::string device;      // major:minor
+  std::string root;        // the folder of the file system that shows at the mount point
   std::string mountPoint;  // unescaped
   std::string fileSystem;
   std::string source;
@@ -44,7 +45,7 @@ std::vector<Mount> ParseMounts(const std::string& mountInfo) {
     for (std::string word; fields >> word;) words.push_back(word);
     auto separator = std::find(words.begin(), words.end(), "-");
     if (words.size() < 5 || separator == words.end() || words.end() - separator < 3) continue;
-    mounts.push_back({words[2], Unescape(words[4]), *(separator + 1), *(separator + 2)});
+    mounts.push_back({words[2], Unescape(words[3]), Unescape(words[4]), *(separator + 1), *(separator + 2)});
   }
   return mounts;
 }
@@ -56,6 +57,12 @@ bool HoldsUserFiles(const Mount& mount) {
 
 bool IsUnder(const std::string& path, const std::string& folder) {
   return path.rfind(folder + "/", 0) == 0;
+}
+
+// Whether mount a shows all that mount b shows: the same file system, and b's folder of it
+// inside a's. Btrfs subvolumes share a device but show folders side by side, so each is a drive.
+bool Covers(const Mount& a, const Mount& b) {
+  return a.device == b.device && (a.root == "/" || a.root == b.root || IsUnder(b.root, a.root));
 }
 
 DriveKind KindOf(const Mount& mount, const DriveProbes& probes) {
@@ -74,23 +81,25 @@ std::vector<Drive> DrivesFromMountInfo(const std::string& mountInfo, const Drive
   // The last mount at "/" is the one in force.
   auto root = std::find_if(mounts.rbegin(), mounts.rend(), [](const Mount& m) { return m.mountPoint == "/"; });
   std::vector<Drive> drives;
-  std::set<std::string> devicesListed;
-  if (root != mounts.rend()) {
-    drives.push_back({'C', KindOf(*root, probes), "/", root->fileSystem});
-    devicesListed.insert(root->device);
-  }
-  std::vector<Mount> others;
+  if (root != mounts.rend()) drives.push_back({'C', KindOf(*root, probes), "/", root->fileSystem});
+  std::vector<const Mount*> others;
   for (const Mount& mount : mounts)
-    if (mount.mountPoint != "/" && HoldsUserFiles(mount)) others.push_back(mount);
+    if (mount.mountPoint != "/" && HoldsUserFiles(mount) && probes.isFolder(mount.mountPoint)) others.push_back(&mount);
   std::stable_sort(others.begin(), others.end(),
-                   [](const Mount& a, const Mount& b) { return a.mountPoint < b.mountPoint; });
+                   [](const Mount* a, const Mount* b) { return a->mountPoint < b->mountPoint; });
+  // A file system's folder is listed once, at the first mount point that shows it; a mount
+  // that shows only part of what another shows is not listed at all.
+  auto isShownElsewhere = [&](std::size_t index) {
+    const Mount& mount = *others[index];
+    if (root != mounts.rend() && Covers(*root, mount)) return true;
+    for (std::size_t i = 0; i < others.size(); ++i)
+      if (i != index && Covers(*others[i], mount) && (i < index || !Covers(mount, *others[i]))) return true;
+    return false;
+  };
   char letter = 'D';
-  for (const Mount& mount : others) {
-    if (letter > 'Z') break;
-    if (devicesListed.count(mount.device) || !probes.isFolder(mount.mountPoint)) continue;
-    devicesListed.insert(mount.device);
-    drives.push_back({letter++, KindOf(mount, probes), mount.mountPoint, mount.fileSystem});
-  }
+  for (std::size_t i = 0; i < others.size() && letter <= 'Z'; ++i)
+    if (!isShownElsewhere(i)) drives.push_back({letter++, KindOf(*others[i], probes), others[i]->mountPoint,
+                                                others[i]->fileSystem});
   return drives;
 }
 
