@@ -206,6 +206,13 @@ std::string LinuxPlatform::WorkingFolder() {
   if (beside && access(executableFolder.c_str(), W_OK) == 0) return *beside;
   std::string dataFolder = DataHomeFolder();
   MakeHostFolders(dataFolder);
+  // The program's paths follow no link, so a data folder reached through one (a home folder
+  // under a linked /home) is named by where it really lies.
+  char* real = realpath(dataFolder.c_str(), nullptr);
+  if (real) {
+    dataFolder = real;
+    std::free(real);
+  }
   std::optional<std::string> data = ProgramPath(dataFolder);
   if (!data) throw IoError(dataFolder, "the folder lies on no drive");
   return *data;
