@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "scan/byte_arena.h"
+
+namespace driftmark {
+
+// A set of paths matched by their exact bytes: each path kept once in an arena, found through
+// an open-addressing table of 32-bit handles, so that adding, finding and removing cost O(1)
+// and no object is made per path. A removed path's bytes stay in the arena until it goes.
+class PathTable {
+ public:
+  using Handle = std::uint32_t;
+
+  // False when the path is present already.
+  bool Insert(std::string_view path);
+  // False when the path is not present.
+  bool Erase(std::string_view path);
+  bool Contains(std::string_view path) const;
+  std::size_t Size() const { return count_; }
+
+  // The handles of the paths present, in no particular order.
+  std::vector<Handle> Handles() const;
+  std::string_view View(Handle handle) const { return arena_.View(handle); }
+  // Frees the table: the set is empty from then on, but handles taken before still view
+  // their paths.
+  void DropIndex();
+
+ private:
+  static constexpr Handle kEmpty = 0xFFFFFFFF;
+  static constexpr Handle kRemoved = 0xFFFFFFFE;
+
+  // The slot that holds path, or the slot where it would go (the first removed one passed,
+  // else the empty one that ended the search).
+  std::size_t SlotFor(std::string_view path, bool& found) const;
+  void Rehash(std::size_t slotCount);
+
+  ByteArena arena_;
+  std::vector<Handle> slots_;  // a power of two in size
+  std::size_t count_ = 0;
+  std::size_t removed_ = 0;  // slots marked kRemoved
+};
+
+}  // namespace driftmark
