@@ -1,0 +1,99 @@
+#include "scan/path_resolver.h"
+
+#include <cctype>
+
+#include "platform/name_mapping.h"
+
+namespace driftmark {
+namespace {
+
+// A name that the walk could have met: anything else (".", "..", a slash, a zero byte) could
+// lead a look-up out of the folder it is made in, so a path holding one names nothing.
+bool IsPlainName(std::string_view hostName) {
+  return !hostName.empty() && hostName != "." && hostName != ".." &&
+         hostName.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+bool IsDriveRoot(std::string_view root) {
+  return root.size() == 3 && std::isalpha(static_cast<unsigned char>(root[0])) && root[1] == ':' && root[2] == '\\';
+}
+
+void SplitPieces(std::string_view rest, std::vector<std::string_view>& pieces) {
+  pieces.clear();
+  while (!rest.empty()) {
+    std::size_t separator = rest.find('\\');
+    std::string_view piece = rest.substr(0, separator);
+    if (!piece.empty()) pieces.push_back(piece);
+    rest = separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
+  }
+}
+
+}  // namespace
+
+PathResolver::PathResolver(Platform& platform) : platform_(platform) {}
+
+PathResolver::~PathResolver() = default;
+
+LookupStatus PathResolver::Lookup(std::string_view path, DirectoryRecord& record) {
+  std::string_view root = path.substr(0, 3);
+  if (!IsDriveRoot(root)) return LookupStatus::kMissing;
+  SplitPieces(path.substr(3), pieces_);
+  if (pieces_.empty()) {
+    LookupStatus status = EnterFolders(root, pieces_);
+    if (status == LookupStatus::kFound) {
+      record = DirectoryRecord();
+      record.attributes = kDirectory;
+    }
+    return status;
+  }
+  std::string_view leaf = pieces_.back();
+  pieces_.pop_back();
+  LookupStatus status = EnterFolders(root, pieces_);
+  if (status != LookupStatus::kFound) return status;
+  std::string hostLeaf = HostName(leaf);
+  if (!IsPlainName(hostLeaf)) return LookupStatus::kMissing;
+  return chain_.back().folder->Lookup(hostLeaf, record);
+}
+
+LookupStatus PathResolver::EnterFolders(std::string_view root, const std::vector<std::string_view>& pieces) {
+  if (chain_.empty() || chain_.front().name != root) {
+    chain_.clear();
+    failedPiece_.clear();
+    std::unique_ptr<Folder> rootFolder = platform_.OpenFolder(std::string(root));
+    if (!rootFolder) return LookupStatus::kUnknown;
+    chain_.push_back({std::string(root), std::move(rootFolder)});
+  }
+  std::size_t kept = 0;
+  while (kept < pieces.size() && kept + 1 < chain_.size() && chain_[kept + 1].name == pieces[kept]) ++kept;
+  // A failure is kept only for the paths that follow through the same piece.
+  if (kept + 1 < chain_.size() || kept == pieces.size()) failedPiece_.clear();
+  chain_.resize(kept + 1);
+  for (std::size_t i = kept; i < pieces.size(); ++i) {
+    LookupStatus status = OpenNext(pieces[i]);
+    if (status != LookupStatus::kFound) return status;
+  }
+  return LookupStatus::kFound;
+}
+
+// Opens one more folder at the end of the chain. When it cannot be entered, one look-up tells
+// whether it is gone (or no folder) or there but closed to us, and that answer is kept for
+// the paths that follow, such as the other files of a deleted folder.
+LookupStatus PathResolver::OpenNext(std::string_view piece) {
+  if (!failedPiece_.empty() && failedPiece_ == piece) return failedStatus_;
+  std::string hostName = HostName(piece);
+  if (!IsPlainName(hostName)) return LookupStatus::kMissing;
+  Folder& parent = *chain_.back().folder;
+  if (std::unique_ptr<Folder> folder = parent.OpenSubfolder(hostName)) {
+    chain_.push_back({std::string(piece), std::move(folder)});
+    failedPiece_.clear();
+    return LookupStatus::kFound;
+  }
+  DirectoryRecord record;
+  LookupStatus status = parent.Lookup(hostName, record);
+  if (status == LookupStatus::kFound) status = record.IsDirectory() ? LookupStatus::kUnknown : LookupStatus::kMissing;
+  failedPiece_ = piece;
+  failedStatus_ = status;
+  return status;
+}
+
+}  // namespace driftmark

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace driftmark {
+
+// Looks up program paths one after another through open folder handles: the folders of the
+// last path looked up stay open, and only the pieces in which the next path differs are
+// opened, so that a snapshot's files, listed folder by folder, cost one look-up each. Links
+// are never followed and a path of any length works.
+class PathResolver {
+ public:
+  explicit PathResolver(Platform& platform);
+  ~PathResolver();
+
+  // The record of the entry that a path names; a trailing backslash makes no difference, the
+  // caller tells folders by the record. kMissing: no such entry, or a piece on the way is no
+  // folder (a file, a link) or does not exist, or the path is no drive path at all. kUnknown:
+  // it cannot be told (a folder on the way cannot be entered, an I/O error).
+  LookupStatus Lookup(std::string_view path, DirectoryRecord& record);
+
+ private:
+  struct Level {
+    std::string name;  // "X:\" for the drive root, else the piece in the program's form
+    std::unique_ptr<Folder> folder;
+  };
+
+  // Makes chain_ the drive root followed by the folders named by pieces; kFound when all
+  // of them are open.
+  LookupStatus EnterFolders(std::string_view root, const std::vector<std::string_view>& pieces);
+  LookupStatus OpenNext(std::string_view piece);
+
+  Platform& platform_;
+  std::vector<Level> chain_;
+  // A piece that could not be opened below the end of the chain, and why.
+  std::string failedPiece_;
+  LookupStatus failedStatus_ = LookupStatus::kFound;
+  std::vector<std::string_view> pieces_;
+};
+
+}  // namespace driftmark
