@@ -1,0 +1,52 @@
+#include "scan/current_state_index.h"
+
+#include <memory>
+
+namespace driftmark {
+namespace {
+
+class IndexWriter : public WalkVisitor {
+ public:
+  IndexWriter(LengthBuckets& buckets, ScanHost& host) : buckets_(buckets), host_(host) {}
+
+  void EnterFolder(const std::string& folderPath, bool isRoot) override {
+    buckets_.Add(folderPath);
+    host_.ShowStatus((isRoot ? "New files: " : "Scan 1: ") + folderPath);
+  }
+
+  void VisitFile(const std::string& folderPath, const DirectoryRecord& record) override {
+    path_.assign(folderPath).append(record.name);
+    buckets_.Add(path_);
+  }
+
+  void EndFolder(const std::string&) override {}
+
+ private:
+  LengthBuckets& buckets_;
+  ScanHost& host_;
+  std::string path_;
+};
+
+}  // namespace
+
+WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::string& drivePath,
+                             const std::string& reportPath, const std::string& snapshotPath, LengthBuckets& buckets) {
+  std::unique_ptr<OutputFile> report = platform.CreateFile(reportPath, true);
+  std::unique_ptr<InputFile> snapshot = platform.OpenFile(snapshotPath);
+  host.SetProgressRange(1, ProgressMeter::kUnits);
+  // The drive's used space now, not the one the snapshot recorded.
+  std::optional<DiskSpace> space = platform.DiskFreeSpace(drivePath);
+  ProgressMeter progress(host, space ? space->Used() : 0, 100);
+  CancelPoll poll(host, platform);
+  IndexWriter writer(buckets, host);
+  WalkCounts counts = WalkDrive(platform, drivePath, writer, progress, poll);
+  host.SetProgressPosition(1);
+  host.ShowStatus("Finished scanning: " + drivePath + " [" + std::to_string(counts.folders) + " folders, " +
+                  std::to_string(counts.files) + " files]");
+  if (counts.cancelled) host.ShowStatus("Aborted scanning: " + drivePath);
+  report->Close();
+  host.ResetApplicationTitle();
+  return counts;
+}
+
+}  // namespace driftmark

@@ -1,0 +1,154 @@
+#include "scan/current_state_index.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/io_error.h"
+#include "support/recording_host.h"
+#include "support/temp_folder.h"
+#include "support/test_platform.h"
+
+namespace driftmark {
+namespace {
+
+using testing::RecordingHost;
+using testing::TempFolder;
+using testing::TestPlatform;
+
+using Lines = std::vector<std::string>;
+
+class IndexCurrentStateTest : public ::testing::Test {
+ protected:
+  IndexCurrentStateTest() {
+    platform.AddDrive('C', drive.Path());
+    platform.AddDrive('D', work.Path());
+    work.WriteFile("report.txt", "header\r\n");
+    work.WriteFile("snapshot.txt", "0\r\n");
+  }
+
+  WalkCounts Index(const std::string& reportPath = "D:\\report.txt", const std::string& snapshotPath = "D:\\snapshot.txt") {
+    return IndexCurrentState(platform, host, "C:\\", reportPath, snapshotPath, buckets);
+  }
+
+  // Every bucket's entries, gathered into one list.
+  Lines AllEntries() {
+    buckets.Gather();
+    return buckets.Entries(1);
+  }
+
+  TempFolder drive;
+  TempFolder work;
+  TestPlatform platform;
+  RecordingHost host;
+  LengthBuckets buckets;
+};
+
+TEST_F(IndexCurrentStateTest, AnEmptyDriveRootGivesOneEntryInBucketThree) {
+  WalkCounts counts = Index();
+  EXPECT_EQ(buckets.Entries(3), Lines{"C:\\"});
+  for (int bucket = 1; bucket <= LengthBuckets::kBucketCount; ++bucket)
+    EXPECT_EQ(buckets.Count(bucket), bucket == 3 ? 1u : 0u) << bucket;
+  EXPECT_EQ(counts.folders, 1);
+  EXPECT_EQ(counts.files, 0);
+  EXPECT_EQ(host.statuses, (Lines{"New files: C:\\", "Finished scanning: C:\\ [1 folders, 0 files]"}));
+}
+
+TEST_F(IndexCurrentStateTest, AddsEveryFolderWithItsBackslashAndEveryFile) {
+  drive.WriteFile("a.txt", "a");
+  drive.WriteFile("sub/b.txt", "b");
+  drive.MakeFolder("sub/deep");
+  Index();
+  EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\a.txt", "C:\\sub\\", "C:\\sub\\b.txt", "C:\\sub\\deep\\"}));
+  EXPECT_EQ(host.statuses, (Lines{"New files: C:\\", "Scan 1: C:\\sub\\", "Scan 1: C:\\sub\\deep\\",
+                                  "Finished scanning: C:\\ [3 folders, 2 files]"}));
+}
+
+// Links are files of their own and a folder that cannot be listed (as the root of another
+// file system) is there without its contents: as the snapshot walk records them.
+TEST_F(IndexCurrentStateTest, TreatsLinksAndUnlistedFoldersAsTheSnapshotWalkDoes) {
+  drive.WriteFile("real/x.txt", "x");
+  drive.WriteFile("mount/hidden.txt", "h");
+  std::filesystem::create_directory_symlink(drive.Path() + "/real", drive.Path() + "/link");
+  platform.blockedFolders.insert("C:\\mount\\");
+  Index();
+  EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\link", "C:\\mount\\", "C:\\real\\", "C:\\real\\x.txt"}));
+}
+
+TEST_F(IndexCurrentStateTest, ShowsProgressUpToHalfAndLeavesTheCaptionAtItsLastPercentage) {
+  drive.WriteFile("big.bin", std::string(5000, 'b'));
+  platform.diskSpace["C:\\"] = {0, 10000};  // step 2: 5000 bytes are unit 2500
+  Index();
+  EXPECT_EQ(host.rangeMinimum, 1);
+  EXPECT_EQ(host.rangeMaximum, 5000);
+  EXPECT_EQ(host.positions, (std::vector<int>{2500, 1}));
+  EXPECT_EQ(host.percents, std::vector<int>{25});
+  EXPECT_EQ(host.caption, "Driftmark [25%]");
+  EXPECT_EQ(host.applicationTitle, "Driftmark");
+}
+
+TEST_F(IndexCurrentStateTest, AStepSizeOfZeroIsGuarded) {
+  drive.WriteFile("a.txt", std::string(30, 'a'));
+  platform.diskSpace["C:\\"] = {0, 100};  // fewer than 5000 used bytes
+  Index();
+  EXPECT_EQ(host.positions, (std::vector<int>{30, 1}));
+  EXPECT_EQ(host.percents, std::vector<int>{0});
+}
+
+TEST_F(IndexCurrentStateTest, EscapeEndsTheWalkAfterTheNextFolderIsEntered) {
+  drive.WriteFile("one/a.txt", "a");
+  drive.WriteFile("one/two/b.txt", "b");
+  platform.escapeDown = true;
+  WalkCounts counts = Index();
+  EXPECT_TRUE(counts.cancelled);
+  EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\one\\"}));
+  EXPECT_EQ(host.statuses, (Lines{"New files: C:\\", "Scan 1: C:\\one\\", "Finished scanning: C:\\ [2 folders, 0 files]",
+                                  "Aborted scanning: C:\\"}));
+  EXPECT_FALSE(host.stopRequested);
+}
+
+TEST_F(IndexCurrentStateTest, AStopRequestStaysSetForThePassThatFollows) {
+  drive.WriteFile("a.txt", "a");
+  host.onPump = [&] { host.stopRequested = true; };
+  EXPECT_TRUE(Index().cancelled);
+  EXPECT_TRUE(host.stopRequested);
+}
+
+struct UnopenableCase {
+  const char* label;
+  const char* reportPath;
+  const char* snapshotPath;
+  const char* named;
+};
+
+class IndexUnopenableTest : public IndexCurrentStateTest, public ::testing::WithParamInterface<UnopenableCase> {};
+
+TEST_P(IndexUnopenableTest, FailsBeforeAnyFolderIsListed) {
+  drive.WriteFile("a.txt", "a");
+  try {
+    Index(GetParam().reportPath, GetParam().snapshotPath);
+    FAIL() << "no error for " << GetParam().label;
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Path(), GetParam().named);
+    EXPECT_FALSE(error.Reason().empty());
+  }
+  EXPECT_TRUE(host.statuses.empty());
+  EXPECT_EQ(buckets.Count(3), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IndexUnopenableTest,
+    ::testing::Values(UnopenableCase{"missing snapshot", "D:\\report.txt", "D:\\none.txt", "D:\\none.txt"},
+                      UnopenableCase{"snapshot is a folder", "D:\\report.txt", "D:\\", "D:\\"},
+                      UnopenableCase{"report folder missing", "D:\\no\\report.txt", "D:\\snapshot.txt",
+                                     "D:\\no\\report.txt"}));
+
+TEST_F(IndexCurrentStateTest, LeavesTheReportAndTheSnapshotUntouched) {
+  drive.WriteFile("a.txt", "a");
+  Index();
+  EXPECT_EQ(testing::ReadBytes(work.Path() + "/report.txt"), "header\r\n");
+  EXPECT_EQ(testing::ReadBytes(work.Path() + "/snapshot.txt"), "0\r\n");
+}
+
+}  // namespace
+}  // namespace driftmark
