@@ -1,46 +1,15 @@
 #include "snapshot/details_line.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include "snapshot/dated_name.h"
+#include "support/time_zone.h"
 
 namespace driftmark {
 namespace {
 
-// Sets TZ for one test and puts the previous zone back.
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* zone) {
-    const char* old = getenv("TZ");
-    if (old) old_ = old;
-    had_ = old != nullptr;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
-
-// Milliseconds since the epoch of a UTC date and time.
-FileTime Utc(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-  std::tm date{};
-  date.tm_year = year - 1900;
-  date.tm_mon = month - 1;
-  date.tm_mday = day;
-  date.tm_hour = hour;
-  date.tm_min = minute;
-  date.tm_sec = second;
-  return static_cast<FileTime>(timegm(&date)) * 1000 + millisecond;
-}
+using testing::Utc;
+using testing::ZoneGuard;
 
 TEST(DatedFileName, SnapshotNamesHaveUnpaddedDateAndPaddedTime) {
   EXPECT_EQ(SnapshotName('C', {2003, 1, 5, 9, 7, 3, 0}), "Snap Of C on 512003, 090703.txt");

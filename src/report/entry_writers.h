@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/folder.h"
+#include "platform/records.h"
+#include "platform/text_file.h"
+
+namespace driftmark {
+
+// The detail lines of one file entry of a report, after its path line. Every detail line
+// starts with 20 blanks and the entry ends with an empty line. Current values are written as
+// a details line writes them; stored values are the tokens of the snapshot's details line,
+// each keeping the blank that followed it there.
+
+// Size and attribute code, creation date and time, last-write date and time of a new file.
+void WriteNewFileEntry(const DirectoryRecord& record, TextWriter& report);
+
+// The old and the new size and attribute code; then the old and new creation date and time
+// when either changed, and the old and new last-write date and time when either changed.
+void WriteModifiedFileEntry(const DirectoryRecord& record, TextWriter& report, std::string_view storedDetails);
+
+// The stored size and attribute code, creation date and time, last-write date and time.
+void WriteDeletedFileEntry(TextWriter& report, std::string_view storedDetails);
+
+// For a file listed as new or modified whose record is no longer to be had when its entry is
+// written: a line saying that it no longer exists (kMissing) or cannot be looked up (kUnknown).
+void WriteUnavailableFileEntry(TextWriter& report, LookupStatus status);
+
+}  // namespace driftmark

@@ -1,0 +1,32 @@
+#include "report/report_header.h"
+
+#include "snapshot/dated_name.h"
+
+namespace driftmark {
+namespace {
+
+// Characters, not bytes: a name or a date may hold UTF-8 sequences, and the rule is to look
+// as long as the title.
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (unsigned char byte : text)
+    if ((byte & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+}  // namespace
+
+std::string ReportName(char driveLetter, const LocalTime& now) { return DatedFileName("Changes Of ", driveLetter, now); }
+
+void WriteReportHeader(TextWriter& report, std::string_view drivePath, std::string_view dateText,
+                       std::string_view snapshotName) {
+  std::string title = "Report of Changes on ";
+  title.append(drivePath).append(" as at ").append(dateText);
+  title.append(" compared against \"").append(snapshotName).append("\"");
+  std::string rule(CharacterCount(title), '-');
+  report.WriteLine(rule);
+  report.WriteLine(title);
+  report.WriteLine(rule);
+}
+
+}  // namespace driftmark

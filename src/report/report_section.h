@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/text_file.h"
+
+namespace driftmark {
+
+// One section of a report. Made, it writes the five heading lines: an empty line, a rule of
+// "-" as long as the title, the title, the rule again and an empty line. Its end writes
+// "No Changes" and an empty line when no entry came between.
+class ReportSection {
+ public:
+  ReportSection(TextWriter& report, std::string_view title);
+
+  // Writes an entry's path. A folder (the path ends with a backslash) is then done with an
+  // empty line; for a file the answer is true and the caller writes its detail lines.
+  bool BeginEntry(std::string_view path);
+  void End();
+
+ private:
+  TextWriter& report_;
+  bool hasEntries_ = false;
+};
+
+}  // namespace driftmark
