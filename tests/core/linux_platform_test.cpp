@@ -1,6 +1,5 @@
 #include "platform/linux_platform.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -24,21 +23,18 @@
 #include "support/fifo_watchdog.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
+#include "support/time_zone.h"
 
 namespace driftmark {
 namespace {
 
 using testing::FinishesWithoutHanging;
+using testing::ListingOrder;
 using testing::MakeFifo;
 using testing::ReadBytes;
+using testing::SetFileTimes;
 using testing::TempFolder;
 using testing::TestPlatform;
-
-// Last access and last write of a host path, to the nanosecond, without following a link.
-void SetTimes(const std::string& hostPath, std::time_t seconds, long nanoseconds) {
-  struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-  ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << hostPath;
-}
 
 void MakeSocket(const std::string& hostPath) {
   int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -49,16 +45,6 @@ void MakeSocket(const std::string& hostPath) {
   hostPath.copy(address.sun_path, hostPath.size());
   ASSERT_EQ(bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << hostPath;
   close(descriptor);
-}
-
-// The names of a host folder in the order the file system lists them.
-std::vector<std::string> ListingOrder(const std::string& hostPath) {
-  std::vector<std::string> names;
-  DIR* folder = opendir(hostPath.c_str());
-  if (!folder) return names;
-  while (dirent* entry = readdir(folder)) names.push_back(entry->d_name);
-  closedir(folder);
-  return names;
 }
 
 // Drive C is a temporary folder.
@@ -78,7 +64,7 @@ TEST_F(LinuxPlatformTest, ListsAFolderWithDotEntriesAndHiddenOnesInTheFileSystem
   drive.MakeFolder("sub");
   drive.WriteFile("line\nbreak", "");
   std::vector<std::string> expected;
-  for (const std::string& name : ListingOrder(drive.Path()))
+  for (const std::string& name : ListingOrder(drive.Path(), true))
     expected.push_back(name == "line\nbreak" ? "line\xEF\x80\x8A" "break" : name);
 
   std::vector<std::string> names;
@@ -122,7 +108,7 @@ TEST_P(LookupFileTest, DescribesTheEntry) {
   const RecordCase& c = GetParam();
   std::string host = Host(c.name);
   c.make(host);
-  SetTimes(host, 1056033005, 123456789);  // 2003-06-19 14:30:05.123456789 UTC
+  SetFileTimes(host, 1056033005, 123456789);  // 2003-06-19 14:30:05.123456789 UTC
 
   std::optional<DirectoryRecord> record = platform.LookupFile(*platform.ProgramPath(host));
 
@@ -588,10 +574,7 @@ TEST_F(WorkingFolderTest, ADataFolderThatCannotBeMadeIsAnErrorNamingIt) {
 }
 
 TEST(LocalTimeOf, ConvertsWithTheZoneAndKeepsMilliseconds) {
-  const char* old = std::getenv("TZ");
-  std::string saved = old ? old : "";
-  setenv("TZ", "UTC0", 1);
-  tzset();
+  testing::ZoneGuard utc("UTC0");
   LocalTime time = LocalTimeOf(1056033005123);
   EXPECT_EQ(time.year, 2003);
   EXPECT_EQ(time.month, 6);
@@ -600,9 +583,6 @@ TEST(LocalTimeOf, ConvertsWithTheZoneAndKeepsMilliseconds) {
   EXPECT_EQ(time.minute, 30);
   EXPECT_EQ(time.second, 5);
   EXPECT_EQ(time.millisecond, 123);
-  if (old) setenv("TZ", saved.c_str(), 1);
-  else unsetenv("TZ");
-  tzset();
 }
 
 TEST(ShortDateText, UsesTheLocalesShortDate) {

@@ -1,6 +1,5 @@
 #include "snapshot/snapshot_selection.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +21,9 @@ namespace {
 
 using testing::FinishesWithoutHanging;
 using testing::LabelName;
+using testing::ListingOrder;
 using testing::MakeFifo;
+using testing::SetFileTimes;
 using testing::TempFolder;
 using testing::TestPlatform;
 
@@ -31,21 +32,6 @@ const char kNewerC[] = "Snap Of C on 1962003, 143005.txt";
 const char kOfD[] = "Snap Of D on 1962003, 143005.txt";
 
 std::string SnapshotText(const std::string& root) { return "4096\r\n\r\nDirectory: " + root + "\r\nFile: x\r\n"; }
-
-void SetWriteTime(const std::string& hostPath, std::time_t seconds) {
-  struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << hostPath;
-}
-
-// The names of a host folder in the order the file system lists them.
-std::vector<std::string> ListingOrder(const std::string& hostPath) {
-  std::vector<std::string> names;
-  DIR* folder = opendir(hostPath.c_str());
-  if (!folder) return names;
-  while (dirent* entry = readdir(folder)) names.push_back(entry->d_name);
-  closedir(folder);
-  return names;
-}
 
 // Drive C is a temporary folder with a Snapshots folder in it.
 class SnapshotSelectionTest : public ::testing::Test {
@@ -57,7 +43,7 @@ class SnapshotSelectionTest : public ::testing::Test {
 
   std::string Write(const std::string& name, const std::string& content, std::time_t written = 1056033005) {
     std::string host = drive.WriteFile("Snapshots/" + name, content);
-    SetWriteTime(host, written);
+    SetFileTimes(host, written);
     return host;
   }
   std::string Host(const std::string& name) const { return drive.Path() + "/Snapshots/" + name; }
@@ -89,12 +75,7 @@ INSTANTIATE_TEST_SUITE_P(BothWays, NewestSnapshotTest, ::testing::Bool());
 TEST_F(SnapshotSelectionTest, OnEqualTimesTheFirstListedStays) {
   const char* names[] = {"a.txt", "b.txt", "c.txt", "d.txt"};
   for (const char* name : names) Write(name, SnapshotText("C:\\"));
-  std::string firstListed;
-  for (const std::string& name : ListingOrder(drive.Path() + "/Snapshots"))
-    if (name != "." && name != "..") {
-      firstListed = name;
-      break;
-    }
+  std::string firstListed = ListingOrder(drive.Path() + "/Snapshots").front();
   EXPECT_EQ(ListDriveSnapshots(platform, "C:\\Snapshots\\", "C:\\").newest, firstListed);
 }
 

@@ -1,6 +1,12 @@
 #include "support/temp_folder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -61,6 +67,24 @@ std::string ReadBytes(const std::string& hostPath) {
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
+}
+
+std::vector<std::string> ListingOrder(const std::string& hostPath, bool withDotEntries) {
+  std::vector<std::string> names;
+  DIR* folder = opendir(hostPath.c_str());
+  if (!folder) throw std::runtime_error("cannot list " + hostPath + ": " + std::strerror(errno));
+  while (dirent* entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    if (withDotEntries || (name != "." && name != "..")) names.push_back(name);
+  }
+  closedir(folder);
+  return names;
+}
+
+void SetFileTimes(const std::string& hostPath, long long seconds, long nanoseconds) {
+  struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds}, {static_cast<time_t>(seconds), nanoseconds}};
+  if (utimensat(AT_FDCWD, hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    throw std::runtime_error("cannot set the times of " + hostPath + ": " + std::strerror(errno));
 }
 
 }  // namespace driftmark::testing

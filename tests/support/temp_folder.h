@@ -27,5 +27,9 @@ class TempFolder {
 std::vector<std::string> ReadLines(const std::string& hostPath);
 // A whole file's bytes.
 std::string ReadBytes(const std::string& hostPath);
+// The names in a host folder in the file system's own order, "." and ".." only when asked for.
+std::vector<std::string> ListingOrder(const std::string& hostPath, bool withDotEntries = false);
+// Sets the last access and last write time of a host path, not following a link.
+void SetFileTimes(const std::string& hostPath, long long seconds, long nanoseconds = 0);
 
 }  // namespace driftmark::testing
