@@ -78,8 +78,9 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   SnapshotOutcome outcome;
   outcome.path = snapshotDir + SnapshotName(drivePath.empty() ? '-' : drivePath[0], platform.Now());
   host.SetProgressRange(1, ProgressMeter::kUnits);
+  // A file that could not be created is not ours to delete.
+  TextWriter file(platform.CreateFile(outcome.path, false));
   try {
-    TextWriter file(platform.CreateFile(outcome.path, false));
     outcome.counts = WriteSnapshot(platform, host, drivePath, file);
   } catch (const IoError&) {
     // A half-written snapshot would later report everything after its last line as new.

@@ -1,0 +1,435 @@
+#include "scan/snapshot_walk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/io_error.h"
+#include "platform/name_mapping.h"
+#include "snapshot/details_line.h"
+#include "support/case_names.h"
+#include "support/recording_host.h"
+#include "support/temp_folder.h"
+#include "support/test_platform.h"
+#include "support/time_zone.h"
+
+namespace driftmark {
+namespace {
+
+using testing::ListingOrder;
+using testing::ReadLines;
+using testing::RecordingHost;
+using testing::SetFileTimes;
+using testing::TempFolder;
+using testing::TestPlatform;
+
+const char kSnapshotPath[] = "D:\\Snapshots\\Snap Of C on 1962003, 143005.txt";
+const char kSnapshotName[] = "Snap Of C on 1962003, 143005.txt";
+constexpr std::time_t kWritten = 1056033005;  // 2003-06-19 14:30:05 UTC
+constexpr long kWrittenNanoseconds = 120999999;  // shown as 120 ms
+const char kWrittenText[] = " MD: 19-6-2003 MDTime: 14:30:5:120";
+
+bool IsFolder(const std::string& hostPath) {
+  struct stat status {};
+  return lstat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Drive C is the tree to walk, drive D holds the snapshots; the clock reads 19 June 2003
+// 14:30:05 and drive C has 5,000,000 bytes in use.
+class SnapshotWalkTest : public ::testing::Test {
+ protected:
+  SnapshotWalkTest() : zone_("UTC0") {
+    platform.AddDrive('C', c.Path());
+    platform.AddDrive('D', d.Path());
+    platform.diskSpace["C:\\"] = {5'000'000, 10'000'000};
+  }
+
+  // A file of the given content whose times are fixed.
+  void File(const std::string& relative, const std::string& content = "") {
+    SetFileTimes(c.WriteFile(relative, content), kWritten, kWrittenNanoseconds);
+  }
+
+  // The details line of a file made by File(): its creation time is the file system's own.
+  std::string Details(const std::string& relative, std::uint64_t size, const char* attributes = "[-----A---]") {
+    std::string host = c.Path() + "/" + relative;
+    struct statx status {};
+    EXPECT_EQ(statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &status), 0) << host;
+    const statx_timestamp& stamp = (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_mtime;
+    LocalTime created = LocalTimeOf(FileTime{stamp.tv_sec} * 1000 + stamp.tv_nsec / 1000000);
+    std::string line = "FS: " + std::to_string(size) + " " + attributes + " CD: ";
+    AppendDate(line, created);
+    line += " CDTime: ";
+    AppendTime(line, created);
+    return line + kWrittenText;
+  }
+
+  // The folders of drive C in walk order (relative host paths, the root first): the subfolder
+  // listed last in a folder is entered next.
+  std::vector<std::string> WalkOrder() const {
+    std::vector<std::string> order;
+    std::vector<std::string> stack = {""};
+    while (!stack.empty()) {
+      std::string folder = stack.back();
+      stack.pop_back();
+      order.push_back(folder);
+      for (const std::string& name : ListingOrder(c.Path() + "/" + folder))
+        if (IsFolder(c.Path() + "/" + folder + name)) stack.push_back(folder + name + "/");
+    }
+    return order;
+  }
+
+  // The program path of a relative host folder of drive C.
+  static std::string ProgramFolder(const std::string& relative) {
+    std::string path = "C:\\";
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1)
+      path += ProgramName(relative.substr(start, slash - start)) + "\\";
+    return path;
+  }
+
+  std::vector<std::string> SnapshotLines() const { return ReadLines(d.Path() + "/Snapshots/" + kSnapshotName); }
+  bool SnapshotLeft() const { return !ListingOrder(d.Path() + "/Snapshots").empty(); }
+
+  SnapshotOutcome Take() { return TakeSnapshot(platform, host, "C:\\", "D:\\Snapshots\\"); }
+
+  TempFolder c;
+  TempFolder d;
+  TestPlatform platform;
+  RecordingHost host;
+
+ private:
+  testing::ZoneGuard zone_;
+};
+
+TEST_F(SnapshotWalkTest, AnEmptyRootGivesTheThreeLines) {
+  SnapshotOutcome outcome = Take();
+
+  EXPECT_EQ(outcome.path, kSnapshotPath);
+  EXPECT_EQ(SnapshotLines(), (std::vector<std::string>{"5000000", "", "Directory: C:\\"}));
+  EXPECT_EQ(testing::ReadBytes(d.Path() + "/Snapshots/" + kSnapshotName), "5000000\r\n\r\nDirectory: C:\\\r\n");
+  EXPECT_EQ(host.statuses, (std::vector<std::string>{"Currently scanning: C:\\",
+                                                     "Finished scanning: C:\\ [1 folders, 0 files]"}));
+  EXPECT_EQ(outcome.counts.folders, 1);
+  EXPECT_EQ(outcome.counts.files, 0);
+  EXPECT_FALSE(outcome.counts.cancelled);
+  EXPECT_FALSE(host.stopRequested);
+  EXPECT_EQ(host.rangeMinimum, 1);
+  EXPECT_EQ(host.rangeMaximum, 5000);
+  EXPECT_EQ(host.caption, "Driftmark [100%]");
+  ASSERT_FALSE(host.positions.empty());
+  EXPECT_EQ(host.positions.back(), 1);
+}
+
+TEST_F(SnapshotWalkTest, WritesTheWholeFileForASmallTree) {
+  File("b.txt", "12345");
+  File("A.txt", "123");
+  File("c.TXT");
+  File("A/a1.txt", "1");
+  File("A/A1/.hidden", "12");
+  File("B/readme.txt", "1234");
+  File("B/line\nbreak.txt", "x");
+
+  SnapshotOutcome outcome = Take();
+
+  std::vector<std::string> expected = {"5000000", "", "Directory: C:\\",
+                                       "File: C:\\A.txt", Details("A.txt", 3),
+                                       "File: C:\\b.txt", Details("b.txt", 5),
+                                       "File: C:\\c.TXT", Details("c.TXT", 0)};
+  std::map<std::string, std::vector<std::string>> files = {
+      {"A/", {"File: C:\\A\\a1.txt", Details("A/a1.txt", 1)}},
+      {"A/A1/", {"File: C:\\A\\A1\\.hidden", Details("A/A1/.hidden", 2, "[--H--A---]")}},
+      {"B/",
+       {"File: C:\\B\\line\xEF\x80\x8A" "break.txt", Details("B/line\nbreak.txt", 1), "File: C:\\B\\readme.txt",
+        Details("B/readme.txt", 4)}},
+  };
+  std::vector<std::string> order = WalkOrder();
+  ASSERT_EQ(order.size(), 4u);
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    expected.push_back("");
+    expected.push_back("Directory: " + ProgramFolder(order[i]));
+    expected.insert(expected.end(), files[order[i]].begin(), files[order[i]].end());
+  }
+  EXPECT_EQ(SnapshotLines(), expected);
+
+  // The rule itself: the root's subfolder listed last comes next, and A1 right after A.
+  std::vector<std::string> rootListing = ListingOrder(c.Path());
+  std::string lastListedFolder;
+  for (const std::string& name : rootListing)
+    if (name == "A" || name == "B") lastListedFolder = name;
+  EXPECT_EQ(order[1], lastListedFolder + "/");
+  EXPECT_EQ(order, lastListedFolder == "B" ? (std::vector<std::string>{"", "B/", "A/", "A/A1/"})
+                                           : (std::vector<std::string>{"", "A/", "A/A1/", "B/"}));
+
+  std::vector<std::string> statuses = {"Currently scanning: C:\\"};
+  for (std::size_t i = 1; i < order.size(); ++i) statuses.push_back("Currently scanning: " + ProgramFolder(order[i]));
+  statuses.push_back("Finished scanning: C:\\ [4 folders, 7 files]");
+  EXPECT_EQ(host.statuses, statuses);
+  EXPECT_EQ(outcome.counts.folders, 4);
+  EXPECT_EQ(outcome.counts.files, 7);
+}
+
+TEST_F(SnapshotWalkTest, NamesThatDifferOnlyInCaseAreBothKeptInOrder) {
+  for (const char* name : {"readme.txt", "README.txt", "b.txt", "ReadMe.txt", "A.txt", "c.txt"}) File(name, "1");
+  Take();
+  std::vector<std::string> fileLines;
+  for (const std::string& line : SnapshotLines())
+    if (line.rfind("File: ", 0) == 0) fileLines.push_back(line);
+  EXPECT_EQ(fileLines, (std::vector<std::string>{"File: C:\\A.txt", "File: C:\\b.txt", "File: C:\\c.txt",
+                                                 "File: C:\\README.txt", "File: C:\\ReadMe.txt",
+                                                 "File: C:\\readme.txt"}));
+  EXPECT_EQ(host.statuses.back(), "Finished scanning: C:\\ [1 folders, 6 files]");
+}
+
+TEST_F(SnapshotWalkTest, LinksAreFilesAndALinkLoopEnds) {
+  c.MakeFolder("sub");
+  File("sub/inside.txt", "1");
+  ASSERT_EQ(symlink(".", (c.Path() + "/loop").c_str()), 0);
+  ASSERT_EQ(symlink("..", (c.Path() + "/sub/up").c_str()), 0);
+  ASSERT_EQ(symlink("self", (c.Path() + "/self").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (c.Path() + "/sublink").c_str()), 0);
+
+  SnapshotOutcome outcome = Take();
+
+  std::vector<std::string> lines = SnapshotLines();
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has("File: C:\\loop"));
+  EXPECT_TRUE(has("File: C:\\self"));
+  EXPECT_TRUE(has("File: C:\\sublink"));
+  EXPECT_TRUE(has("File: C:\\sub\\up"));
+  EXPECT_TRUE(has("File: C:\\sub\\inside.txt"));
+  EXPECT_FALSE(has("Directory: C:\\loop\\"));
+  EXPECT_FALSE(has("Directory: C:\\sublink\\"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Directory: C:\\sub\\"), 1);
+  // A link is described by itself: its size is the length of what it points to.
+  auto details = std::find(lines.begin(), lines.end(), "File: C:\\sublink");
+  ASSERT_NE(details, lines.end());
+  EXPECT_EQ((++details)->substr(0, 20), "FS: 3 [-----A---] CD");
+  EXPECT_EQ(outcome.counts.folders, 2);
+  EXPECT_EQ(outcome.counts.files, 5);
+  EXPECT_EQ(lines.size(), 3u + 2 * 3 + 2 + 2 * 2);
+}
+
+TEST_F(SnapshotWalkTest, AFolderThatCannotBeEnteredIsRecordedWithoutItsContents) {
+  File("A/a.txt", "1");
+  File("A/deep/x.txt", "1");
+  File("B/b.txt", "1");
+  File("root.txt", "1");
+  platform.blockedFolders.insert("C:\\A\\");
+
+  SnapshotOutcome outcome = Take();
+
+  std::vector<std::string> lines = SnapshotLines();
+  auto blocked = std::find(lines.begin(), lines.end(), "Directory: C:\\A\\");
+  ASSERT_NE(blocked, lines.end());
+  ++blocked;
+  EXPECT_TRUE(blocked == lines.end() || *blocked == "") << "the blocked folder's block holds " << *blocked;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "File: C:\\A\\a.txt"), 0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Directory: C:\\A\\deep\\"), 0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "File: C:\\B\\b.txt"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "File: C:\\root.txt"), 1);
+  EXPECT_EQ(host.statuses.back(), "Finished scanning: C:\\ [3 folders, 2 files]");
+  EXPECT_FALSE(outcome.counts.cancelled);
+}
+
+TEST_F(SnapshotWalkTest, EscapeHeldWhileTheLastFolderIsListedDeletesTheFile) {
+  File("top.txt", "1");
+  File("A/a.txt", "1");
+  File("A/A1/deep.txt", "1");
+  platform.escapeProbe = [&] { return host.statuses.back() == "Currently scanning: C:\\A\\A1\\"; };
+
+  SnapshotOutcome outcome = Take();
+
+  EXPECT_TRUE(outcome.counts.cancelled);
+  EXPECT_FALSE(SnapshotLeft());
+  EXPECT_EQ(host.statuses,
+            (std::vector<std::string>{"Currently scanning: C:\\", "Currently scanning: C:\\A\\",
+                                      "Currently scanning: C:\\A\\A1\\", "Finished scanning: C:\\ [3 folders, 3 files]",
+                                      "Aborted scanning: C:\\"}));
+  EXPECT_TRUE(host.stopRequested);
+  EXPECT_EQ(host.positions.back(), 1);
+}
+
+TEST_F(SnapshotWalkTest, ACancelEndsTheWalkOnceTheNextFolderIsEntered) {
+  File("top.txt", "1");
+  File("A/a.txt", "1");
+  File("A/A1/deep.txt", "1");
+  File("B/b.txt", "1");
+  platform.escapeDown = true;
+
+  SnapshotOutcome outcome = Take();
+
+  // The root is listed whole (both subfolders counted), then one more folder is entered.
+  ASSERT_EQ(host.statuses.size(), 4u);
+  EXPECT_EQ(host.statuses[0], "Currently scanning: C:\\");
+  EXPECT_EQ(host.statuses[1], "Currently scanning: " + ProgramFolder(WalkOrder()[1]));
+  EXPECT_EQ(host.statuses[2], "Finished scanning: C:\\ [3 folders, 1 files]");
+  EXPECT_EQ(host.statuses[3], "Aborted scanning: C:\\");
+  EXPECT_TRUE(outcome.counts.cancelled);
+  EXPECT_FALSE(SnapshotLeft());
+}
+
+TEST_F(SnapshotWalkTest, StopDuringTheWalkCancelsIt) {
+  File("A/a.txt", "1");
+  File("B/b.txt", "1");
+  host.onPump = [&] { host.stopRequested = true; };
+  host.stopRequested = true;  // a stop left over from an earlier scan counts for nothing
+
+  SnapshotOutcome outcome = Take();
+
+  EXPECT_GE(host.pumps, 1);
+  EXPECT_TRUE(outcome.counts.cancelled);
+  EXPECT_TRUE(host.stopRequested);
+  EXPECT_FALSE(SnapshotLeft());
+  EXPECT_EQ(host.statuses.back(), "Aborted scanning: C:\\");
+  EXPECT_EQ(host.statuses.size(), 4u);
+}
+
+TEST_F(SnapshotWalkTest, ALeftOverStopRequestIsClearedAtTheStart) {
+  File("a.txt", "1");
+  host.stopRequested = true;
+  SnapshotOutcome outcome = Take();
+  EXPECT_FALSE(outcome.counts.cancelled);
+  EXPECT_FALSE(host.stopRequested);
+  EXPECT_EQ(SnapshotLines().size(), 5u);
+}
+
+TEST_F(SnapshotWalkTest, AFileOfTheSameNameIsReplaced) {
+  d.WriteFile(std::string("Snapshots/") + kSnapshotName, "old content that is longer than the new one\r\n\r\n\r\n\r\n");
+  Take();
+  EXPECT_EQ(SnapshotLines(), (std::vector<std::string>{"5000000", "", "Directory: C:\\"}));
+}
+
+TEST_F(SnapshotWalkTest, AFileRemovedBetweenItsListingAndItsLookUpIsLeftOut) {
+  File("gone.txt", "1");
+  File("kept.txt", "1");
+  platform.beforeLookup = [&](const std::string& path) {
+    if (path == "C:\\gone.txt") unlink((c.Path() + "/gone.txt").c_str());
+  };
+
+  SnapshotOutcome outcome = Take();
+
+  EXPECT_EQ(SnapshotLines(), (std::vector<std::string>{"5000000", "", "Directory: C:\\", "File: C:\\kept.txt",
+                                                       Details("kept.txt", 1)}));
+  EXPECT_EQ(outcome.counts.files, 1);
+  EXPECT_EQ(host.statuses.back(), "Finished scanning: C:\\ [1 folders, 1 files]");
+}
+
+struct ProgressCase {
+  const char* label;
+  std::uint64_t used;
+  int lastPosition;  // after the two files of 1000 and 2500 bytes
+  int lastPercent;
+};
+
+class SnapshotProgressTest : public SnapshotWalkTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(SnapshotProgressTest, MovesWithTheBytesSeen) {
+  const ProgressCase& c = GetParam();
+  platform.diskSpace["C:\\"] = {100'000'000 - c.used, 100'000'000};
+  File("one.bin", std::string(1000, 'x'));
+  File("two.bin", std::string(2500, 'x'));
+
+  Take();
+
+  EXPECT_EQ(SnapshotLines().front(), std::to_string(c.used)) << c.label;
+  ASSERT_GE(host.positions.size(), 2u) << c.label;
+  EXPECT_EQ(host.positions[host.positions.size() - 2], c.lastPosition) << c.label;
+  EXPECT_EQ(host.positions.back(), 1) << c.label;
+  ASSERT_GE(host.percents.size(), 2u) << c.label;
+  EXPECT_EQ(host.percents[host.percents.size() - 2], c.lastPercent) << c.label;
+  EXPECT_EQ(host.percents.back(), 100) << c.label;
+  EXPECT_TRUE(std::is_sorted(host.positions.begin(), host.positions.end() - 1)) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(UsedBytes, SnapshotProgressTest,
+                         ::testing::Values(ProgressCase{"exactly 5000: step 1", 5000, 3500, 70},
+                                           ProgressCase{"10000: step 2", 10000, 1750, 35},
+                                           ProgressCase{"fewer than 5000", 4999, 3500, 70},
+                                           ProgressCase{"far fewer", 100, 3500, 70},
+                                           ProgressCase{"none", 0, 3500, 70},
+                                           ProgressCase{"a drive far fuller than the files", 90'000'000, 1, 0}),
+                         testing::LabelName());
+
+TEST_F(SnapshotWalkTest, ProgressStopsAtTheEndOfTheBar) {
+  platform.diskSpace["C:\\"] = {1'000'000 - 3000, 1'000'000};
+  File("big.bin", std::string(9000, 'x'));
+  Take();
+  EXPECT_EQ(host.positions, (std::vector<int>{5000, 1}));
+  EXPECT_EQ(host.percents, (std::vector<int>{100, 100}));
+}
+
+TEST_F(SnapshotWalkTest, AWriteThatFailsAtTheEndLeavesNoFile) {
+  File("a.txt", "1");
+  platform.failWritesAfter["Snap Of C"] = 10;
+  try {
+    Take();
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Path(), kSnapshotPath);
+    EXPECT_EQ(error.Reason(), "No space left on device");
+  }
+  EXPECT_FALSE(SnapshotLeft());
+  EXPECT_EQ(host.positions.back(), 1);
+  for (const std::string& status : host.statuses) EXPECT_EQ(status.rfind("Finished", 0), std::string::npos) << status;
+}
+
+TEST_F(SnapshotWalkTest, AWriteThatFailsMidwayLeavesNoFile) {
+  // Two folders of long names fill the writer's 1 MiB buffer within the second of them, so
+  // the write fails before the third folder is entered.
+  std::string longName(200, 'n');
+  for (int i = 0; i < 2500; ++i) {
+    c.WriteFile("bulk1/" + longName + std::to_string(i));
+    c.WriteFile("bulk1/bulk2/" + longName + std::to_string(i));
+  }
+  c.WriteFile("bulk1/bulk2/tail/last.txt");
+  platform.failWritesAfter["Snap Of C"] = 1000;
+
+  EXPECT_THROW(Take(), IoError);
+
+  EXPECT_FALSE(SnapshotLeft());
+  EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), "Currently scanning: C:\\bulk1\\bulk2\\"),
+            host.statuses.end());
+  EXPECT_EQ(std::find(host.statuses.begin(), host.statuses.end(), "Currently scanning: C:\\bulk1\\bulk2\\tail\\"),
+            host.statuses.end());
+}
+
+TEST_F(SnapshotWalkTest, ASnapshotFileThatCannotBeCreatedIsAnErrorAndWhatHasItsNameStays) {
+  // A link of the snapshot's name is not written through, and not removed either.
+  std::string target = d.WriteFile("elsewhere.txt", "the user's own file");
+  d.MakeFolder("Snapshots");
+  std::string link = d.Path() + "/Snapshots/" + kSnapshotName;
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  try {
+    Take();
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Path(), kSnapshotPath);
+    EXPECT_EQ(error.Reason(), "Too many levels of symbolic links");
+  }
+  struct stat status {};
+  EXPECT_EQ(lstat(link.c_str(), &status), 0) << "the link was removed";
+  EXPECT_EQ(testing::ReadBytes(target), "the user's own file");
+}
+
+TEST_F(SnapshotWalkTest, ASnapshotsFolderThatCannotBeMadeIsAnErrorNamingIt) {
+  d.WriteFile("Snapshots", "a file where the folder should be");
+  try {
+    Take();
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Path(), "D:\\Snapshots\\");
+    EXPECT_EQ(error.Reason(), "Not a directory");
+  }
+  EXPECT_EQ(testing::ReadBytes(d.Path() + "/Snapshots"), "a file where the folder should be");
+}
+
+}  // namespace
+}  // namespace driftmark
