@@ -1,0 +1,66 @@
+// The benchmark's driver, and the scans it measures, each in a process of its own:
+//   driftmark_bench run N [--seed S] [--runs R] [--folder DIR] [--keep]
+//   driftmark_bench snapshot TREE WORK
+//   driftmark_bench changes TREE WORK SNAPSHOT
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "benchmark.h"
+#include "phases.h"
+
+namespace {
+
+std::string ExecutablePath() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "";
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: driftmark_bench run FILES [--seed S] [--runs R] [--folder DIR] [--keep]\n"
+               "       driftmark_bench snapshot TREE WORK\n"
+               "       driftmark_bench changes TREE WORK SNAPSHOT\n");
+  return 2;
+}
+
+int RunDriver(int argc, char** argv, driftmark::bench::Launcher& launcher) {
+  driftmark::bench::BenchOptions options;
+  options.files = std::stoul(argv[2]);
+  options.folder = "/work/bench-trees";
+  for (int i = 3; i < argc; ++i) {
+    std::string option = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (option == "--seed" && hasValue) options.seed = std::stoull(argv[++i]);
+    else if (option == "--runs" && hasValue) options.runs = std::max(1, std::stoi(argv[++i]));
+    else if (option == "--folder" && hasValue) options.folder = argv[++i];
+    else if (option == "--keep") options.keepTree = true;
+    else return Usage();
+  }
+  options.benchProgram = ExecutablePath();
+  std::string window = options.benchProgram + "_window";
+  if (access(window.c_str(), X_OK) == 0) options.windowProgram = window;
+  return driftmark::bench::RunBenchmark(options, launcher);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "snapshot" && argc == 4) return driftmark::bench::RunSnapshotPhase(argv[2], argv[3]);
+    if (mode == "changes" && argc == 5) return driftmark::bench::RunChangesPhase(argv[2], argv[3], argv[4]);
+    if (mode != "run" || argc < 3) return Usage();
+    // First, while this process is small: its children's peak memory would count its own.
+    driftmark::bench::Launcher launcher;
+    return RunDriver(argc, argv, launcher);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "driftmark_bench: %s\n", error.what());
+    return 1;
+  }
+}

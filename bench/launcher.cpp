@@ -1,0 +1,128 @@
+#include "launcher.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+
+#include "tree_writer.h"
+
+namespace driftmark::bench {
+namespace {
+
+// Messages between the driver and the helper: each string as its length and its bytes.
+void WriteAll(int descriptor, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t written = write(descriptor, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) ThrowSystemError("launcher pipe");
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+// False at a clean end of input.
+bool ReadAll(int descriptor, void* data, std::size_t size) {
+  char* bytes = static_cast<char*>(data);
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t read = ::read(descriptor, bytes + got, size - got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) ThrowSystemError("launcher pipe");
+    if (read == 0) {
+      if (got == 0) return false;
+      throw std::runtime_error("launcher pipe: message cut short");
+    }
+    got += static_cast<std::size_t>(read);
+  }
+  return true;
+}
+
+void SendString(int descriptor, const std::string& text) {
+  std::uint64_t size = text.size();
+  WriteAll(descriptor, &size, sizeof size);
+  WriteAll(descriptor, text.data(), text.size());
+}
+
+bool ReceiveString(int descriptor, std::string& text) {
+  std::uint64_t size = 0;
+  if (!ReadAll(descriptor, &size, sizeof size)) return false;
+  text.resize(size);
+  return ReadAll(descriptor, text.data(), size);
+}
+
+std::vector<std::string> ReceiveStrings(int descriptor) {
+  std::string countText;
+  if (!ReceiveString(descriptor, countText)) return {};
+  std::vector<std::string> strings(std::stoul(countText));
+  for (std::string& text : strings) ReceiveString(descriptor, text);
+  return strings;
+}
+
+void SendStrings(int descriptor, const std::vector<std::string>& strings) {
+  SendString(descriptor, std::to_string(strings.size()));
+  for (const std::string& text : strings) SendString(descriptor, text);
+}
+
+// The helper: output path first, then the arguments; answers with an error text (empty on
+// success), the three figures, and the key-value pairs.
+[[noreturn]] void ServeRequests(int requests, int answers) {
+  for (;;) {
+    std::vector<std::string> request = ReceiveStrings(requests);
+    if (request.empty()) _exit(0);
+    std::vector<std::string> answer;
+    try {
+      ChildRun run = RunChild({request.begin() + 1, request.end()}, request[0]);
+      answer = {"", std::to_string(run.wallSeconds), std::to_string(run.cpuSeconds), std::to_string(run.peakMiB)};
+      for (const auto& [key, value] : run.values) answer.insert(answer.end(), {key, value});
+    } catch (const std::exception& error) {
+      answer = {error.what()};
+    }
+    SendStrings(answers, answer);
+  }
+}
+
+}  // namespace
+
+Launcher::Launcher() {
+  int requests[2], answers[2];
+  if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0) ThrowSystemError("pipe");
+  helper_ = fork();
+  if (helper_ < 0) ThrowSystemError("fork");
+  if (helper_ == 0) {
+    close(requests[1]);
+    close(answers[0]);
+    ServeRequests(requests[0], answers[1]);
+  }
+  close(requests[0]);
+  close(answers[1]);
+  toHelper_ = requests[1];
+  fromHelper_ = answers[0];
+}
+
+Launcher::~Launcher() {
+  close(toHelper_);
+  close(fromHelper_);
+  waitpid(helper_, nullptr, 0);
+}
+
+ChildRun Launcher::Run(const std::vector<std::string>& arguments, const std::string& outputPath) {
+  std::vector<std::string> request = {outputPath};
+  request.insert(request.end(), arguments.begin(), arguments.end());
+  SendStrings(toHelper_, request);
+  std::vector<std::string> answer = ReceiveStrings(fromHelper_);
+  if (answer.empty()) throw std::runtime_error("the launcher ended");
+  if (!answer[0].empty()) throw std::runtime_error(answer[0]);
+  ChildRun run;
+  run.wallSeconds = std::stod(answer.at(1));
+  run.cpuSeconds = std::stod(answer.at(2));
+  run.peakMiB = std::stod(answer.at(3));
+  for (std::size_t i = 4; i + 1 < answer.size(); i += 2) run.values[answer[i]] = answer[i + 1];
+  return run;
+}
+
+}  // namespace driftmark::bench

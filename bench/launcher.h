@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "child_run.h"
+
+namespace driftmark::bench {
+
+// Starts the measured programs from a small helper process forked at once. A child's peak
+// memory counts the memory of the process it was forked from (the kernel carries it over,
+// even across exec), so children must not come from the driver, which grows to hold the
+// tree's plan.
+class Launcher {
+ public:
+  Launcher();
+  ~Launcher();
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  // As RunChild, run by the helper.
+  ChildRun Run(const std::vector<std::string>& arguments, const std::string& outputPath = "");
+
+ private:
+  int toHelper_ = -1;
+  int fromHelper_ = -1;
+  pid_t helper_ = -1;
+};
+
+}  // namespace driftmark::bench

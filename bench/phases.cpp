@@ -1,0 +1,50 @@
+#include "phases.h"
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+
+#include "bench_platform.h"
+#include "headless_host.h"
+#include "platform/program_path.h"
+#include "report/find_changes.h"
+#include "scan/snapshot_walk.h"
+
+namespace driftmark::bench {
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int RunSnapshotPhase(const std::string& treeFolder, const std::string& workFolder) {
+  std::setlocale(LC_ALL, "");
+  BenchPlatform platform(treeFolder, workFolder);
+  HeadlessHost host;
+  auto start = std::chrono::steady_clock::now();
+  SnapshotOutcome outcome = TakeSnapshot(platform, host, BenchPlatform::TreeRoot(), platform.WorkingFolder() + "Snapshots\\");
+  double seconds = SecondsSince(start);
+  std::printf("seconds %.6f\npath %s\nfolders %lld\nfiles %lld\ncancelled %d\n", seconds,
+              platform.HostPath(outcome.path).value_or("").c_str(), static_cast<long long>(outcome.counts.folders),
+              static_cast<long long>(outcome.counts.files), outcome.counts.cancelled ? 1 : 0);
+  return 0;
+}
+
+int RunChangesPhase(const std::string& treeFolder, const std::string& workFolder, const std::string& snapshotHostPath) {
+  std::setlocale(LC_ALL, "");
+  BenchPlatform platform(treeFolder, workFolder);
+  HeadlessHost host;
+  std::string snapshotPath = platform.ProgramPath(snapshotHostPath).value_or(snapshotHostPath);
+  FindChangesJob job{BenchPlatform::TreeRoot(), platform.WorkingFolder() + "Reports\\", snapshotPath,
+                     NameOf(snapshotPath), ChangeOptions{}};
+  auto start = std::chrono::steady_clock::now();
+  FindChangesOutcome outcome = FindChanges(platform, host, job);
+  double seconds = SecondsSince(start);
+  std::printf("seconds %.6f\npath %s\ncancelled %d\n", seconds, platform.HostPath(outcome.reportPath).value_or("").c_str(),
+              outcome.cancelled ? 1 : 0);
+  return 0;
+}
+
+}  // namespace driftmark::bench

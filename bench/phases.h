@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace driftmark::bench {
+
+// The scans, each run by a process of its own so that its peak memory is its own. Each
+// prints "key value" lines for the driver: "seconds" (the scan call alone), and what the
+// driver checks. Return the process's exit status.
+
+// Take Snapshot of the tree into the work folder's "Snapshots": prints seconds, path (host
+// path of the snapshot), folders, files, cancelled.
+int RunSnapshotPhase(const std::string& treeFolder, const std::string& workFolder);
+
+// Find Changes with all three options against a snapshot (a host path) into the work
+// folder's "Reports": prints seconds, path (host path of the report), cancelled.
+int RunChangesPhase(const std::string& treeFolder, const std::string& workFolder, const std::string& snapshotHostPath);
+
+}  // namespace driftmark::bench
