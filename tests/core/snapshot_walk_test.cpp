@@ -239,6 +239,21 @@ TEST_F(SnapshotWalkTest, AFolderThatCannotBeEnteredIsRecordedWithoutItsContents)
   EXPECT_FALSE(outcome.counts.cancelled);
 }
 
+TEST_F(SnapshotWalkTest, TheRootOfAnotherFileSystemIsRecordedButNotWalked) {
+  File("mnt/usb/photo.jpg", "1");
+  File("mnt/usb/album/more.jpg", "1");
+  File("mnt/notes.txt", "1");
+  platform.mountRoots.insert("C:\\mnt\\usb\\");
+
+  SnapshotOutcome outcome = Take();
+
+  EXPECT_EQ(SnapshotLines(), (std::vector<std::string>{"5000000", "", "Directory: C:\\", "", "Directory: C:\\mnt\\",
+                                                       "File: C:\\mnt\\notes.txt", Details("mnt/notes.txt", 1), "",
+                                                       "Directory: C:\\mnt\\usb\\"}));
+  EXPECT_EQ(host.statuses.back(), "Finished scanning: C:\\ [3 folders, 1 files]");
+  EXPECT_FALSE(outcome.counts.cancelled);
+}
+
 TEST_F(SnapshotWalkTest, EscapeHeldWhileTheLastFolderIsListedDeletesTheFile) {
   File("top.txt", "1");
   File("A/a.txt", "1");

@@ -16,8 +16,9 @@ bool IsBlocked(const std::set<std::string>& blocked, const std::string& folderPa
   return false;
 }
 
-// Refuses to enter the blocked subfolders below it, as a folder without permission would, and
-// lets a test act between the listing of an entry and its look-up.
+// Refuses to enter the blocked subfolders below it, as a folder without permission would,
+// tells the folders a test names as the roots of other file systems, and lets a test act
+// between the listing of an entry and its look-up.
 class ControlledFolder : public Folder {
  public:
   ControlledFolder(std::unique_ptr<Folder> folder, std::string path, const TestPlatform& platform)
@@ -25,8 +26,12 @@ class ControlledFolder : public Folder {
 
   bool NextName(std::string& hostName) override { return folder_->NextName(hostName); }
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override {
-    if (platform_.beforeLookup) platform_.beforeLookup(path_ + ProgramName(hostName));
-    return folder_->Lookup(hostName, record);
+    std::string path = path_ + ProgramName(hostName);
+    if (platform_.beforeLookup) platform_.beforeLookup(path);
+    LookupStatus status = folder_->Lookup(hostName, record);
+    if (status == LookupStatus::kFound && record.IsDirectory() && platform_.mountRoots.count(path + "\\"))
+      record.mountRoot = true;
+    return status;
   }
   std::unique_ptr<Folder> OpenSubfolder(std::string_view hostName) override {
     std::string path = path_ + ProgramName(hostName) + "\\";
@@ -87,7 +92,7 @@ std::unique_ptr<Folder> TestPlatform::OpenFolder(const std::string& folderPath) 
     return nullptr;
   }
   std::unique_ptr<Folder> folder = LinuxPlatform::OpenFolder(folderPath);
-  if (!folder || (blockedFolders.empty() && !beforeLookup)) return folder;
+  if (!folder || (blockedFolders.empty() && mountRoots.empty() && !beforeLookup)) return folder;
   return std::make_unique<ControlledFolder>(std::move(folder), path, *this);
 }
 

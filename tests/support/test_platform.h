@@ -41,6 +41,9 @@ class TestPlatform : public LinuxPlatform {
   // Program paths of folders (with trailing backslash) that cannot be entered or listed, nor
   // anything below them.
   std::set<std::string> blockedFolders;
+  // Program paths of folders (with trailing backslash) whose records say they are the roots
+  // of other mounted file systems.
+  std::set<std::string> mountRoots;
   // Called with an entry's program path after its folder listed it and before its look-up.
   std::function<void(const std::string& path)> beforeLookup;
   // Files whose writes fail with ENOSPC once this many bytes have been written to them.
