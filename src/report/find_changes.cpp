@@ -1,0 +1,189 @@
+#include "report/find_changes.h"
+
+#include <memory>
+#include <optional>
+
+#include "platform/io_error.h"
+#include "platform/program_path.h"
+#include "report/change_list.h"
+#include "report/entry_writers.h"
+#include "report/report_header.h"
+#include "report/report_section.h"
+#include "scan/cancel_poll.h"
+#include "scan/current_state_index.h"
+#include "scan/length_buckets.h"
+#include "scan/path_resolver.h"
+#include "scan/progress.h"
+#include "snapshot/details_line.h"
+#include "snapshot/snapshot_reading.h"
+
+namespace driftmark {
+namespace {
+
+struct Findings {
+  ChangeList modified;
+  ChangeList deleted;
+  bool cancelled = false;
+};
+
+// What a look-up says of an entry that the snapshot lists.
+enum class Presence { kThere, kGone, kUnknown };
+
+Presence PresenceOf(LookupStatus status, const DirectoryRecord& record, bool asFolder) {
+  if (status == LookupStatus::kUnknown) return Presence::kUnknown;
+  // A file that is a folder now, or a folder that is a file now, is gone as what it was.
+  bool there = status == LookupStatus::kFound && record.IsDirectory() == asFolder;
+  return there ? Presence::kThere : Presence::kGone;
+}
+
+// Reads the snapshot line by line: every entry that still exists is struck off the index of
+// what exists now (when new files are wanted), every file that exists is compared with its
+// stored details line, and every entry that is gone is deleted. An entry whose existence
+// cannot be told is struck off, and neither compared nor deleted.
+class SnapshotComparison {
+ public:
+  SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current)
+      : platform_(platform), host_(host), job_(job), current_(current), resolver_(platform) {}
+
+  Findings Run() {
+    // The drive's used bytes when the snapshot was taken set the step of the progress.
+    std::uint64_t recordedUsed = LeadingNumber(ReadFirstLines(platform_.OpenFile(job_.snapshotPath), 1)[0]);
+    host_.SetProgressRange(1, ProgressMeter::kUnits);
+    host_.SetProgressPosition(1);
+    bool wantNew = job_.options.wantNew;
+    ProgressMeter progress(host_, recordedUsed, wantNew ? 100 : 50, wantNew ? 50 : 0);
+    CancelPoll poll(host_, platform_);
+    LineReader reader(platform_.OpenFile(job_.snapshotPath));
+    std::string line;
+    while (reader.ReadLine(line)) {
+      if (poll.Cancelled()) {
+        findings_.cancelled = true;
+        break;
+      }
+      std::string_view path;
+      EntryKind kind = ClassifyLine(line, path);
+      if (kind == EntryKind::kFile) {
+        CompareFile(path, reader);
+        progress.Advance(SizeFromDetails(details_));
+      } else if (kind == EntryKind::kFolder) {
+        CompareFolder(path);
+      }
+    }
+    return std::move(findings_);
+  }
+
+ private:
+  // The file's details line follows its "File: " line; one missing at the end of the file
+  // reads as empty and is compared as it stands.
+  void CompareFile(std::string_view path, LineReader& reader) {
+    Presence presence = PresenceOf(resolver_.Lookup(path, record_), record_, false);
+    if (presence != Presence::kGone && current_) current_->Remove(path);
+    reader.ReadLine(details_);
+    if (presence == Presence::kThere && job_.options.wantModified) {
+      described_.clear();
+      AppendDetailsLine(described_, record_);
+      if (details_ != described_) findings_.modified.Add(path, details_);
+    }
+    if (presence == Presence::kGone && job_.options.wantDeleted) findings_.deleted.Add(path, details_);
+  }
+
+  void CompareFolder(std::string_view path) {
+    host_.ShowStatus((job_.options.wantNew ? "Scan 2: " : "Scan 1: ") + std::string(path));
+    Presence presence = PresenceOf(resolver_.Lookup(path, record_), record_, true);
+    if (presence == Presence::kGone && job_.options.wantDeleted) findings_.deleted.Add(path, "");
+    if (presence != Presence::kGone && current_) current_->Remove(path);
+  }
+
+  Platform& platform_;
+  ScanHost& host_;
+  const FindChangesJob& job_;
+  LengthBuckets* current_;
+  PathResolver resolver_;
+  Findings findings_;
+  DirectoryRecord record_;
+  std::string details_;
+  std::string described_;
+};
+
+// Looks a file listed as new or modified up again; when it is gone by now (or a folder),
+// its entry says so instead of showing a record.
+bool LookUpAgain(PathResolver& resolver, std::string_view path, DirectoryRecord& record, TextWriter& report) {
+  LookupStatus status = resolver.Lookup(path, record);
+  if (status == LookupStatus::kFound && !record.IsDirectory()) return true;
+  WriteUnavailableFileEntry(report, status == LookupStatus::kUnknown ? status : LookupStatus::kMissing);
+  return false;
+}
+
+void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& options, LengthBuckets* current,
+                   const Findings& findings) {
+  DirectoryRecord record;
+  if (options.wantNew) {
+    current->Gather();
+    ReportSection section(report, "New Files");
+    PathResolver resolver(platform);
+    current->ForEachEntry(1, [&](std::string_view path) {
+      if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report)) WriteNewFileEntry(record, report);
+    });
+    section.End();
+  }
+  if (options.wantModified) {
+    ReportSection section(report, "Modified Files");
+    PathResolver resolver(platform);
+    findings.modified.ForEach([&](std::string_view path, std::string_view details) {
+      if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report))
+        WriteModifiedFileEntry(record, report, details);
+    });
+    section.End();
+  }
+  if (options.wantDeleted) {
+    ReportSection section(report, "Deleted Files/Directories");
+    findings.deleted.ForEach([&](std::string_view path, std::string_view details) {
+      if (section.BeginEntry(path)) WriteDeletedFileEntry(report, details);
+    });
+    section.End();
+  }
+}
+
+// Everything after the header: the optional index of the drive, the comparison, the sections.
+bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, const std::string& reportPath) {
+  std::optional<LengthBuckets> current;
+  if (job.options.wantNew) {
+    current.emplace();
+    IndexCurrentState(platform, host, job.drivePath, reportPath, job.snapshotPath, *current);
+  }
+  LengthBuckets* index = current ? &*current : nullptr;
+  TextWriter report(platform.CreateFile(reportPath, true));
+  Findings findings = SnapshotComparison(platform, host, job, index).Run();
+  if (!findings.cancelled) WriteSections(platform, report, job.options, index, findings);
+  report.Close();
+  return findings.cancelled;
+}
+
+}  // namespace
+
+FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindChangesJob& job) {
+  host.SetStopRequested(false);
+  std::string reportDir = WithTrailingSeparator(job.reportDir);
+  if (!platform.DirectoryExists(reportDir)) platform.CreateDirectory(reportDir);
+  LocalTime now = platform.Now();
+  FindChangesOutcome outcome;
+  outcome.reportPath = reportDir + ReportName(job.drivePath.empty() ? '-' : job.drivePath[0], now);
+  TextWriter header(platform.CreateFile(outcome.reportPath, false));
+  try {
+    WriteReportHeader(header, job.drivePath, ShortDateText(now), job.snapshotName);
+    header.Close();
+    outcome.cancelled = CompareAndReport(platform, host, job, outcome.reportPath);
+  } catch (const IoError&) {
+    // A report cut short, or one with its header only, would pass for a complete or a
+    // cancelled one.
+    platform.DeleteFile(outcome.reportPath);
+    host.SetProgressPosition(1);
+    throw;
+  }
+  host.ShowStatus("Finished scanning: " + job.drivePath);
+  host.SetProgressPosition(1);
+  if (outcome.cancelled) host.ShowStatus("Aborted scanning: " + job.drivePath);
+  return outcome;
+}
+
+}  // namespace driftmark

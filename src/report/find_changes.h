@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "scan/scan_host.h"
+
+namespace driftmark {
+
+struct ChangeOptions {
+  bool wantNew = true, wantModified = true, wantDeleted = true;
+};
+
+struct FindChangesJob {
+  std::string drivePath;     // "C:\"
+  std::string reportDir;     // the Reports folder, made when missing
+  std::string snapshotPath;  // the snapshot compared against
+  std::string snapshotName;  // as the title of the report quotes it
+  ChangeOptions options;
+};
+
+struct FindChangesOutcome {
+  std::string reportPath;
+  bool cancelled = false;  // the report then holds its header only
+};
+
+// Compares the drive with a snapshot and writes a report of what is new, modified and
+// deleted into reportDir: the header first, then, with new files wanted, a walk of the drive
+// into an index of what exists now (progress 0 to 50 %), then the snapshot read line by line
+// (progress by the sizes it records), then the sections of the wanted options. Escape or the
+// stop request during the reading cancels the pass and leaves the report with its header;
+// the stop request is cleared at the start and left as it is at the end. A file whose
+// existence cannot be told (a folder that cannot be entered) is reported neither as
+// modified nor as deleted.
+// Throws IoError naming the file and the reason when the report cannot be written or the
+// snapshot cannot be opened or read; a report that was begun is removed then.
+FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindChangesJob& job);
+
+}  // namespace driftmark
