@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/io_error.h"
+#include "support/case_names.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -141,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnopenableCase{"missing snapshot", "D:\\report.txt", "D:\\none.txt", "D:\\none.txt"},
                       UnopenableCase{"snapshot is a folder", "D:\\report.txt", "D:\\", "D:\\"},
                       UnopenableCase{"report folder missing", "D:\\no\\report.txt", "D:\\snapshot.txt",
-                                     "D:\\no\\report.txt"}));
+                                     "D:\\no\\report.txt"}),
+    testing::LabelName());
 
 TEST_F(IndexCurrentStateTest, LeavesTheReportAndTheSnapshotUntouched) {
   drive.WriteFile("a.txt", "a");

@@ -19,6 +19,10 @@ struct BucketCase {
   int bucket;
 };
 
+std::string LengthName(const ::testing::TestParamInfo<BucketCase>& info) {
+  return "length" + std::to_string(info.param.length);
+}
+
 class BucketOfTest : public ::testing::TestWithParam<BucketCase> {};
 
 TEST_P(BucketOfTest, ChoosesTheBucketByLengthInBytes) {
@@ -28,7 +32,8 @@ TEST_P(BucketOfTest, ChoosesTheBucketByLengthInBytes) {
 INSTANTIATE_TEST_SUITE_P(Lengths, BucketOfTest,
                          ::testing::Values(BucketCase{3, 3}, BucketCase{4, 4}, BucketCase{298, 298},
                                            BucketCase{299, 299}, BucketCase{300, 300}, BucketCase{301, 300},
-                                           BucketCase{420, 300}, BucketCase{20000, 300}));
+                                           BucketCase{420, 300}, BucketCase{20000, 300}),
+                         LengthName);
 
 TEST(BucketOf, CountsBytesOfTheProgramFormNotCharacters) {
   EXPECT_EQ(LengthBuckets::BucketOf("C:\\\xC3\xA9"), 5);  // "é" is two bytes

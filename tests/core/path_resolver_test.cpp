@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 
@@ -41,6 +42,7 @@ class PathResolverTest : public ::testing::Test {
 };
 
 struct LookupCase {
+  const char* label;
   const char* path;
   LookupStatus expected;
 };
@@ -51,21 +53,24 @@ TEST_P(PathResolverCases, AnswersWhetherThePathNamesAnEntry) { EXPECT_EQ(Look(Ge
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathResolverCases,
-    ::testing::Values(LookupCase{"C:\\a.txt", LookupStatus::kFound}, LookupCase{"C:\\sub\\b.txt", LookupStatus::kFound},
-                      LookupCase{"C:\\sub\\inner\\c.txt", LookupStatus::kFound},
-                      LookupCase{"C:\\sub\\", LookupStatus::kFound}, LookupCase{"C:\\", LookupStatus::kFound},
-                      LookupCase{"C:\\linked", LookupStatus::kFound},
-                      LookupCase{"C:\\nothing.txt", LookupStatus::kMissing},
-                      LookupCase{"C:\\gone\\b.txt", LookupStatus::kMissing},
-                      LookupCase{"C:\\Sub\\b.txt", LookupStatus::kMissing},
-                      LookupCase{"C:\\a.txt\\x", LookupStatus::kMissing},
-                      LookupCase{"C:\\linked\\b.txt", LookupStatus::kMissing},
-                      LookupCase{"C:\\sub\\..\\a.txt", LookupStatus::kMissing},
-                      LookupCase{"C:\\sub\\inner\\..", LookupStatus::kMissing},
-                      LookupCase{"C:\\sub/inner\\c.txt", LookupStatus::kMissing},
-                      LookupCase{"C:\\sub\\inner/c.txt", LookupStatus::kMissing},
-                      LookupCase{"not a path", LookupStatus::kMissing},
-                      LookupCase{"Q:\\a.txt", LookupStatus::kUnknown}));
+    ::testing::Values(LookupCase{"file in the root", "C:\\a.txt", LookupStatus::kFound},
+                      LookupCase{"file in a folder", "C:\\sub\\b.txt", LookupStatus::kFound},
+                      LookupCase{"file two folders down", "C:\\sub\\inner\\c.txt", LookupStatus::kFound},
+                      LookupCase{"folder", "C:\\sub\\", LookupStatus::kFound},
+                      LookupCase{"drive root", "C:\\", LookupStatus::kFound},
+                      LookupCase{"link itself", "C:\\linked", LookupStatus::kFound},
+                      LookupCase{"no such file", "C:\\nothing.txt", LookupStatus::kMissing},
+                      LookupCase{"no such folder", "C:\\gone\\b.txt", LookupStatus::kMissing},
+                      LookupCase{"folder in other case", "C:\\Sub\\b.txt", LookupStatus::kMissing},
+                      LookupCase{"file as a folder", "C:\\a.txt\\x", LookupStatus::kMissing},
+                      LookupCase{"through a link", "C:\\linked\\b.txt", LookupStatus::kMissing},
+                      LookupCase{"dot dot folder", "C:\\sub\\..\\a.txt", LookupStatus::kMissing},
+                      LookupCase{"dot dot leaf", "C:\\sub\\inner\\..", LookupStatus::kMissing},
+                      LookupCase{"slash in a folder", "C:\\sub/inner\\c.txt", LookupStatus::kMissing},
+                      LookupCase{"slash in the leaf", "C:\\sub\\inner/c.txt", LookupStatus::kMissing},
+                      LookupCase{"no drive path", "not a path", LookupStatus::kMissing},
+                      LookupCase{"drive not mapped", "Q:\\a.txt", LookupStatus::kUnknown}),
+    testing::LabelName());
 
 TEST_F(PathResolverTest, GivesTheRecordOfTheEntryWithoutFollowingLinks) {
   DirectoryRecord record;

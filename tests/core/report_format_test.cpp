@@ -5,6 +5,7 @@
 #include "report/entry_writers.h"
 #include "report/report_header.h"
 #include "report/report_section.h"
+#include "support/case_names.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 #include "support/time_zone.h"
@@ -57,7 +58,7 @@ TEST_F(ReportFormatTest, HeaderRuleCountsCharactersOfAUtf8Title) {
 }
 
 struct SectionCase {
-  const char* title;
+  const char* label;  // the title
   std::size_t ruleLength;
 };
 
@@ -65,16 +66,17 @@ class ReportSectionTest : public ReportFormatTest, public ::testing::WithParamIn
 
 TEST_P(ReportSectionTest, WithoutEntriesReadsNoChanges) {
   Lines lines = Written([](TextWriter& report) {
-    ReportSection section(report, GetParam().title);
+    ReportSection section(report, GetParam().label);
     section.End();
   });
   std::string rule(GetParam().ruleLength, '-');
-  EXPECT_EQ(lines, (Lines{"", rule, GetParam().title, rule, "", "No Changes", ""}));
+  EXPECT_EQ(lines, (Lines{"", rule, GetParam().label, rule, "", "No Changes", ""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, ReportSectionTest,
                          ::testing::Values(SectionCase{"New Files", 9}, SectionCase{"Modified Files", 14},
-                                           SectionCase{"Deleted Files/Directories", 25}));
+                                           SectionCase{"Deleted Files/Directories", 25}),
+                         testing::LabelName());
 
 TEST_F(ReportFormatTest, SectionWritesAFolderAloneAndLeavesAFileToItsEntryWriter) {
   std::vector<bool> answers;
@@ -168,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                       kIndent + "Old Creation Date: Old Creation Time: ",
                       kIndent + "New Creation Date: 5-1-2003 New Creation Time: 9:7:3:120",
                       kIndent + "Old Modified Date: Old Modified Time: ",
-                      kIndent + "New Modified Date: 19-6-2003 New Modified Time: 14:30:5:0", ""}}));
+                      kIndent + "New Modified Date: 19-6-2003 New Modified Time: 14:30:5:0", ""}}),
+    testing::LabelName());
 
 struct DeletedCase {
   const char* label;
@@ -197,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DeletedCase{"a line cut short",
                                   "FS: 7 [-----A---] CD:",
                                   {kIndent + "File Size: 7 [-----A---] ", kIndent + "Creation Date: Creation Time: ",
-                                   kIndent + "Modified Date: Modified Time: ", ""}}));
+                                   kIndent + "Modified Date: Modified Time: ", ""}}),
+    testing::LabelName());
 
 TEST_F(ReportFormatTest, UnavailableFileEntrySaysWhy) {
   EXPECT_EQ(Written([](TextWriter& report) { WriteUnavailableFileEntry(report, LookupStatus::kMissing); }),
