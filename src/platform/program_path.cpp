@@ -4,6 +4,11 @@
 
 namespace driftmark {
 
+bool IsPlainName(std::string_view name) {
+  return name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
 std::optional<ProgramPathParts> SplitProgramPath(const std::string& path) {
   if (path.size() < 3 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' || path[2] != '\\')
     return std::nullopt;
@@ -14,6 +19,8 @@ std::optional<ProgramPathParts> SplitProgramPath(const std::string& path) {
     std::size_t end = path.find('\\', start);
     if (end == std::string::npos) end = path.size();
     if (end > start) parts.names.push_back(path.substr(start, end - start));
+    // A path that climbs out of its folder or hides a host separator reaches outside the drive.
+    if (!parts.names.empty() && !IsPlainName(parts.names.back())) return std::nullopt;
     start = end + 1;
   }
   parts.trailingSeparator = path.size() > 3 && path.back() == '\\';

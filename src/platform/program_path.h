@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace driftmark {
@@ -13,7 +14,11 @@ struct ProgramPathParts {
   bool trailingSeparator = false;  // the path ended with a backslash after a name
 };
 
-// Null when the path does not start with a drive root ("X:\" with an upper- or lower-case letter).
+// Whether a piece of a path names an entry of its folder: not "." or "..", no host separator.
+bool IsPlainName(std::string_view name);
+
+// Null when the path does not start with a drive root ("X:\" with an upper- or lower-case
+// letter), or when a piece of it is no plain name.
 std::optional<ProgramPathParts> SplitProgramPath(const std::string& path);
 
 // The folder that holds a path's last piece, with its trailing backslash.

@@ -10,11 +10,15 @@
 namespace driftmark {
 namespace {
 
+constexpr std::size_t kMaxHeaderLine = 4096;
+
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 bool IsOfDrive(Platform& platform, const std::string& path, const std::string& drivePath) {
   try {
-    return RecordsDrive(ReadFirstLines(platform.OpenFile(path), 3)[2], drivePath);
+    std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(path), 3, kMaxHeaderLine);
+    // A used-bytes line is a number: one this long marks a file that is no snapshot.
+    return lines[0].size() < kMaxHeaderLine && RecordsDrive(lines[2], drivePath);
   } catch (const IoError&) {
     return false;  // a subfolder, a FIFO or an unreadable file is no snapshot
   }

@@ -45,7 +45,13 @@ INSTANTIATE_TEST_SUITE_P(Paths, SplitProgramPathTest,
                                            SplitCase{"\\a\\b", false, 0, {}, false},
                                            SplitCase{"/tmp/a", false, 0, {}, false},
                                            SplitCase{"1:\\a", false, 0, {}, false},
-                                           SplitCase{"", false, 0, {}, false}));
+                                           SplitCase{"", false, 0, {}, false},
+                                           // Pieces that would reach outside the drive.
+                                           SplitCase{"D:\\..\\", false, 0, {}, false},
+                                           SplitCase{"C:\\a\\..\\..\\etc", false, 0, {}, false},
+                                           SplitCase{"C:\\a\\.\\b", false, 0, {}, false},
+                                           SplitCase{"C:\\a/../../b", false, 0, {}, false},
+                                           SplitCase{"C:\\...\\a..b", true, 'C', {"...", "a..b"}, false}));
 
 struct PieceCase {
   const char* path;
