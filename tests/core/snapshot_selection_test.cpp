@@ -133,6 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const TempFolder&, const std::string& path) {
                          std::ofstream(path) << std::string(8 << 20, '9');
                        }},
+        PassedOverCase{"huge first line before a third line of this drive",
+                       [](const TempFolder&, const std::string& path) {
+                         std::ofstream(path) << std::string(1 << 20, '9') << "\r\n\r\nDirectory: C:\\\r\n";
+                       }},
         PassedOverCase{"subfolder", [](const TempFolder&, const std::string& path) { mkdir(path.c_str(), 0755); }},
         PassedOverCase{"subfolder holding a snapshot",
                        [](const TempFolder&, const std::string& path) {
