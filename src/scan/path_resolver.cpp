@@ -3,16 +3,10 @@
 #include <cctype>
 
 #include "platform/name_mapping.h"
+#include "platform/program_path.h"
 
 namespace driftmark {
 namespace {
-
-// A name that the walk could have met: anything else (".", "..", a slash, a zero byte) could
-// lead a look-up out of the folder it is made in, so a path holding one names nothing.
-bool IsPlainName(std::string_view hostName) {
-  return !hostName.empty() && hostName != "." && hostName != ".." &&
-         hostName.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
 
 bool IsDriveRoot(std::string_view root) {
   return root.size() == 3 && std::isalpha(static_cast<unsigned char>(root[0])) && root[1] == ':' && root[2] == '\\';
@@ -50,6 +44,7 @@ LookupStatus PathResolver::Lookup(std::string_view path, DirectoryRecord& record
   pieces_.pop_back();
   LookupStatus status = EnterFolders(root, pieces_);
   if (status != LookupStatus::kFound) return status;
+  // A piece that is no plain name would lead the look-up out of its folder: it names nothing.
   std::string hostLeaf = HostName(leaf);
   if (!IsPlainName(hostLeaf)) return LookupStatus::kMissing;
   return chain_.back().folder->Lookup(hostLeaf, record);
