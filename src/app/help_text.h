@@ -4,7 +4,7 @@
 
 namespace driftmark {
 
-// The abbreviated help, one item a line.
+// The abbreviated help, one item a line; an empty item is an empty line.
 QStringList HelpTextLines();
 
 }  // namespace driftmark
