@@ -101,7 +101,7 @@ void TDriftmark::CreateControls() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setSizeGripEnabled(false);
   StatusBar1->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
-  ShellListView1 = new ReportsPanel(this);
+  ShellListView1 = new ReportsPanel(this, platform_, *dialogs_);
   ShellListView1->setGeometry(8, 262, 377, 105);
   ShellListView1->hide();
   Memo1 = new QPlainTextEdit(this);

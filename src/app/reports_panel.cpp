@@ -1,17 +1,200 @@
 #include "app/reports_panel.h"
 
+#include <sys/stat.h>
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <functional>
+
+#include "app/dialogs.h"
+#include "app/properties_dialog.h"
 
 namespace driftmark {
+namespace {
 
-ReportsPanel::ReportsPanel(QWidget* parent) : QListView(parent), model_(new QFileSystemModel(this)) {
-  model_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  setModel(model_);
+// A finished label edit becomes a rename through the panel, which refuses bad names with a
+// message, instead of the model's own rename, which fails without saying why.
+class RenamingModel : public QFileSystemModel {
+ public:
+  using Renamer = std::function<bool(const QModelIndex&, const QString&)>;
+  RenamingModel(QObject* parent, Renamer renamer) : QFileSystemModel(parent), renamer_(std::move(renamer)) {}
+
+  bool setData(const QModelIndex& item, const QVariant& value, int role) override {
+    return role == Qt::EditRole && item.column() == 0 && renamer_(item, value.toString());
+  }
+
+  // The file's own permissions do not decide whether it can be renamed; the rename tells.
+  Qt::ItemFlags flags(const QModelIndex& item) const override {
+    Qt::ItemFlags itemFlags = QFileSystemModel::flags(item);
+    return item.column() == 0 ? itemFlags | Qt::ItemIsEditable : itemFlags;
+  }
+
+ private:
+  Renamer renamer_;
+};
+
+}  // namespace
+
+ReportsPanel::ReportsPanel(QWidget* parent, Platform& platform, Dialogs& dialogs)
+    : QListView(parent), dialogs_(dialogs), actions_(platform, dialogs, parent) {
   setViewMode(QListView::ListMode);
+  setFlow(QListView::TopToBottom);
+  setWrapping(true);
+  setIconSize(QSize(16, 16));  // the list style's small icons
+  setResizeMode(QListView::Adjust);
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  // Double-click opens; F2 or a click on the selected item edits the label.
+  setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  // The selection stays visible when the list loses the focus.
+  QPalette colours = palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+    colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+  setPalette(colours);
+  connect(this, &QAbstractItemView::doubleClicked, this, &ReportsPanel::OpenItem);
+  connect(&ancestorWatcher_, &QFileSystemWatcher::directoryChanged, this, &ReportsPanel::FollowShownFolder);
 }
 
 void ReportsPanel::SetRoot(const QString& hostFolder) {
-  setRootIndex(model_->setRootPath(hostFolder));
+  ShowFolder(hostFolder.isEmpty() ? QString() : QDir::cleanPath(hostFolder));
+}
+
+QString ReportsPanel::PathOf(const QModelIndex& item) const { return model_ ? model_->filePath(item) : QString(); }
+
+ReportsPanel::FolderIdentity ReportsPanel::IdentityOf(const QString& hostFolder) {
+  struct stat status {};
+  if (hostFolder.isEmpty() || stat(QFile::encodeName(hostFolder).constData(), &status) != 0 ||
+      !S_ISDIR(status.st_mode))
+    return std::nullopt;
+  return std::make_pair(static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino));
+}
+
+void ReportsPanel::ShowFolder(const QString& hostFolder) {
+  shownFolder_ = hostFolder;
+  shownIdentity_ = IdentityOf(shownFolder_);
+  // A fresh model: one that showed a removed folder never learns of its return.
+  ReplaceModel(shownIdentity_ ? NewModel() : nullptr);
+  FollowShownFolder();
+}
+
+QFileSystemModel* ReportsPanel::NewModel() {
+  auto* model = new RenamingModel(
+      this, [this](const QModelIndex& item, const QString& newName) { return RenameItem(item, newName); });
+  model->setIconProvider(&iconProvider_);
+  model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  model->setReadOnly(false);
+  model->sort(0, Qt::AscendingOrder);
+  return model;
+}
+
+void ReportsPanel::ReplaceModel(QFileSystemModel* model) {
+  QFileSystemModel* oldModel = model_;
+  QItemSelectionModel* oldSelection = selectionModel();
+  model_ = model;
+  setModel(model_);  // none: an empty list
+  if (model_) setRootIndex(model_->setRootPath(shownFolder_));
+  delete oldSelection;
+  if (oldModel) oldModel->deleteLater();
+}
+
+void ReportsPanel::FollowShownFolder() {
+  if (shownFolder_.isEmpty()) return;
+  QString ancestor = QFileInfo(shownFolder_).path();
+  while (ancestor != QStringLiteral("/") && !QFileInfo(ancestor).isDir()) ancestor = QFileInfo(ancestor).path();
+  QStringList watched = ancestorWatcher_.directories();
+  if (watched != QStringList{ancestor}) {
+    if (!watched.isEmpty()) ancestorWatcher_.removePaths(watched);
+    if (ancestor != shownFolder_) ancestorWatcher_.addPath(ancestor);
+  }
+  // Checked once the watch is in place, so that a change in between is not missed.
+  if (IdentityOf(shownFolder_) != shownIdentity_) ShowFolder(shownFolder_);
+}
+
+void ReportsPanel::OpenItem(const QModelIndex& item) {
+  if (!item.isValid()) return;
+  QString path = PathOf(item);
+  if (QFileInfo(path).isDir())
+    ShowFolder(path);
+  else
+    Report(actions_.Open(path));
+}
+
+void ReportsPanel::ShowParentFolder() {
+  if (!shownFolder_.isEmpty() && shownFolder_ != QStringLiteral("/")) ShowFolder(QFileInfo(shownFolder_).path());
+}
+
+void ReportsPanel::Refresh() { ShowFolder(shownFolder_); }
+
+void ReportsPanel::ShowProperties(const QModelIndex& item) {
+  if (!item.isValid()) return;
+  auto* dialog = new PropertiesDialog(QFileInfo(PathOf(item)), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+}
+
+void ReportsPanel::DeleteItem(const QModelIndex& item) {
+  if (item.isValid()) Report(actions_.Delete(PathOf(item)));
+}
+
+bool ReportsPanel::RenameItem(const QModelIndex& item, const QString& newName) {
+  QString problem = actions_.Rename(PathOf(item), newName);
+  Report(problem);
+  return problem.isEmpty();
+}
+
+std::unique_ptr<QMenu> ReportsPanel::ContextMenuFor(const QModelIndex& item) {
+  auto menu = std::make_unique<QMenu>(this);
+  QPersistentModelIndex target(item);
+  menu->addAction(QStringLiteral("&Open"), this, [this, target] { OpenItem(target); });
+  menu->addAction(QStringLiteral("Rena&me"), this, [this, target] {
+    if (!target.isValid()) return;
+    setCurrentIndex(target);
+    edit(target);
+  });
+  menu->addAction(QStringLiteral("&Delete"), this, [this, target] { DeleteItem(target); });
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("P&roperties"), this, [this, target] { ShowProperties(target); });
+  return menu;
+}
+
+void ReportsPanel::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (event->modifiers() & Qt::AltModifier)
+        ShowProperties(currentIndex());
+      else
+        OpenItem(currentIndex());
+      return;
+    case Qt::Key_Backspace:
+      ShowParentFolder();
+      return;
+    case Qt::Key_F5:
+      Refresh();
+      return;
+    case Qt::Key_Delete:
+      DeleteItem(currentIndex());
+      return;
+    default:
+      QListView::keyPressEvent(event);
+  }
+}
+
+void ReportsPanel::contextMenuEvent(QContextMenuEvent* event) {
+  QModelIndex item = event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+  if (!item.isValid()) return;
+  setCurrentIndex(item);
+  ContextMenuFor(item)->exec(event->globalPos());
+}
+
+void ReportsPanel::Report(const QString& problem) {
+  if (problem.isEmpty()) return;
+  QMetaObject::invokeMethod(
+      this, [this, problem] { dialogs_.ShowError(window(), problem); }, Qt::QueuedConnection);
 }
 
 }  // namespace driftmark

@@ -1,0 +1,74 @@
+#include "app/entry_actions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "app/dialogs.h"
+#include "platform/platform.h"
+#include "platform/program_path.h"
+
+namespace driftmark {
+namespace {
+
+QString Quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// In one pass, so that a name holding "%3" is left alone.
+QString RenameRefusal(const QString& oldName, const QString& newName, const QString& reason) {
+  return QStringLiteral("Cannot rename %1 to %2: %3").arg(Quoted(oldName), Quoted(newName), reason);
+}
+
+}  // namespace
+
+EntryActions::EntryActions(Platform& platform, Dialogs& dialogs, QWidget* dialogParent)
+    : platform_(platform), dialogs_(dialogs), dialogParent_(dialogParent) {}
+
+QString EntryActions::Open(const QString& hostPath) {
+  std::optional<std::string> path = platform_.ProgramPath(QFile::encodeName(hostPath).toStdString());
+  if (!path) return QStringLiteral("Cannot open %1: it lies on no drive.").arg(Quoted(hostPath));
+  platform_.OpenWithDefaultApp(*path, FolderOf(*path));
+  return {};
+}
+
+QString EntryActions::Rename(const QString& hostPath, const QString& newName) {
+  QFileInfo entry(hostPath);
+  QString oldName = entry.fileName();
+  if (newName == oldName) return {};
+  if (newName.isEmpty()) return QStringLiteral("Cannot rename %1: the new name is empty.").arg(Quoted(oldName));
+  if (newName.contains(QLatin1Char('/')))
+    return RenameRefusal(oldName, newName, QStringLiteral("a name cannot contain \"/\"."));
+  std::optional<std::string> from = platform_.ProgramPath(QFile::encodeName(hostPath).toStdString());
+  std::optional<std::string> to =
+      platform_.ProgramPath(QFile::encodeName(entry.dir().filePath(newName)).toStdString());
+  if (!from || !to) return RenameRefusal(oldName, newName, QStringLiteral("the folder lies on no drive."));
+  errno = 0;
+  if (platform_.RenameFile(*from, *to)) return {};
+  int error = errno;
+  if (error == EEXIST || error == ENOTEMPTY)
+    return RenameRefusal(oldName, newName, QStringLiteral("a file or folder of that name already exists."));
+  return RenameRefusal(oldName, newName, SystemReason(error) + QLatin1Char('.'));
+}
+
+QString EntryActions::Delete(const QString& hostPath) {
+  QFileInfo entry(hostPath);
+  QString name = Quoted(entry.fileName());
+  if (!dialogs_.Confirm(dialogParent_, QStringLiteral("Move %1 to the trash?").arg(name))) return {};
+  if (QFile::moveToTrash(hostPath)) return {};
+  bool isFolder = entry.isDir() && !entry.isSymLink();
+  if (isFolder) return QStringLiteral("Cannot delete %1: it cannot be moved to the trash.").arg(name);
+  QString question = QStringLiteral("%1 cannot be moved to the trash. Delete it for good?").arg(name);
+  if (!dialogs_.Confirm(dialogParent_, question)) return {};
+  std::optional<std::string> path = platform_.ProgramPath(QFile::encodeName(hostPath).toStdString());
+  errno = 0;
+  if (path && platform_.DeleteFile(*path)) return {};
+  QString reason = path ? SystemReason(errno) : QStringLiteral("it lies on no drive");
+  return QStringLiteral("Cannot delete %1: %2.").arg(name, reason);
+}
+
+}  // namespace driftmark

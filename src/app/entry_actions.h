@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace driftmark {
+
+class Dialogs;
+class Platform;
+
+// What the reports panel does to one of its files or folders. Renames and deletes go through
+// the platform, so that a rename never replaces a file; questions go through the window's
+// dialogs. Paths are host paths. Each returns the message to show when it could not do what
+// was asked, or an empty text.
+class EntryActions {
+ public:
+  EntryActions(Platform& platform, Dialogs& dialogs, QWidget* dialogParent);
+
+  // Opens a file with the desktop's default application.
+  QString Open(const QString& hostPath);
+  // Refuses an empty name, a name with a slash and a name already taken.
+  QString Rename(const QString& hostPath, const QString& newName);
+  // Asks first; moves the entry to the desktop's trash, or deletes a file for good when
+  // there is no trash and the user agrees.
+  QString Delete(const QString& hostPath);
+
+ private:
+  Platform& platform_;
+  Dialogs& dialogs_;
+  QWidget* dialogParent_;
+};
+
+}  // namespace driftmark

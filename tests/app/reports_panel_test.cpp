@@ -1,0 +1,297 @@
+// The reports panel: a live list of the Reports folder that opens, renames and deletes.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileSystemModel>
+#include <QLocale>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/properties_dialog.h"
+#include "app/reports_panel.h"
+#include "panel_probe.h"
+#include "support/temp_folder.h"
+#include "window_fixture.h"
+
+namespace driftmark::testing {
+namespace {
+
+// Folders first, then files; case and leading punctuation as the desktop sorts them.
+const QStringList kReportNames{"old", ".hidden.txt", "A.txt", "b.txt"};
+
+// A window whose reports panel is shown over a Reports folder of three reports and a folder.
+class ReportsPanelTest : public WindowTest {
+ protected:
+  ReportsPanel& ShownPanel(const QStringList& expectedNames = kReportNames) {
+    TDriftmark& window = Window();
+    window.show();
+    window.ViewReportsClick();
+    ReportsPanel& panel = *window.ShellListView1;
+    EXPECT_TRUE(ListsInTime(panel, expectedNames));
+    return panel;
+  }
+
+  // Edits an item's label as a user would: F2, the new text, Enter.
+  void RenameByEditing(ReportsPanel& panel, const QString& name, const QString& newName) {
+    QModelIndex item = ShownItem(panel, name);
+    ASSERT_TRUE(item.isValid()) << name.toStdString();
+    panel.setCurrentIndex(item);
+    QTest::keyClick(&panel, Qt::Key_F2);
+    auto* editor = panel.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), name);
+    editor->setText(newName);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The edit is committed once the editor has seen the key.
+    ASSERT_TRUE(WaitUntil([&] { return panel.viewport()->findChild<QLineEdit*>() == nullptr; }));
+  }
+
+  // A widget's double click as the window system delivers it: press, release, double click, release.
+  void DoubleClick(ReportsPanel& panel, const QString& name) {
+    QModelIndex item = ShownItem(panel, name);
+    ASSERT_TRUE(item.isValid()) << name.toStdString();
+    QPoint centre = panel.visualRect(item).center();
+    QTest::mouseClick(panel.viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(panel.viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(panel.viewport(), Qt::LeftButton, {}, centre);
+  }
+
+  std::string Reports(const std::string& relative = "") const { return work.Path() + "/Reports/" + relative; }
+
+  void WriteReports() {
+    work.WriteFile("Reports/A.txt", "report A");
+    work.WriteFile("Reports/b.txt", "report b");
+    work.WriteFile("Reports/.hidden.txt", "hidden");
+    work.WriteFile("Reports/old/C 5-1-2003 9-07-03.txt", "old report");
+  }
+
+  // What the Reports folder holds, each file with its content.
+  std::map<std::string, std::string> ReportsContent() const {
+    std::map<std::string, std::string> content;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Reports())) {
+      std::string relative = std::filesystem::relative(entry.path(), Reports()).string();
+      content[relative] = entry.is_directory() ? "<folder>" : ReadBytes(entry.path().string());
+    }
+    return content;
+  }
+};
+
+TEST_F(ReportsPanelTest, ListsFoldersFirstThenFilesSortedHiddenIncludedInListStyle) {
+  WriteReports();
+  ReportsPanel& panel = ShownPanel();
+  EXPECT_EQ(panel.ShownFolder().toStdString(), work.Path() + "/Reports");
+  EXPECT_EQ(panel.viewMode(), QListView::ListMode);
+  EXPECT_EQ(panel.flow(), QListView::TopToBottom);
+  EXPECT_TRUE(panel.isWrapping());
+  EXPECT_FALSE(panel.editTriggers() & QAbstractItemView::DoubleClicked);  // a double-click opens
+  EXPECT_TRUE(panel.editTriggers() & QAbstractItemView::EditKeyPressed);
+  EXPECT_EQ(panel.palette().color(QPalette::Inactive, QPalette::Highlight),
+            panel.palette().color(QPalette::Active, QPalette::Highlight));
+  EXPECT_FALSE(ShownItem(panel, "A.txt").data(Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+TEST_F(ReportsPanelTest, EnterOrDoubleClickOpensAFileAndEntersAFolderBackspaceGoesUp) {
+  WriteReports();
+  ReportsPanel& panel = ShownPanel();
+  panel.setCurrentIndex(ShownItem(panel, "A.txt"));
+  QTest::keyClick(&panel, Qt::Key_Return);
+  using Opened = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(platform.opened, (Opened{{"W:\\Reports\\A.txt", "W:\\Reports\\"}}));
+
+  DoubleClick(panel, "old");
+  ASSERT_TRUE(ListsInTime(panel, {"C 5-1-2003 9-07-03.txt"}));
+  EXPECT_EQ(panel.ShownFolder().toStdString(), Reports("old"));
+  DoubleClick(panel, "C 5-1-2003 9-07-03.txt");
+  EXPECT_EQ(platform.opened, (Opened{{"W:\\Reports\\A.txt", "W:\\Reports\\"},
+                                     {"W:\\Reports\\old\\C 5-1-2003 9-07-03.txt", "W:\\Reports\\old\\"}}));
+
+  QTest::keyClick(&panel, Qt::Key_Backspace);
+  EXPECT_TRUE(ListsInTime(panel, kReportNames));
+  EXPECT_EQ(panel.ShownFolder().toStdString(), work.Path() + "/Reports");
+  EXPECT_TRUE(dialogs->errors.empty());
+}
+
+TEST_F(ReportsPanelTest, F5ReadsTheFolderAfresh) {
+  WriteReports();
+  ReportsPanel& panel = ShownPanel();
+  const QFileSystemModel* before = panel.Model();
+  QTest::keyClick(&panel, Qt::Key_F5);
+  EXPECT_NE(panel.Model(), before);
+  EXPECT_TRUE(ListsInTime(panel, kReportNames));
+}
+
+struct RenameRefusal {
+  const char* label;
+  QString newName;
+  QString message;
+};
+
+class PanelRenameRefusal : public ReportsPanelTest, public ::testing::WithParamInterface<RenameRefusal> {};
+
+TEST_P(PanelRenameRefusal, IsRefusedWithAClearMessageAndNothingIsLost) {
+  WriteReports();
+  ReportsPanel& panel = ShownPanel();
+  std::map<std::string, std::string> before = ReportsContent();
+  RenameByEditing(panel, "A.txt", GetParam().newName);
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs->errors.empty(); }));
+  EXPECT_EQ(dialogs->errors, std::vector<QString>{GetParam().message});
+  EXPECT_EQ(ReportsContent(), before);
+  EXPECT_TRUE(ListsInTime(panel, kReportNames));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadNames, PanelRenameRefusal,
+    ::testing::Values(
+        RenameRefusal{"ExistingFile", "b.txt",
+                      "Cannot rename \"A.txt\" to \"b.txt\": a file or folder of that name already exists."},
+        RenameRefusal{"ExistingHiddenFile", ".hidden.txt",
+                      "Cannot rename \"A.txt\" to \".hidden.txt\": a file or folder of that name already exists."},
+        RenameRefusal{"ExistingFolder", "old",
+                      "Cannot rename \"A.txt\" to \"old\": a file or folder of that name already exists."},
+        RenameRefusal{"Empty", "", "Cannot rename \"A.txt\": the new name is empty."},
+        RenameRefusal{"Slash", "old/A.txt", "Cannot rename \"A.txt\" to \"old/A.txt\": a name cannot contain \"/\"."}),
+    [](const ::testing::TestParamInfo<RenameRefusal>& info) { return std::string(info.param.label); });
+
+TEST_F(ReportsPanelTest, AnEditedLabelRenamesTheFileKeepingItsContent) {
+  WriteReports();
+  ReportsPanel& panel = ShownPanel();
+  RenameByEditing(panel, "A.txt", "renamed.txt");
+  EXPECT_TRUE(ListsInTime(panel, {"old", ".hidden.txt", "b.txt", "renamed.txt"}));
+  EXPECT_EQ(ReadBytes(Reports("renamed.txt")), "report A");
+  EXPECT_FALSE(std::filesystem::exists(Reports("A.txt")));
+
+  // A backslash is an ordinary character of a name here, not a separator.
+  RenameByEditing(panel, "b.txt", "b\\c.txt");
+  EXPECT_TRUE(ListsInTime(panel, {"old", ".hidden.txt", "b\\c.txt", "renamed.txt"}));
+  EXPECT_EQ(ReadBytes(Reports("b\\c.txt")), "report b");
+  EXPECT_TRUE(dialogs->errors.empty());
+}
+
+// Points the desktop's trash into a temporary home for the length of a test.
+class TemporaryHome {
+ public:
+  // withTrash false: a data folder that does not exist, so that nothing can be moved to a trash.
+  explicit TemporaryHome(bool withTrash = true) {
+    for (const char* name : {"HOME", "XDG_DATA_HOME"})
+      if (qEnvironmentVariableIsSet(name)) saved_[name] = qgetenv(name);
+    qputenv("HOME", QByteArray::fromStdString(home_.Path()));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(withTrash ? home_.MakeFolder("data") : DataFolder()));
+  }
+  ~TemporaryHome() {
+    for (const char* name : {"HOME", "XDG_DATA_HOME"})
+      if (saved_.count(name))
+        qputenv(name, saved_[name]);
+      else
+        qunsetenv(name);
+  }
+  std::string DataFolder() const { return home_.Path() + "/data"; }
+
+ private:
+  TempFolder home_;
+  std::map<std::string, QByteArray> saved_;
+};
+
+TEST_F(ReportsPanelTest, ContextMenuDeleteAsksThenMovesTheReportToTheTrash) {
+  TemporaryHome home;
+  WriteReports();
+  ReportsPanel& panel = ShownPanel();
+  std::unique_ptr<QMenu> menu = panel.ContextMenuFor(ShownItem(panel, "A.txt"));
+  QStringList captions;
+  QAction* remove = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    captions << action->text();
+    if (action->text() == "&Delete") remove = action;
+  }
+  EXPECT_EQ(captions, (QStringList{"&Open", "Rena&me", "&Delete", "P&roperties"}));
+  ASSERT_NE(remove, nullptr);
+
+  dialogs->confirmAnswer = false;
+  remove->trigger();
+  EXPECT_EQ(ReadBytes(Reports("A.txt")), "report A");
+
+  dialogs->confirmAnswer = true;
+  remove->trigger();
+  EXPECT_FALSE(std::filesystem::exists(Reports("A.txt")));
+  EXPECT_EQ(ReadBytes(home.DataFolder() + "/Trash/files/A.txt"), "report A");
+  EXPECT_TRUE(std::filesystem::exists(home.DataFolder() + "/Trash/info/A.txt.trashinfo"));
+  EXPECT_TRUE(ListsInTime(panel, {"old", ".hidden.txt", "b.txt"}));
+  EXPECT_TRUE(dialogs->errors.empty());
+}
+
+TEST_F(ReportsPanelTest, WithNoTrashTheDeleteKeyDeletesForGoodOnceAgreed) {
+  TemporaryHome home(/*withTrash=*/false);
+  WriteReports();
+  ReportsPanel& panel = ShownPanel();
+  panel.setCurrentIndex(ShownItem(panel, "b.txt"));
+  QTest::keyClick(&panel, Qt::Key_Delete);
+  EXPECT_FALSE(std::filesystem::exists(Reports("b.txt")));
+  EXPECT_FALSE(std::filesystem::exists(home.DataFolder()));
+  EXPECT_EQ(ReadBytes(Reports("A.txt")), "report A");
+  EXPECT_TRUE(ListsInTime(panel, {"old", ".hidden.txt", "A.txt"}));
+  EXPECT_TRUE(dialogs->errors.empty());
+}
+
+QString Field(const QDialog& dialog, const char* name) {
+  const auto* value = dialog.findChild<QLabel*>(QLatin1String(name));
+  return value ? value->text() : QStringLiteral("<no field>");
+}
+
+TEST_F(ReportsPanelTest, AltEnterShowsTheNameSizeAndDatesOfTheCurrentItem) {
+  WriteReports();
+  std::string path = Reports("A.txt");
+  const long long modified = 1041757623;  // 5 January 2003 09:07:03 UTC
+  struct timespec times[2] = {{modified, 0}, {modified, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  ReportsPanel& panel = ShownPanel();
+  panel.setCurrentIndex(ShownItem(panel, "A.txt"));
+  QTest::keyClick(&panel, Qt::Key_Return, Qt::AltModifier);
+
+  auto* dialog = panel.findChild<PropertiesDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("A.txt Properties"));
+  EXPECT_EQ(Field(*dialog, "name"), QStringLiteral("A.txt"));
+  EXPECT_EQ(Field(*dialog, "type"), QStringLiteral("File"));
+  EXPECT_EQ(Field(*dialog, "location").toStdString(), work.Path() + "/Reports");
+  EXPECT_EQ(Field(*dialog, "size"), QStringLiteral("8 bytes"));
+  EXPECT_EQ(Field(*dialog, "modified"),
+            QLocale().toString(QDateTime::fromSecsSinceEpoch(modified), QLocale::LongFormat));
+  EXPECT_EQ(Field(*dialog, "accessed"),
+            QLocale().toString(QDateTime::fromSecsSinceEpoch(modified), QLocale::LongFormat));
+  EXPECT_TRUE(platform.opened.empty());  // Alt+Enter does not open
+  dialog->close();
+}
+
+TEST_F(ReportsPanelTest, ARemovedReportsFolderShowsEmptyAndRecoversWhenMadeAgain) {
+  WriteReports();
+  ReportsPanel& panel = ShownPanel();
+  std::filesystem::remove_all(Reports());
+  ASSERT_TRUE(ListsInTime(panel, {}));
+  EXPECT_EQ(panel.Model(), nullptr);
+
+  work.WriteFile("Reports/D 19-6-2003 14-30-05.txt", "new report");
+  ASSERT_TRUE(ListsInTime(panel, {"D 19-6-2003 14-30-05.txt"}));
+  work.WriteFile("Reports/E 19-6-2003 14-31-00.txt", "next report");
+  EXPECT_TRUE(ListsInTime(panel, {"D 19-6-2003 14-30-05.txt", "E 19-6-2003 14-31-00.txt"}));
+
+  // Removed and made again at once: the panel still follows the new folder.
+  std::filesystem::remove_all(Reports());
+  work.WriteFile("Reports/F 19-6-2003 15-00-00.txt", "report");
+  ASSERT_TRUE(ListsInTime(panel, {"F 19-6-2003 15-00-00.txt"}));
+  work.WriteFile("Reports/G 19-6-2003 15-01-00.txt", "report");
+  EXPECT_TRUE(ListsInTime(panel, {"F 19-6-2003 15-00-00.txt", "G 19-6-2003 15-01-00.txt"}));
+}
+
+}  // namespace
+}  // namespace driftmark::testing
