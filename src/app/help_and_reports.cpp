@@ -7,20 +7,24 @@
 
 namespace driftmark {
 
+// The toggles ask isHidden(), the controls' own state: isVisible() is false for every control
+// while the window itself is not shown.
+
 void TDriftmark::HelpClick() {
   Memo1->show();
   Memo1->raise();
+  Memo1->setFocus();  // so that the keys scroll the help
   setWindowTitle(QStringLiteral("Driftmark (Click to return to menu)"));
 }
 
 void TDriftmark::Memo1Click() {
-  Memo1->setVisible(!Memo1->isVisible());
+  Memo1->setHidden(!Memo1->isHidden());
   setWindowTitle(QStringLiteral("Driftmark"));
 }
 
 void TDriftmark::ViewReportsClick() {
-  ShellListView1->setVisible(!ShellListView1->isVisible());
-  if (ShellListView1->isVisible()) {
+  ShellListView1->setHidden(!ShellListView1->isHidden());
+  if (!ShellListView1->isHidden()) {
     ViewReports->setText(QStringLiteral("Hide Report&s"));
     SetClientHeight(height() + ShellListView1->height() + 12);
   } else {
