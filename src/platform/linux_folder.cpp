@@ -74,17 +74,17 @@ std::unique_ptr<LinuxFolder> LinuxFolder::OpenAt(int parent, const char* name) {
 bool LinuxFolder::NextName(std::string& hostName) {
   if (!listable_ || listingDone_) return false;
   if (offset_ >= filled_) {
-    if (buffer_.empty()) buffer_.resize(kListingBufferSize);
-    long read = syscall(SYS_getdents64, descriptor_, buffer_.data(), buffer_.size());
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kListingBufferSize);
+    long read = syscall(SYS_getdents64, descriptor_, buffer_.get(), kListingBufferSize);
     if (read <= 0) {
       listingDone_ = true;
-      std::vector<char>().swap(buffer_);
+      buffer_.reset();
       return false;
     }
     filled_ = static_cast<std::size_t>(read);
     offset_ = 0;
   }
-  auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer_.data() + offset_);
+  auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer_.get() + offset_);
   offset_ += entry->d_reclen;
   hostName.assign(entry->d_name);
   return true;

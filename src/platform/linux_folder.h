@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/folder.h"
 
@@ -31,7 +30,7 @@ class LinuxFolder : public Folder {
   int descriptor_;
   bool listable_;
   dev_t device_ = 0;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // only while listing; not zero-filled, getdents64 fills it
   std::size_t offset_ = 0;
   std::size_t filled_ = 0;
   bool listingDone_ = false;
