@@ -50,10 +50,7 @@ std::uint32_t AttributesOf(const struct statx& status, std::string_view hostName
 
 }  // namespace
 
-LinuxFolder::LinuxFolder(int descriptor, bool listable) : descriptor_(descriptor), listable_(listable) {
-  struct stat status {};
-  if (fstat(descriptor_, &status) == 0) device_ = status.st_dev;
-}
+LinuxFolder::LinuxFolder(int descriptor, bool listable) : descriptor_(descriptor), listable_(listable) {}
 
 LinuxFolder::~LinuxFolder() { close(descriptor_); }
 
@@ -105,8 +102,18 @@ LookupStatus LinuxFolder::Lookup(std::string_view hostName, DirectoryRecord& rec
   bool kernelTellsMountRoot = status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT;
   record.mountRoot = record.IsDirectory() &&
                      (kernelTellsMountRoot ? (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
-                                           : makedev(status.stx_dev_major, status.stx_dev_minor) != device_);
+                                           : makedev(status.stx_dev_major, status.stx_dev_minor) != Device());
   return LookupStatus::kFound;
+}
+
+// Asked only where the kernel does not tell a mount root itself, so most folders never pay
+// for the call.
+dev_t LinuxFolder::Device() {
+  if (!device_) {
+    struct stat status {};
+    device_ = fstat(descriptor_, &status) == 0 ? status.st_dev : 0;
+  }
+  return *device_;
 }
 
 std::unique_ptr<Folder> LinuxFolder::OpenSubfolder(std::string_view hostName) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/folder.h"
@@ -26,10 +27,12 @@ class LinuxFolder : public Folder {
 
  private:
   static std::unique_ptr<LinuxFolder> OpenAt(int parent, const char* name);
+  // The device of the folder's own file system: a subfolder on another one is a mount root.
+  dev_t Device();
 
   int descriptor_;
   bool listable_;
-  dev_t device_ = 0;
+  std::optional<dev_t> device_;  // the folder's file system, once asked
   std::unique_ptr<char[]> buffer_;  // only while listing; not zero-filled, getdents64 fills it
   std::size_t offset_ = 0;
   std::size_t filled_ = 0;
