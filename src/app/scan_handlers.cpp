@@ -1,5 +1,9 @@
 // Take Snapshot and Find Changes: the scans, run inside their buttons' handlers.
+#include <QCheckBox>
+#include <QComboBox>
+
 #include "app/main_window.h"
+#include "report/find_changes.h"
 #include "scan/snapshot_walk.h"
 
 namespace driftmark {
@@ -23,6 +27,29 @@ void TDriftmark::TakeSnapClick() {
   ResetCaption();
 }
 
-void TDriftmark::FindChangesClick() {}
+void TDriftmark::FindChangesClick() {
+  WantNew = NewCheck->isChecked();
+  WantModified = ModCheck->isChecked();
+  WantDeleted = DelCheck->isChecked();
+  if (!WantNew && !WantModified && !WantDeleted) return;
+  if (!platform_.DiskFreeSpace(DrivePath)) return;
+  EnterBusyState();
+  FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, SnapFileName->currentText().toStdString(),
+                     {WantNew, WantModified, WantDeleted}};
+  bool cancelled = true;
+  try {
+    FindChangesOutcome outcome = driftmark::FindChanges(platform_, *this, job);
+    ReportFileName = outcome.reportPath;
+    cancelled = outcome.cancelled;
+  } catch (const std::exception& error) {
+    StopRequestedFlag = true;
+    ShowStatus("Aborted scanning: " + DrivePath);
+    ReportError(error);
+  }
+  LeaveBusyState();
+  if (!cancelled) platform_.OpenWithDefaultApp(ReportFileName, ReportDir);
+  ResetCaption();
+  LastScan = 2;
+}
 
 }  // namespace driftmark

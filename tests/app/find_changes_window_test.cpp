@@ -1,0 +1,116 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "window_fixture.h"
+
+namespace driftmark::testing {
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& hostFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(hostFolder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+class FindChangesWindowTest : public WindowTest {
+ protected:
+  FindChangesWindowTest() {
+    driveC.WriteFile("kept.txt", "kept");
+    driveC.WriteFile("gone.txt", "gone");
+    platform.diskSpace["C:\\"] = DiskSpace{1000, 51000};
+  }
+
+  std::string ReportHost() const { return work.Path() + "/Reports/Changes Of C on 1962003, 143005.txt"; }
+
+  // Takes a snapshot through the window, then makes one change of each kind.
+  TDriftmark& SnapshotThenChange() {
+    TDriftmark& w = Window();
+    w.show();
+    w.TakeSnapClick();
+    std::filesystem::remove(driveC.Path() + "/gone.txt");
+    driveC.WriteFile("new.txt", "new");
+    return w;
+  }
+
+  void ExpectIdle(TDriftmark& w) {
+    EXPECT_TRUE(w.FindChanges->isEnabled());
+    EXPECT_TRUE(w.TakeSnap->isEnabled());
+    EXPECT_FALSE(w.StopSnap->isVisible());
+    EXPECT_EQ(w.windowTitle(), "Driftmark");
+    EXPECT_EQ(w.ApplicationTitle(), "Driftmark");
+  }
+};
+
+TEST_F(FindChangesWindowTest, WritesTheReportAndOpensIt) {
+  TDriftmark& w = SnapshotThenChange();
+  w.FindChangesClick();
+  std::vector<std::string> lines = ReadLines(ReportHost());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1].rfind("Report of Changes on C:\\ as at ", 0), 0u) << lines[1];
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "C:\\new.txt"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "C:\\gone.txt"), lines.end());
+  ASSERT_EQ(platform.opened.size(), 1u);
+  EXPECT_EQ(platform.opened[0].first, "W:\\Reports\\Changes Of C on 1962003, 143005.txt");
+  EXPECT_EQ(platform.opened[0].second, "W:\\Reports\\");
+  EXPECT_EQ(w.ReportFileName, "W:\\Reports\\Changes Of C on 1962003, 143005.txt");
+  EXPECT_EQ(w.LastScan, 2);
+  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
+  EXPECT_TRUE(dialogs->errors.empty());
+  ExpectIdle(w);
+}
+
+TEST_F(FindChangesWindowTest, NoOptionTickedDoesNothing) {
+  TDriftmark& w = SnapshotThenChange();
+  w.NewCheck->setChecked(false);
+  w.ModCheck->setChecked(false);
+  w.DelCheck->setChecked(false);
+  w.FindChangesClick();
+  EXPECT_TRUE(FilesIn(work.Path() + "/Reports").empty());
+  EXPECT_TRUE(platform.opened.empty());
+  EXPECT_EQ(w.LastScan, 1);
+}
+
+TEST_F(FindChangesWindowTest, ADriveThatDoesNotAnswerIsLeftAlone) {
+  TDriftmark& w = SnapshotThenChange();
+  platform.unanswering.insert("C:\\");
+  w.FindChangesClick();
+  EXPECT_TRUE(FilesIn(work.Path() + "/Reports").empty());
+  EXPECT_EQ(w.LastScan, 1);
+}
+
+TEST_F(FindChangesWindowTest, StopDuringThePassLeavesTheHeaderOnlyAndOpensNothing) {
+  TDriftmark& w = SnapshotThenChange();
+  QTimer::singleShot(0, &w, [&w] { w.StopSnap->click(); });
+  w.FindChangesClick();
+  EXPECT_EQ(ReadLines(ReportHost()).size(), 3u);
+  EXPECT_TRUE(platform.opened.empty());
+  EXPECT_TRUE(w.StopRequestedFlag);
+  w.repaint();
+  EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
+  ExpectIdle(w);
+}
+
+TEST_F(FindChangesWindowTest, ASnapshotThatCannotBeOpenedIsReportedAndTheWindowWorksOn) {
+  TDriftmark& w = Window();
+  w.show();
+  ASSERT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\");  // no snapshot of C yet
+  for (bool wantNew : {true, false}) {
+    w.NewCheck->setChecked(wantNew);
+    dialogs->errors.clear();
+    w.FindChangesClick();
+    ASSERT_EQ(dialogs->errors.size(), 1u);
+    EXPECT_TRUE(dialogs->errors[0].contains("W:\\Snapshots\\")) << dialogs->errors[0].toStdString();
+    EXPECT_TRUE(FilesIn(work.Path() + "/Reports").empty());
+    EXPECT_TRUE(platform.opened.empty());
+    EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
+    ExpectIdle(w);
+  }
+}
+
+}  // namespace
+}  // namespace driftmark::testing
