@@ -16,6 +16,7 @@
 #include "app/help_text.h"
 #include "app/reports_panel.h"
 #include "platform/io_error.h"
+#include "scan/drive_walk.h"
 
 namespace driftmark {
 namespace {
@@ -187,11 +188,7 @@ QString TDriftmark::StatusText() const { return StatusBar1->currentMessage(); }
 void TDriftmark::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   QString drive = QString::fromStdString(DrivePath);
-  if (LastScan == 1)
-    StatusBar1->showMessage(QStringLiteral("Finished scanning: %1 [%2 folders, %3 files]")
-                                .arg(drive)
-                                .arg(SnapshotFolderCount)
-                                .arg(SnapshotFileCount));
+  if (LastScan == 1) ShowStatus(FinishedScanningText(DrivePath, {SnapshotFolderCount, SnapshotFileCount}));
   if (LastScan == 2) StatusBar1->showMessage(QStringLiteral("Finished scanning: ") + drive);
   if (StopRequestedFlag) StatusBar1->showMessage(QStringLiteral("Aborted scanning: ") + drive);
 }

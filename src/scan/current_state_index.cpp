@@ -41,8 +41,7 @@ WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::stri
   IndexWriter writer(buckets, host);
   WalkCounts counts = WalkDrive(platform, drivePath, writer, progress, poll);
   host.SetProgressPosition(1);
-  host.ShowStatus("Finished scanning: " + drivePath + " [" + std::to_string(counts.folders) + " folders, " +
-                  std::to_string(counts.files) + " files]");
+  host.ShowStatus(FinishedScanningText(drivePath, counts));
   if (counts.cancelled) host.ShowStatus("Aborted scanning: " + drivePath);
   report->Close();
   host.ResetApplicationTitle();

@@ -91,8 +91,7 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   const WalkCounts& counts = outcome.counts;
   host.ShowProgressCaption(100);
   host.SetProgressPosition(1);
-  host.ShowStatus("Finished scanning: " + drivePath + " [" + std::to_string(counts.folders) + " folders, " +
-                  std::to_string(counts.files) + " files]");
+  host.ShowStatus(FinishedScanningText(drivePath, counts));
   if (counts.cancelled) {
     platform.DeleteFile(outcome.path);
     host.ShowStatus("Aborted scanning: " + drivePath);
