@@ -1,5 +1,7 @@
 #include "platform/name_mapping.h"
 
+#include <algorithm>
+
 namespace driftmark {
 namespace {
 
@@ -26,9 +28,16 @@ void AppendMapped(std::string& name, unsigned char byte) {
   name += static_cast<char>(0x80 | (byte & 0x3F));
 }
 
+// Most names hold no byte that the mapping touches, and pass as they are in one copy.
+bool MayChange(char byte) {
+  auto value = static_cast<unsigned char>(byte);
+  return NeedsMapping(value) || value == kLead;
+}
+
 }  // namespace
 
 std::string ProgramName(std::string_view hostName) {
+  if (std::none_of(hostName.begin(), hostName.end(), MayChange)) return std::string(hostName);
   std::string name;
   name.reserve(hostName.size());
   for (std::size_t i = 0; i < hostName.size(); ++i) {
@@ -40,6 +49,7 @@ std::string ProgramName(std::string_view hostName) {
 }
 
 std::string HostName(std::string_view programName) {
+  if (programName.find(static_cast<char>(kLead)) == std::string_view::npos) return std::string(programName);
   std::string name;
   name.reserve(programName.size());
   for (std::size_t i = 0; i < programName.size(); ++i) {
