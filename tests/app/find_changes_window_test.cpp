@@ -11,12 +11,6 @@
 namespace driftmark::testing {
 namespace {
 
-std::vector<std::string> FilesIn(const std::string& hostFolder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(hostFolder)) names.push_back(entry.path().filename());
-  return names;
-}
-
 class FindChangesWindowTest : public WindowTest {
  protected:
   FindChangesWindowTest() {
@@ -35,14 +29,6 @@ class FindChangesWindowTest : public WindowTest {
     std::filesystem::remove(driveC.Path() + "/gone.txt");
     driveC.WriteFile("new.txt", "new");
     return w;
-  }
-
-  void ExpectIdle(TDriftmark& w) {
-    EXPECT_TRUE(w.FindChanges->isEnabled());
-    EXPECT_TRUE(w.TakeSnap->isEnabled());
-    EXPECT_FALSE(w.StopSnap->isVisible());
-    EXPECT_EQ(w.windowTitle(), "Driftmark");
-    EXPECT_EQ(w.ApplicationTitle(), "Driftmark");
   }
 };
 
@@ -70,7 +56,7 @@ TEST_F(FindChangesWindowTest, NoOptionTickedDoesNothing) {
   w.ModCheck->setChecked(false);
   w.DelCheck->setChecked(false);
   w.FindChangesClick();
-  EXPECT_TRUE(FilesIn(work.Path() + "/Reports").empty());
+  EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
   EXPECT_TRUE(platform.opened.empty());
   EXPECT_EQ(w.LastScan, 1);
 }
@@ -79,7 +65,7 @@ TEST_F(FindChangesWindowTest, ADriveThatDoesNotAnswerIsLeftAlone) {
   TDriftmark& w = SnapshotThenChange();
   platform.unanswering.insert("C:\\");
   w.FindChangesClick();
-  EXPECT_TRUE(FilesIn(work.Path() + "/Reports").empty());
+  EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
   EXPECT_EQ(w.LastScan, 1);
 }
 
@@ -105,7 +91,7 @@ TEST_F(FindChangesWindowTest, ASnapshotThatCannotBeOpenedIsReportedAndTheWindowW
     w.FindChangesClick();
     ASSERT_EQ(dialogs->errors.size(), 1u);
     EXPECT_TRUE(dialogs->errors[0].contains("W:\\Snapshots\\")) << dialogs->errors[0].toStdString();
-    EXPECT_TRUE(FilesIn(work.Path() + "/Reports").empty());
+    EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
     EXPECT_TRUE(platform.opened.empty());
     EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
     ExpectIdle(w);

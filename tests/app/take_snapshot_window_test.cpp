@@ -12,12 +12,6 @@
 namespace driftmark::testing {
 namespace {
 
-std::vector<std::string> FilesIn(const std::string& hostFolder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(hostFolder)) names.push_back(entry.path().filename());
-  return names;
-}
-
 class TakeSnapshotWindowTest : public WindowTest {
  protected:
   TakeSnapshotWindowTest() {
@@ -27,14 +21,6 @@ class TakeSnapshotWindowTest : public WindowTest {
   }
 
   std::string SnapshotHost() const { return work.Path() + "/Snapshots/Snap Of C on 1962003, 143005.txt"; }
-
-  void ExpectIdle(TDriftmark& w) {
-    EXPECT_TRUE(w.TakeSnap->isEnabled());
-    EXPECT_TRUE(w.FindChanges->isEnabled());
-    EXPECT_FALSE(w.StopSnap->isVisible());
-    EXPECT_EQ(w.windowTitle(), "Driftmark");
-    EXPECT_EQ(w.ApplicationTitle(), "Driftmark");
-  }
 };
 
 TEST_F(TakeSnapshotWindowTest, ASnapshotIsWrittenListedAndSelected) {
@@ -61,7 +47,7 @@ TEST_F(TakeSnapshotWindowTest, ADriveThatDoesNotAnswerIsLeftAlone) {
   platform.unanswering.insert("C:\\");
   TDriftmark& w = Window();
   w.TakeSnapClick();
-  EXPECT_TRUE(FilesIn(work.Path() + "/Snapshots").empty());
+  EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
   EXPECT_EQ(w.LastScan, 0);
   EXPECT_EQ(w.StatusText(), "");
 }
@@ -73,7 +59,7 @@ TEST_F(TakeSnapshotWindowTest, EscapeHeldCancelsAndEveryRepaintSaysAborted) {
   QTest::keyPress(&w, Qt::Key_Escape);
   w.TakeSnapClick();
   QTest::keyRelease(&w, Qt::Key_Escape);
-  EXPECT_TRUE(FilesIn(work.Path() + "/Snapshots").empty());
+  EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
   EXPECT_TRUE(w.StopRequestedFlag);
   EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
   EXPECT_EQ(w.SnapInfo->text(), "No Snapshot Taken");
@@ -96,7 +82,7 @@ TEST_F(TakeSnapshotWindowTest, StopClickedDuringTheWalkCancelsIt) {
     w.StopSnap->click();
   });
   w.TakeSnapClick();
-  EXPECT_TRUE(FilesIn(work.Path() + "/Snapshots").empty());
+  EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
   EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
   ExpectIdle(w);
 }
@@ -107,7 +93,7 @@ TEST_F(TakeSnapshotWindowTest, ClosingTheWindowDuringTheWalkFinishesItAsCancelle
   QTimer::singleShot(0, &w, [&w] { w.close(); });
   w.TakeSnapClick();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(FilesIn(work.Path() + "/Snapshots").empty());
+  EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
   EXPECT_TRUE(w.StopRequestedFlag);
 }
 
@@ -116,7 +102,7 @@ TEST_F(TakeSnapshotWindowTest, AFailedWriteLeavesNoFileAndAWorkingWindow) {
   TDriftmark& w = Window();
   w.show();
   w.TakeSnapClick();
-  EXPECT_TRUE(FilesIn(work.Path() + "/Snapshots").empty());
+  EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
   ASSERT_EQ(dialogs->errors.size(), 1u);
   EXPECT_TRUE(dialogs->errors[0].contains("W:\\Snapshots\\Snap Of C on 1962003, 143005.txt"));
   EXPECT_TRUE(dialogs->errors[0].contains("No space left on device")) << dialogs->errors[0].toStdString();
@@ -125,7 +111,7 @@ TEST_F(TakeSnapshotWindowTest, AFailedWriteLeavesNoFileAndAWorkingWindow) {
 
   platform.failWritesAfter.clear();
   w.TakeSnapClick();
-  EXPECT_EQ(FilesIn(work.Path() + "/Snapshots").size(), 1u);
+  EXPECT_EQ(ListingOrder(work.Path() + "/Snapshots").size(), 1u);
 }
 
 }  // namespace

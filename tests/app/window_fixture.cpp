@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QPushButton>
 #include <filesystem>
 
 namespace driftmark::testing {
@@ -41,6 +42,15 @@ TDriftmark& WindowTest::Window() {
 std::string WindowTest::HostOn(char letter, const std::string& relative) const {
   const TempFolder& folder = letter == 'C' ? driveC : letter == 'D' ? driveD : work;
   return folder.Path() + "/" + relative;
+}
+
+void WindowTest::ExpectIdle(TDriftmark& w) {
+  for (QPushButton* button : {w.TakeSnap, w.ViewSnap, w.DeleteSnap, w.FindChanges, w.RenameSnap, w.LoadSnap,
+                              w.ViewReports, w.Help})
+    EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+  EXPECT_FALSE(w.StopSnap->isVisible());
+  EXPECT_EQ(w.windowTitle(), "Driftmark");
+  EXPECT_EQ(w.ApplicationTitle(), "Driftmark");
 }
 
 std::string WindowTest::WriteSnapshotFile(const std::string& name, const std::string& thirdLine,

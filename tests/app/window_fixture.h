@@ -41,6 +41,8 @@ class WindowTest : public ::testing::Test {
   TDriftmark& Window();
   // Host path of a path relative to a drive's folder.
   std::string HostOn(char letter, const std::string& relative) const;
+  // The window at rest: the action buttons usable, Stop hidden, the captions plain.
+  void ExpectIdle(TDriftmark& w);
   // Writes a snapshot-like file into the working Snapshots folder, with its mtime set.
   std::string WriteSnapshotFile(const std::string& name, const std::string& thirdLine, long long mtimeSeconds);
 
