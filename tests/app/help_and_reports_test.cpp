@@ -21,6 +21,8 @@ struct HelpItem {
   std::string text;
 };
 
+void PrintTo(const HelpItem& item, std::ostream* out) { *out << "item " << item.number; }
+
 std::string Rule(std::size_t length) { return std::string(length, '-'); }
 
 class HelpTextItem : public ::testing::TestWithParam<HelpItem> {};

@@ -136,6 +136,8 @@ struct RenameRefusal {
   QString message;
 };
 
+void PrintTo(const RenameRefusal& refusal, std::ostream* out) { *out << refusal.label; }
+
 class PanelRenameRefusal : public ReportsPanelTest, public ::testing::WithParamInterface<RenameRefusal> {};
 
 TEST_P(PanelRenameRefusal, IsRefusedWithAClearMessageAndNothingIsLost) {
