@@ -24,6 +24,21 @@ QString RenameRefusal(const QString& oldName, const QString& newName, const QStr
   return QStringLiteral("Cannot rename %1 to %2: %3").arg(Quoted(oldName), Quoted(newName), reason);
 }
 
+// Where no trash can be set up, Qt still answers success after moving the file into the
+// working directory's "files" folder. Such a move is undone, and counts as no trash.
+bool MoveToTrash(const QString& hostPath) {
+  QFile file(hostPath);
+  if (!file.moveToTrash()) return false;
+  QFileInfo trashed(file.fileName());
+  if (trashed.isAbsolute()) return true;
+  QFile::rename(trashed.filePath(), hostPath);
+  QDir trash = trashed.dir();
+  trash.cdUp();
+  QFile::remove(trash.filePath(QStringLiteral("info/") + trashed.fileName() + QStringLiteral(".trashinfo")));
+  for (const char* folder : {"files", "info"}) trash.rmdir(QLatin1String(folder));
+  return false;
+}
+
 }  // namespace
 
 EntryActions::EntryActions(Platform& platform, Dialogs& dialogs, QWidget* dialogParent)
@@ -59,7 +74,7 @@ QString EntryActions::Delete(const QString& hostPath) {
   QFileInfo entry(hostPath);
   QString name = Quoted(entry.fileName());
   if (!dialogs_.Confirm(dialogParent_, QStringLiteral("Move %1 to the trash?").arg(name))) return {};
-  if (QFile::moveToTrash(hostPath)) return {};
+  if (MoveToTrash(hostPath)) return {};
   bool isFolder = entry.isDir() && !entry.isSymLink();
   if (isFolder) return QStringLiteral("Cannot delete %1: it cannot be moved to the trash.").arg(name);
   QString question = QStringLiteral("%1 cannot be moved to the trash. Delete it for good?").arg(name);

@@ -239,6 +239,9 @@ TEST_F(ReportsPanelTest, WithNoTrashTheDeleteKeyDeletesForGoodOnceAgreed) {
   QTest::keyClick(&panel, Qt::Key_Delete);
   EXPECT_FALSE(std::filesystem::exists(Reports("b.txt")));
   EXPECT_FALSE(std::filesystem::exists(home.DataFolder()));
+  // Nothing went to a makeshift trash in the working directory either.
+  EXPECT_FALSE(std::filesystem::exists("files"));
+  EXPECT_FALSE(std::filesystem::exists("info"));
   EXPECT_EQ(ReadBytes(Reports("A.txt")), "report A");
   EXPECT_TRUE(ListsInTime(panel, {"old", ".hidden.txt", "A.txt"}));
   EXPECT_TRUE(dialogs->errors.empty());
