@@ -74,7 +74,9 @@ void TDriftmark::CreateControls() {
   DriveBox = MakeEditableCombo(this, 8, 8, 49, 21);
   SnapFileName = MakeEditableCombo(this, 72, 8, 313, 21);
   SnapInfo = new QLabel(QStringLiteral("Snapshot Information"), this);
-  SnapInfo->setGeometry(285, 36, 100, 13);
+  // Right-aligned at the form's right edge (385) and free to grow leftwards, as a label that
+  // sizes itself to its text would: the desktop's fonts are wider than the form's own.
+  SnapInfo->setGeometry(72, 36, 313, 13);
   SnapInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setGeometry(8, 56, 377, 20);
@@ -87,7 +89,8 @@ void TDriftmark::CreateControls() {
   GroupBox1->setGeometry(136, 91, 121, 121);
   NewCheck = MakeCheck(GroupBox1, "New Files", 16, 24, 97, 17);
   ModCheck = MakeCheck(GroupBox1, "Modified Files", 16, 56, 97, 17);
-  DelCheck = MakeCheck(GroupBox1, "Deleted Files", 16, 88, 81, 17);
+  // As wide as its neighbours, so that the desktop's wider font does not cut its caption.
+  DelCheck = MakeCheck(GroupBox1, "Deleted Files", 16, 88, 97, 17);
   ViewSnap = MakeButton(this, "&View Snapshot", 8, 128, 121, 20);
   DeleteSnap = MakeButton(this, "&Delete Snapshot", 264, 128, 121, 20);
   FindChanges = MakeButton(this, "&Find Changes", 8, 160, 121, 20);
@@ -96,7 +99,7 @@ void TDriftmark::CreateControls() {
   Help = MakeButton(this, "&Help", 264, 192, 121, 20);
   StopSnap = MakeButton(this, "St&op", 8, 224, 377, 25);
   StopSnap->hide();
-  MyInfo = new QLabel(QStringLiteral("Driftmark 1.01 - Freeware - by the Driftmark project"), this);
+  MyInfo = new QLabel(QStringLiteral("Driftmark 1.01 - Freeware - the Driftmark project"), this);
   MyInfo->setGeometry(56, 230, 282, 13);
   MyInfo->setAlignment(Qt::AlignCenter);
   StatusBar1 = new QStatusBar(this);
