@@ -64,6 +64,14 @@ std::string SortKey(std::string_view name) {
   return std::string(key.data(), keyLength > 0 ? static_cast<std::size_t>(keyLength - 1) : 0);
 }
 
-bool NameLess(std::string_view a, std::string_view b) { return SortsBefore(SortKey(a), a, SortKey(b), b); }
+// Comparing two names directly stops at their first difference, which for a short list is
+// cheaper than forming both keys; the collator orders them exactly as their keys would.
+bool NameLess(std::string_view a, std::string_view b) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationResult order = ucol_strcollUTF8(Collator(), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                            static_cast<int32_t>(b.size()), &status);
+  if (U_FAILURE(status)) return SortsBefore(SortKey(a), a, SortKey(b), b);
+  return order != UCOL_EQUAL ? order == UCOL_LESS : a < b;
+}
 
 }  // namespace driftmark

@@ -16,7 +16,8 @@ inline bool SortsBefore(std::string_view keyA, std::string_view nameA, std::stri
   return byKey != 0 ? byKey < 0 : nameA < nameB;
 }
 
-// The order of two names, for a one-off comparison.
+// The same order, by comparing two names without keys: the cheaper way to sort a list of
+// names that is sorted only once.
 bool NameLess(std::string_view a, std::string_view b);
 
 }  // namespace driftmark

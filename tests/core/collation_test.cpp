@@ -1,0 +1,53 @@
+#include "platform/collation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace driftmark {
+namespace {
+
+struct OrderCase {
+  const char* label;
+  std::string first;
+  std::string second;
+};
+
+class NameOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+// Each pair is in order: the first sorts before the second, whether compared directly or by keys.
+TEST_P(NameOrderTest, FirstSortsBeforeSecond) {
+  const OrderCase& pair = GetParam();
+  EXPECT_TRUE(NameLess(pair.first, pair.second)) << pair.label;
+  EXPECT_FALSE(NameLess(pair.second, pair.first)) << pair.label;
+  EXPECT_TRUE(SortsBefore(SortKey(pair.first), pair.first, SortKey(pair.second), pair.second)) << pair.label;
+  EXPECT_FALSE(SortsBefore(SortKey(pair.second), pair.second, SortKey(pair.first), pair.first)) << pair.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, NameOrderTest,
+    ::testing::Values(OrderCase{"case is ignored", "apple", "Banana"},
+                      OrderCase{"names equal but for case: by their bytes", "Readme", "readme"},
+                      OrderCase{"an accent counts after the letters", "cafe", "café"},
+                      OrderCase{"the letters count before an accent", "café", "cafg"},
+                      OrderCase{"a blank sorts before a letter", "a b", "ab"},
+                      OrderCase{"a shorter prefix first", "report", "report 2"},
+                      OrderCase{"digits before letters", "2023 notes", "notes"}));
+
+// The snapshot walk sorts by direct comparison and the new-file list by keys: both must give
+// one order, also for names that are no valid UTF-8.
+TEST(NameOrder, DirectComparisonAgreesWithKeys) {
+  const std::vector<std::string> names = {"a",       "A",      "é",         "É",       "e\xCC\x81", "\xFF",
+                                          "\xC3",    "\xE6\x97", "\xED\xA0\x80", "ß",     "ss",        "日本",
+                                          "\xC0\xAF", "z",     "a.b",       "a-b",     "a b",       ".hidden",
+                                          "10",      "9",      "\xEF\xBF\xBD", "\xF0\x9F\x99\x82", "",  "Z\xFF"};
+  for (const std::string& a : names) {
+    for (const std::string& b : names) {
+      EXPECT_EQ(NameLess(a, b), SortsBefore(SortKey(a), a, SortKey(b), b)) << "'" << a << "' and '" << b << "'";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace driftmark
