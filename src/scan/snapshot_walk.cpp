@@ -24,33 +24,33 @@ class SnapshotWriter : public WalkVisitor {
     host_.ShowStatus("Currently scanning: " + folderPath);
   }
 
+  // The records of earlier folders are overwritten, so that their names' buffers serve again.
   void VisitFile(const std::string&, const DirectoryRecord& record) override {
-    files_.push_back({SortKey(record.name), record});
+    if (count_ < files_.size()) files_[count_] = record;
+    else files_.push_back(record);
+    ++count_;
   }
 
+  // A folder's files are sorted once, so comparing names directly costs less than keys.
   void EndFolder(const std::string& folderPath) override {
-    std::sort(files_.begin(), files_.end(), [](const ListedFile& a, const ListedFile& b) {
-      return SortsBefore(a.key, a.record.name, b.key, b.record.name);
-    });
-    for (const ListedFile& file : files_) {
-      line_.assign("File: ").append(folderPath).append(file.record.name);
+    auto end = files_.begin() + static_cast<std::ptrdiff_t>(count_);
+    std::sort(files_.begin(), end,
+              [](const DirectoryRecord& a, const DirectoryRecord& b) { return NameLess(a.name, b.name); });
+    for (auto file = files_.begin(); file != end; ++file) {
+      line_.assign("File: ").append(folderPath).append(file->name);
       file_.WriteLine(line_);
       line_.clear();
-      AppendDetailsLine(line_, file.record);
+      AppendDetailsLine(line_, *file);
       file_.WriteLine(line_);
     }
-    files_.clear();
+    count_ = 0;
   }
 
  private:
-  struct ListedFile {
-    std::string key;
-    DirectoryRecord record;
-  };
-
   TextWriter& file_;
   ScanHost& host_;
-  std::vector<ListedFile> files_;
+  std::vector<DirectoryRecord> files_;
+  std::size_t count_ = 0;  // files_ of the folder being listed
   std::string line_;
 };
 
