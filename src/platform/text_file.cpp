@@ -44,9 +44,22 @@ LineReader::LineReader(std::unique_ptr<InputFile> file) : file_(std::move(file))
 bool LineReader::Fill() {
   if (atEnd_) return false;
   begin_ = 0;
+  nextCr_ = nextLf_ = kUnknown;
   end_ = file_->Read(buffer_.data(), buffer_.size());
   if (end_ == 0) atEnd_ = true;
   return end_ > 0;
+}
+
+// Found with memchr, and each kept until passed: a file whose lines end with LF alone is not
+// searched to the end of the buffer for a CR at every line, nor one with CR alone for an LF.
+std::size_t LineReader::NextLineEnd() {
+  auto find = [this](char end) {
+    const void* found = std::memchr(buffer_.data() + begin_, end, end_ - begin_);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) : end_;
+  };
+  if (nextCr_ == kUnknown || nextCr_ < begin_) nextCr_ = find('\r');
+  if (nextLf_ == kUnknown || nextLf_ < begin_) nextLf_ = find('\n');
+  return std::min(nextCr_, nextLf_);
 }
 
 bool LineReader::ReadLine(std::string& line, std::size_t maxLineLength) {
@@ -60,14 +73,12 @@ bool LineReader::ReadLine(std::string& line, std::size_t maxLineLength) {
       continue;
     }
     readAny = true;
-    const char* start = buffer_.data() + begin_;
-    const char* stop = buffer_.data() + end_;
-    const char* lineEnd = std::find_if(start, stop, [](char c) { return c == '\n' || c == '\r'; });
+    std::size_t lineEnd = NextLineEnd();
     std::size_t room = maxLineLength - std::min(maxLineLength, line.size());
-    line.append(start, std::min<std::size_t>(lineEnd - start, room));
-    begin_ += lineEnd - start;
-    if (lineEnd != stop) {
-      pendingCr_ = (*lineEnd == '\r');
+    line.append(buffer_.data() + begin_, std::min(lineEnd - begin_, room));
+    begin_ = lineEnd;
+    if (lineEnd != end_) {
+      pendingCr_ = (buffer_[lineEnd] == '\r');
       ++begin_;
       return true;
     }

@@ -56,11 +56,19 @@ class LineReader {
 
  private:
   bool Fill();
+  // Where the line that starts at begin_ ends: its CR or LF, or end_.
+  std::size_t NextLineEnd();
+
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 
   std::unique_ptr<InputFile> file_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  // The next CR and the next LF at or after begin_ (end_ when there is none); kUnknown until
+  // searched for in this buffer.
+  std::size_t nextCr_ = kUnknown;
+  std::size_t nextLf_ = kUnknown;
   bool pendingCr_ = false;  // a CR ended the last line: a following LF belongs to it
   bool atEnd_ = false;
 };
