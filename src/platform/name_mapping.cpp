@@ -1,11 +1,12 @@
 #include "platform/name_mapping.h"
 
 #include <algorithm>
+#include <array>
 
 namespace driftmark {
 namespace {
 
-bool NeedsMapping(unsigned char byte) { return byte == '\\' || (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
+constexpr bool NeedsMapping(unsigned char byte) { return byte == '\\' || (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
 
 // UTF-8 of U+F000 + b is EF, 80 + (b >> 6), 80 + (b & 3F).
 constexpr unsigned char kLead = 0xEF;
@@ -28,24 +29,37 @@ void AppendMapped(std::string& name, unsigned char byte) {
   name += static_cast<char>(0x80 | (byte & 0x3F));
 }
 
-// Most names hold no byte that the mapping touches, and pass as they are in one copy.
-bool MayChange(char byte) {
-  auto value = static_cast<unsigned char>(byte);
-  return NeedsMapping(value) || value == kLead;
-}
+// Most names hold no byte that the mapping touches, and pass as they are in one copy; a table
+// tells those bytes at one look-up each.
+constexpr std::array<bool, 256> kMayChange = [] {
+  std::array<bool, 256> mayChange{};
+  for (int byte = 0; byte < 256; ++byte)
+    mayChange[byte] = NeedsMapping(static_cast<unsigned char>(byte)) || byte == kLead;
+  return mayChange;
+}();
+
+bool MayChange(char byte) { return kMayChange[static_cast<unsigned char>(byte)]; }
 
 }  // namespace
 
 std::string ProgramName(std::string_view hostName) {
-  if (std::none_of(hostName.begin(), hostName.end(), MayChange)) return std::string(hostName);
   std::string name;
+  AssignProgramName(name, hostName);
+  return name;
+}
+
+void AssignProgramName(std::string& name, std::string_view hostName) {
+  if (std::none_of(hostName.begin(), hostName.end(), MayChange)) {
+    name.assign(hostName);
+    return;
+  }
+  name.clear();
   name.reserve(hostName.size());
   for (std::size_t i = 0; i < hostName.size(); ++i) {
     auto byte = static_cast<unsigned char>(hostName[i]);
     if (NeedsMapping(byte) || MappedByteAt(hostName, i) >= 0) AppendMapped(name, byte);
     else name += static_cast<char>(byte);
   }
-  return name;
 }
 
 std::string HostName(std::string_view programName) {

@@ -13,6 +13,8 @@ namespace driftmark {
 
 // Host bytes of one name to the program's form.
 std::string ProgramName(std::string_view hostName);
+// The same into name, whose buffer serves again: a walk names millions of entries.
+void AssignProgramName(std::string& name, std::string_view hostName);
 // The program's form of a name or path piece back to host bytes.
 std::string HostName(std::string_view programName);
 
