@@ -88,9 +88,9 @@ bool LinuxFolder::NextName(std::string& hostName) {
 }
 
 LookupStatus LinuxFolder::Lookup(std::string_view hostName, DirectoryRecord& record) {
-  std::string name(hostName);
+  terminatedName_.assign(hostName);
   struct statx status {};
-  if (statx(descriptor_, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kRecordMask, &status) != 0)
+  if (statx(descriptor_, terminatedName_.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kRecordMask, &status) != 0)
     return errno == ENOENT || errno == ENOTDIR ? LookupStatus::kMissing : LookupStatus::kUnknown;
   record.attributes = AttributesOf(status, hostName);
   record.lastWriteTime = ToFileTime(status.stx_mtime);
@@ -98,7 +98,7 @@ LookupStatus LinuxFolder::Lookup(std::string_view hostName, DirectoryRecord& rec
   record.creationTime = (status.stx_mask & STATX_BTIME) ? ToFileTime(status.stx_btime) : record.lastWriteTime;
   record.sizeHigh = static_cast<std::uint32_t>(status.stx_size >> 32);
   record.sizeLow = static_cast<std::uint32_t>(status.stx_size);
-  record.name = ProgramName(hostName);
+  AssignProgramName(record.name, hostName);
   bool kernelTellsMountRoot = status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT;
   record.mountRoot = record.IsDirectory() &&
                      (kernelTellsMountRoot ? (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0

@@ -37,6 +37,7 @@ class LinuxFolder : public Folder {
   std::size_t offset_ = 0;
   std::size_t filled_ = 0;
   bool listingDone_ = false;
+  std::string terminatedName_;  // the name being looked up, with its zero byte; reused
 };
 
 }  // namespace driftmark
