@@ -15,6 +15,7 @@
 #include "scan/path_resolver.h"
 #include "scan/progress.h"
 #include "snapshot/details_line.h"
+#include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
 
 namespace driftmark {
@@ -53,9 +54,9 @@ class SnapshotComparison {
     bool wantNew = job_.options.wantNew;
     ProgressMeter progress(host_, recordedUsed, wantNew ? 100 : 50, wantNew ? 50 : 0);
     CancelPoll poll(host_, platform_);
-    LineReader reader(platform_.OpenFile(job_.snapshotPath));
+    SnapshotLines reader(platform_.OpenFile(job_.snapshotPath), job_.snapshotPath);
     std::string line;
-    while (reader.ReadLine(line)) {
+    while (reader.Next(line)) {
       if (poll.Cancelled()) {
         findings_.cancelled = true;
         break;
@@ -73,12 +74,16 @@ class SnapshotComparison {
   }
 
  private:
-  // The file's details line follows its "File: " line; one missing at the end of the file
-  // reads as empty and is compared as it stands.
-  void CompareFile(std::string_view path, LineReader& reader) {
+  // The file's details line follows its "File: " line. One that is missing reads as empty and
+  // is compared as it stands; where an entry stands in its place, that entry is read next.
+  void CompareFile(std::string_view path, SnapshotLines& reader) {
     Presence presence = PresenceOf(resolver_.Lookup(path, record_), record_, false);
     if (presence != Presence::kGone && current_) current_->Remove(path);
-    reader.ReadLine(details_);
+    std::string_view entryPath;
+    if (reader.Next(details_) && ClassifyLine(details_, entryPath) != EntryKind::kNone) {
+      reader.HandBack(details_);
+      details_.clear();
+    }
     if (presence == Presence::kThere && job_.options.wantModified) {
       described_.clear();
       AppendDetailsLine(described_, record_);
@@ -144,6 +149,14 @@ void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& 
   }
 }
 
+// A file of another drive, or none at all, would list every file of the drive as new.
+void CheckSnapshotOf(Platform& platform, const FindChangesJob& job) {
+  std::string thirdLine = ReadFirstLines(platform.OpenFile(job.snapshotPath), 3)[2];
+  if (!RecordsDrive(thirdLine, job.drivePath))
+    throw IoError(job.snapshotPath, "not a snapshot of " + job.drivePath + ": its third line does not read \"Directory: " +
+                                        job.drivePath + "\"");
+}
+
 // Everything after the header: the optional index of the drive, the comparison, the sections.
 bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, const std::string& reportPath) {
   std::optional<LengthBuckets> current;
@@ -172,6 +185,7 @@ FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindCha
   try {
     WriteReportHeader(header, job.drivePath, ShortDateText(now), job.snapshotName);
     header.Close();
+    CheckSnapshotOf(platform, job);
     outcome.cancelled = CompareAndReport(platform, host, job, outcome.reportPath);
   } catch (const IoError&) {
     // A report cut short, or one with its header only, would pass for a complete or a

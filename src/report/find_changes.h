@@ -32,8 +32,10 @@ struct FindChangesOutcome {
 // the stop request is cleared at the start and left as it is at the end. A file whose
 // existence cannot be told (a folder that cannot be entered) is reported neither as
 // modified nor as deleted.
-// Throws IoError naming the file and the reason when the report cannot be written or the
-// snapshot cannot be opened or read; a report that was begun is removed then.
+// Throws IoError naming the file and the reason when the report cannot be written, or the
+// snapshot cannot be opened or read, is not one of this drive (its third line), holds a line
+// longer than any snapshot does, or was cut short in a line; a report that was begun is
+// removed then.
 FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindChangesJob& job);
 
 }  // namespace driftmark
