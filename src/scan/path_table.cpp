@@ -1,7 +1,8 @@
 #include "scan/path_table.h"
 
 #include <bit>
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace driftmark {
@@ -9,7 +10,24 @@ namespace {
 
 constexpr std::size_t kSmallestTable = 16;
 
-std::size_t HashOf(std::string_view path) { return std::hash<std::string_view>{}(path); }
+// Eight bytes at a step, each step mixed by a multiplication: paths are long and share long
+// prefixes, and a general-purpose string hash spends several times as long on them. The last
+// mix brings the high bits down to the low ones, which pick the slot.
+std::size_t HashOf(std::string_view path) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = path.size() * kMultiplier;
+  const char* bytes = path.data();
+  std::size_t left = path.size();
+  for (; left >= 8; bytes += 8, left -= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    hash = std::rotl((hash ^ word) * kMultiplier, 29);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, bytes, left);
+  hash = (hash ^ tail) * kMultiplier;
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
 
 }  // namespace
 
