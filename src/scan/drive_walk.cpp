@@ -1,8 +1,10 @@
 #include "scan/drive_walk.h"
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
+#include "platform/io_error.h"
 #include "platform/program_path.h"
 
 namespace driftmark {
@@ -17,6 +19,28 @@ struct PendingFolder {
   bool mountRoot = false;
 };
 
+bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// A folder that could not be opened for want of descriptors would be recorded without its
+// contents, and its files would later look new or deleted: the walk stops instead.
+std::shared_ptr<Folder> Checked(std::unique_ptr<Folder> folder, const std::string& folderPath) {
+  if (!folder && OutOfDescriptors(errno)) throw IoError(folderPath, errno);
+  return folder;
+}
+
+// Opens the folder to visit next through its parent. When descriptors run short, every
+// folder still to visit gives up its parent's handle, and is opened from the drive root
+// (piece by piece, no link followed) when its turn comes.
+std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& next, std::vector<PendingFolder>& stack) {
+  std::string folderPath = next.path + "\\";
+  if (next.mountRoot) return nullptr;
+  std::unique_ptr<Folder> folder = next.parent ? next.parent->OpenSubfolder(next.hostName) : platform.OpenFolder(folderPath);
+  if (folder || !OutOfDescriptors(errno)) return folder;
+  next.parent.reset();
+  for (PendingFolder& pending : stack) pending.parent.reset();
+  return Checked(platform.OpenFolder(folderPath), folderPath);
+}
+
 }  // namespace
 
 std::string FinishedScanningText(const std::string& drivePath, const WalkCounts& counts) {
@@ -28,8 +52,8 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
                      CancelPoll& poll) {
   WalkCounts counts;
   std::vector<PendingFolder> stack;
-  std::shared_ptr<Folder> folder = platform.OpenFolder(drivePath);
   std::string folderPath = WithTrailingSeparator(drivePath);
+  std::shared_ptr<Folder> folder = Checked(platform.OpenFolder(drivePath), folderPath);
   visitor.EnterFolder(folderPath, true);
   std::string hostName;
   DirectoryRecord record;
@@ -51,7 +75,8 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
     if (stack.empty()) break;
     PendingFolder next = std::move(stack.back());
     stack.pop_back();
-    folder = next.mountRoot ? nullptr : std::shared_ptr<Folder>(next.parent->OpenSubfolder(next.hostName));
+    folder.reset();
+    folder = OpenPending(platform, next, stack);
     folderPath = next.path + "\\";
     visitor.EnterFolder(folderPath, false);
     if (counts.cancelled) break;

@@ -35,7 +35,9 @@ std::string FinishedScanningText(const std::string& drivePath, const WalkCounts&
 // its size to the progress and is followed by a poll; a cancel ends the walk once the
 // current folder is done and the next one entered. Links are described, never followed;
 // the root of another file system and a folder that cannot be opened are entered but not
-// listed; an entry gone before its look-up is left out.
+// listed; an entry gone before its look-up is left out. A folder that cannot be opened for
+// want of file descriptors, even once every folder held for later is closed, ends the walk
+// with IoError naming it.
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
                      CancelPoll& poll);
 

@@ -1,6 +1,7 @@
 #include "scan/path_resolver.h"
 
 #include <cctype>
+#include <cerrno>
 
 #include "platform/name_mapping.h"
 #include "platform/program_path.h"
@@ -63,6 +64,10 @@ LookupStatus PathResolver::EnterFolders(std::string_view root, const std::vector
   // A failure is kept only for the paths that follow through the same piece.
   if (kept + 1 < chain_.size() || kept == pieces.size()) failedPiece_.clear();
   chain_.resize(kept + 1);
+  if (!chain_.back().folder) {
+    LookupStatus status = Reopen(root, pieces, kept);
+    if (status != LookupStatus::kFound) return status;
+  }
   for (std::size_t i = kept; i < pieces.size(); ++i) {
     LookupStatus status = OpenNext(pieces[i]);
     if (status != LookupStatus::kFound) return status;
@@ -78,7 +83,9 @@ LookupStatus PathResolver::OpenNext(std::string_view piece) {
   std::string hostName = HostName(piece);
   if (!IsPlainName(hostName)) return LookupStatus::kMissing;
   Folder& parent = *chain_.back().folder;
-  if (std::unique_ptr<Folder> folder = parent.OpenSubfolder(hostName)) {
+  std::unique_ptr<Folder> folder = parent.OpenSubfolder(hostName);
+  if (!folder && (errno == EMFILE || errno == ENFILE) && ReleaseAncestors()) folder = parent.OpenSubfolder(hostName);
+  if (folder) {
     chain_.push_back({std::string(piece), std::move(folder)});
     failedPiece_.clear();
     return LookupStatus::kFound;
@@ -89,6 +96,26 @@ LookupStatus PathResolver::OpenNext(std::string_view piece) {
   failedPiece_ = piece;
   failedStatus_ = status;
   return status;
+}
+
+// Out of descriptors: the folders above the end of the chain are closed, and opened again
+// from the drive root when a path needs them. Whether there was any to close.
+bool PathResolver::ReleaseAncestors() {
+  bool released = false;
+  for (std::size_t i = 0; i + 1 < chain_.size(); ++i)
+    if (chain_[i].folder) {
+      chain_[i].folder.reset();
+      released = true;
+    }
+  return released;
+}
+
+LookupStatus PathResolver::Reopen(std::string_view root, const std::vector<std::string_view>& pieces, std::size_t count) {
+  std::string path(root);
+  for (std::size_t i = 0; i < count; ++i) path.append(pieces[i]).append(1, '\\');
+  chain_.back().folder = platform_.OpenFolder(path);
+  if (chain_.back().folder) return LookupStatus::kFound;
+  return errno == ENOENT || errno == ENOTDIR ? LookupStatus::kMissing : LookupStatus::kUnknown;
 }
 
 }  // namespace driftmark

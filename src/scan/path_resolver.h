@@ -12,7 +12,8 @@ namespace driftmark {
 // Looks up program paths one after another through open folder handles: the folders of the
 // last path looked up stay open, and only the pieces in which the next path differs are
 // opened, so that a snapshot's files, listed folder by folder, cost one look-up each. Links
-// are never followed and a path of any length works.
+// are never followed and a path of any length works; when descriptors run short, the folders
+// above the last one are closed and opened again from the drive root where needed.
 class PathResolver {
  public:
   explicit PathResolver(Platform& platform);
@@ -27,13 +28,17 @@ class PathResolver {
  private:
   struct Level {
     std::string name;  // "X:\" for the drive root, else the piece in the program's form
-    std::unique_ptr<Folder> folder;
+    std::unique_ptr<Folder> folder;  // null once released for want of descriptors
   };
 
   // Makes chain_ the drive root followed by the folders named by pieces; kFound when all
   // of them are open.
   LookupStatus EnterFolders(std::string_view root, const std::vector<std::string_view>& pieces);
   LookupStatus OpenNext(std::string_view piece);
+  bool ReleaseAncestors();
+  // Opens the end of the chain, whose handle was released, again: the drive root followed
+  // by the first count pieces.
+  LookupStatus Reopen(std::string_view root, const std::vector<std::string_view>& pieces, std::size_t count);
 
   Platform& platform_;
   std::vector<Level> chain_;
