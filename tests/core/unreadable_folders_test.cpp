@@ -1,0 +1,159 @@
+// An unreadable folder is never reported as deleted or emptied: a folder that could be read
+// when the snapshot was taken and cannot be read now hides its files from both walks, and
+// none of them is listed as deleted, nor as new. What can still be told through it is.
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "support/case_names.h"
+#include "support/drive_scene.h"
+
+namespace driftmark {
+namespace {
+
+using testing::DriveScene;
+using testing::Join;
+using testing::Lines;
+using testing::Section;
+
+// Drive C: holds the folder that will be unreadable, locked\ (a.txt, inner\b.txt), and an
+// ordinary folder with a file that changes, open\changed.txt.
+class UnreadableFolderScene : public DriveScene {
+ public:
+  UnreadableFolderScene() {
+    Put("locked/a.txt", "a");
+    Put("locked/inner/b.txt", "b");
+    Put("open/changed.txt", "c");
+    snapshot = TakeSnapshotOfC();
+    storedA = *platform.LookupFile("C:\\locked\\a.txt");
+    storedB = *platform.LookupFile("C:\\locked\\inner\\b.txt");
+    storedChanged = *platform.LookupFile("C:\\open\\changed.txt");
+  }
+
+  // A change of each kind inside the folder, and one outside it.
+  void ChangeEverywhere() {
+    Put("locked/a.txt", "grown");
+    std::filesystem::remove(drive.Path() + "/locked/inner/b.txt");
+    Put("locked/new.txt", "n");
+    Put("open/changed.txt", "grown");
+  }
+
+  Lines ChangedOutside() { return ModifiedEntry("C:\\open\\changed.txt", storedChanged); }
+
+  std::string snapshot;
+  DirectoryRecord storedA, storedB, storedChanged;
+};
+
+struct BlockedCase {
+  const char* label;
+  const char* blocked;  // the folder that cannot be entered now
+  ChangeOptions options;
+  bool lockedReadable = false;  // only a folder inside locked\ is blocked
+};
+
+// Failure messages name a case by its label.
+void PrintTo(const BlockedCase& value, std::ostream* out) { *out << value.label; }
+
+class BlockedFolderTest : public ::testing::TestWithParam<BlockedCase> {};
+
+// Through the platform layer, since the tests may run as root: nothing below the blocked
+// folder can be told, so only the changes outside it are reported.
+TEST_P(BlockedFolderTest, ItsFilesAreNeitherDeletedNorNew) {
+  UnreadableFolderScene scene;
+  scene.ChangeEverywhere();
+  scene.platform.blockedFolders.insert(GetParam().blocked);
+  const ChangeOptions& options = GetParam().options;
+  bool lockedReadable = GetParam().lockedReadable;
+  Lines expected = scene.Header(scene.snapshot);
+  if (options.wantNew)
+    expected = Join({expected, Section("New Files", lockedReadable ? scene.NewEntry("C:\\locked\\new.txt") : Lines{})});
+  if (options.wantModified)
+    expected = Join({expected, Section("Modified Files",
+                                       Join({lockedReadable ? scene.ModifiedEntry("C:\\locked\\a.txt", scene.storedA) : Lines{},
+                                             scene.ChangedOutside()}))});
+  if (options.wantDeleted) expected = Join({expected, Section("Deleted Files/Directories")});
+  EXPECT_EQ(scene.ReportOf(scene.Find(scene.snapshot, options)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, BlockedFolderTest,
+    ::testing::Values(BlockedCase{"the folder, all options", "C:\\locked\\", {}},
+                      BlockedCase{"the folder, deleted only", "C:\\locked\\", {false, false, true}},
+                      BlockedCase{"the folder, new only", "C:\\locked\\", {true, false, false}},
+                      BlockedCase{"the folder, modified and deleted", "C:\\locked\\", {false, true, true}},
+                      BlockedCase{"a folder inside it", "C:\\locked\\inner\\", {}, true}),
+    testing::LabelName());
+
+// Runs work in a child process that has dropped root's privileges (as the user nobody), so
+// that permissions apply to it; an unprivileged test runs it as it is. True when work
+// returned without throwing.
+bool RunUnprivileged(const std::function<void()>& work) {
+  auto attempt = [&] {
+    try {
+      work();
+      return true;
+    } catch (...) {
+      return false;
+    }
+  };
+  if (geteuid() != 0) return attempt();
+  pid_t child = fork();
+  if (child == 0) {
+    bool dropped = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+    _exit(dropped && attempt() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct ModeCase {
+  const char* label;
+  mode_t mode;  // of C:\locked\ when compared
+  bool changesInsideCanBeTold;  // look-ups pass through it, though it cannot be listed
+};
+
+void PrintTo(const ModeCase& value, std::ostream* out) { *out << value.label; }
+
+class FolderModeTest : public ::testing::TestWithParam<ModeCase> {};
+
+// With real permissions: a folder that cannot be entered hides everything; one that can be
+// passed through but not listed still answers look-ups, so its files are compared and a file
+// gone from it is deleted, but none is new; one that can be listed but not passed through
+// tells nothing of its files.
+TEST_P(FolderModeTest, ReportsOnlyWhatCanBeTold) {
+  UnreadableFolderScene scene;
+  scene.ChangeEverywhere();
+  for (const std::string& folder : {scene.drive.Path(), scene.work.Path()}) ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  std::string reports = scene.work.MakeFolder("Reports");
+  ASSERT_EQ(chmod(reports.c_str(), 0777), 0);
+  ASSERT_EQ(chmod((scene.drive.Path() + "/locked").c_str(), GetParam().mode), 0);
+
+  ASSERT_TRUE(RunUnprivileged([&] { scene.Find(scene.snapshot); }));
+
+  std::string reportPath = "D:\\Reports\\" + testing::ListingOrder(reports).at(0);
+  Lines modified = scene.ChangedOutside();
+  Lines deleted;
+  if (GetParam().changesInsideCanBeTold) {
+    ASSERT_EQ(chmod((scene.drive.Path() + "/locked").c_str(), 0755), 0);
+    modified = Join({scene.ModifiedEntry("C:\\locked\\a.txt", scene.storedA), modified});
+    deleted = scene.DeletedEntry("C:\\locked\\inner\\b.txt", scene.storedB);
+  }
+  EXPECT_EQ(scene.LinesOf(reportPath), Join({scene.Header(scene.snapshot), Section("New Files"),
+                                             Section("Modified Files", modified),
+                                             Section("Deleted Files/Directories", deleted)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FolderModeTest,
+                         ::testing::Values(ModeCase{"no access", 0000, false},
+                                           ModeCase{"passed through not listed", 0111, true},
+                                           ModeCase{"listed not passed through", 0444, false}),
+                         testing::LabelName());
+
+}  // namespace
+}  // namespace driftmark
