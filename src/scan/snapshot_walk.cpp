@@ -1,6 +1,7 @@
 #include "scan/snapshot_walk.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "platform/collation.h"
@@ -69,6 +70,12 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
   return counts;
 }
 
+// Gives the snapshot written under a name of its own the name of the one it replaces.
+void Replace(Platform& platform, const std::string& written, const std::string& replaced) {
+  platform.DeleteFile(replaced);
+  if (!platform.RenameFile(written, replaced)) throw IoError(replaced, errno);
+}
+
 }  // namespace
 
 SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
@@ -77,14 +84,21 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   if (!platform.DirectoryExists(snapshotDir)) platform.CreateDirectory(snapshotDir);
   SnapshotOutcome outcome;
   outcome.path = snapshotDir + SnapshotName(drivePath.empty() ? '-' : drivePath[0], platform.Now());
+  // A snapshot of that name (taken earlier in the same second) gives way only to one written
+  // whole: until then the walk writes under a name of its own. What has the name is opened as
+  // for writing, so that a link of that name is refused as before, and left as it is.
+  bool nameTaken = platform.FileExists(outcome.path);
+  if (nameTaken) platform.CreateFile(outcome.path, true)->Close();
+  std::string writtenPath = nameTaken ? outcome.path + ".partial" : outcome.path;
   host.SetProgressRange(1, ProgressMeter::kUnits);
   // A file that could not be created is not ours to delete.
-  TextWriter file(platform.CreateFile(outcome.path, false));
+  TextWriter file(platform.CreateFile(writtenPath, false));
   try {
     outcome.counts = WriteSnapshot(platform, host, drivePath, file);
+    if (!outcome.counts.cancelled && writtenPath != outcome.path) Replace(platform, writtenPath, outcome.path);
   } catch (const IoError&) {
     // A half-written snapshot would later report everything after its last line as new.
-    platform.DeleteFile(outcome.path);
+    platform.DeleteFile(writtenPath);
     host.SetProgressPosition(1);
     throw;
   }
@@ -93,7 +107,7 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   host.SetProgressPosition(1);
   host.ShowStatus(FinishedScanningText(drivePath, counts));
   if (counts.cancelled) {
-    platform.DeleteFile(outcome.path);
+    platform.DeleteFile(writtenPath);
     host.ShowStatus("Aborted scanning: " + drivePath);
   }
   host.SetStopRequested(counts.cancelled);

@@ -18,7 +18,7 @@ struct SnapshotOutcome {
 // files in sorted order, a "File: " line and a details line each. Shows progress and status
 // through host, sets the host's stop request to whether the walk was cancelled. A cancelled
 // walk, or one whose file could not be written whole, leaves no file; the latter throws
-// IoError naming the file.
+// IoError naming the file. A snapshot of the same name is replaced only by one written whole.
 SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
                              const std::string& snapshotDir);
 

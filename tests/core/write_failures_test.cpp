@@ -1,0 +1,163 @@
+// A failure loses nothing and says what failed: a snapshot or report that cannot be written
+// whole (a write error injected through the platform, or a disk that is really full) is
+// removed, the error names it and the system's reason, snapshots that existed before are
+// left as they were, and the next scan works.
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "platform/io_error.h"
+#include "scan/snapshot_walk.h"
+#include "support/case_names.h"
+#include "support/drive_scene.h"
+#include "support/scratch_mount.h"
+
+namespace driftmark {
+namespace {
+
+using testing::DriveScene;
+using testing::Lines;
+using testing::RecordingHost;
+using testing::ScratchMount;
+
+const char kSnapshotName[] = "Snap Of C on 1962003, 143005.txt";  // the test platform's clock
+const LocalTime kEarlier{2003, 6, 19, 9, 0, 0, 0};
+
+// The files of a folder of drive D:, each with its size and a hash of its bytes.
+std::map<std::string, std::string> FilesIn(const DriveScene& scene, const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::string host = scene.work.Path() + "/" + folder;
+  if (!std::filesystem::exists(host)) return files;
+  for (const std::string& name : testing::ListingOrder(host)) {
+    std::string bytes = testing::ReadBytes(host + "/" + name);
+    files[name] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+  }
+  return files;
+}
+
+// Takes a snapshot at another time of day, and one of the same name as the next will have.
+void TakeEarlierSnapshots(DriveScene& scene) {
+  LocalTime now = scene.platform.now;
+  scene.platform.now = kEarlier;
+  scene.TakeSnapshotOfC();
+  scene.platform.now = now;
+  scene.TakeSnapshotOfC();
+}
+
+struct FailureCase {
+  const char* label;
+  std::size_t bytesBeforeFailure;  // of the file being written; kAllButTheLast: its size less one
+};
+
+constexpr std::size_t kAllButTheLast = static_cast<std::size_t>(-1);
+
+void PrintTo(const FailureCase& value, std::ostream* out) { *out << value.label; }
+
+class SnapshotWriteFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(SnapshotWriteFailureTest, LeavesTheEarlierSnapshotsAsTheyWereAndTheNextScanWorks) {
+  DriveScene scene;
+  for (int i = 0; i < 12000; ++i) scene.Put("many/file number " + std::to_string(i) + ".txt", "x");
+  TakeEarlierSnapshots(scene);
+  std::map<std::string, std::string> before = FilesIn(scene, "Snapshots");
+  ASSERT_EQ(before.size(), 2u);
+  std::size_t snapshotSize = std::filesystem::file_size(scene.work.Path() + "/Snapshots/" + kSnapshotName);
+  ASSERT_GT(snapshotSize, std::size_t{1} << 20) << "large enough to be written in pieces";
+
+  std::size_t budget = GetParam().bytesBeforeFailure;
+  scene.platform.failWritesAfter["Snap Of C"] = budget == kAllButTheLast ? snapshotSize - 1 : budget;
+  RecordingHost host;
+  try {
+    TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + kSnapshotName + ".partial");
+    EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
+  }
+  EXPECT_EQ(FilesIn(scene, "Snapshots"), before);
+
+  scene.platform.failWritesAfter.clear();
+  scene.Put("new.txt", "n");
+  scene.TakeSnapshotOfC();
+  std::map<std::string, std::string> after = FilesIn(scene, "Snapshots");
+  EXPECT_EQ(after.size(), 2u);
+  EXPECT_NE(after[kSnapshotName], before[kSnapshotName]) << "a snapshot written whole replaces one of its name";
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, SnapshotWriteFailureTest,
+                         ::testing::Values(FailureCase{"at the first byte", 0}, FailureCase{"in the first lines", 10},
+                                           FailureCase{"after the first megabyte", (1 << 20) + 100},
+                                           FailureCase{"at the last byte", kAllButTheLast}),
+                         testing::LabelName());
+
+TEST(CancelledSnapshot, LeavesTheSnapshotOfItsNameAsItWas) {
+  DriveScene scene;
+  scene.Put("a.txt", "a");
+  TakeEarlierSnapshots(scene);
+  std::map<std::string, std::string> before = FilesIn(scene, "Snapshots");
+  scene.Put("b.txt", "b");
+  scene.platform.escapeDown = true;
+  RecordingHost host;
+  EXPECT_TRUE(TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\").counts.cancelled);
+  EXPECT_EQ(FilesIn(scene, "Snapshots"), before);
+}
+
+// Drive D: is a small disk of its own that the test fills for real.
+class FullDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Error();
+    scene.Put("a.txt", "a");
+  }
+
+  // Fills drive C: with files enough to make a snapshot or report larger than the disk.
+  void Grow() {
+    for (int i = 0; i < 3000; ++i) scene.Put("grown/file number " + std::to_string(i) + ".txt", "x");
+  }
+  void Shrink() { std::filesystem::remove_all(scene.drive.Path() + "/grown"); }
+
+  DriveScene scene;
+  ScratchMount disk = ScratchMount::SmallDisk(scene.work.Path(), 128 * 1024);
+};
+
+TEST_F(FullDiskTest, ASnapshotThatDoesNotFitIsRemovedAndTheNextOneWorks) {
+  TakeEarlierSnapshots(scene);
+  std::map<std::string, std::string> before = FilesIn(scene, "Snapshots");
+  Grow();
+  RecordingHost host;
+  try {
+    TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + kSnapshotName + ".partial");
+    EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
+  }
+  EXPECT_EQ(FilesIn(scene, "Snapshots"), before);
+  Shrink();
+  scene.Put("b.txt", "b");
+  scene.TakeSnapshotOfC();
+  EXPECT_NE(FilesIn(scene, "Snapshots")[kSnapshotName], before[kSnapshotName]);
+}
+
+TEST_F(FullDiskTest, AReportThatDoesNotFitIsRemovedAndTheNextOneWorks) {
+  std::string snapshot = scene.TakeSnapshotOfC();
+  std::map<std::string, std::string> snapshots = FilesIn(scene, "Snapshots");
+  Grow();
+  try {
+    scene.Find(snapshot);
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Path(), "D:\\Reports\\Changes Of C on 1962003, 143005.txt");
+    EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
+  }
+  EXPECT_EQ(FilesIn(scene, "Reports"), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(FilesIn(scene, "Snapshots"), snapshots);
+  Shrink();
+  EXPECT_EQ(scene.ReportOf(scene.Find(snapshot)), scene.NoChanges(snapshot));
+}
+
+}  // namespace
+}  // namespace driftmark
