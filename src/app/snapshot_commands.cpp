@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/main_window.h"
+#include "platform/io_error.h"
 #include "snapshot/snapshot_reading.h"
 
 namespace driftmark {
@@ -48,7 +49,12 @@ void TDriftmark::LoadSnapClick() {
     ReportError(error);
     return;
   }
-  if (DriveBox->findText(QString::fromStdString(root), Qt::MatchFixedString) < 0) return;
+  // A file that is no snapshot (empty, binary, cut short) or one of a drive not listed here
+  // would otherwise load silently as nothing.
+  if (DriveBox->findText(QString::fromStdString(root), Qt::MatchFixedString) < 0) {
+    ReportError(IoError(path, "no snapshot of a drive listed here: its third line does not end in the root of one"));
+    return;
+  }
   DriveBox->setEditText(QString::fromStdString(root));
   DrivePath = root;
   DriveBoxChange();

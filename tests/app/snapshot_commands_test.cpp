@@ -78,17 +78,20 @@ TEST_F(SnapshotCommandsTest, LoadingASnapshotOfAnotherDriveSwitchesToThatDrive) 
   EXPECT_EQ(w.CurrentSnapshotPath, "C:\\kept\\Snap Of D on 1962003, 110000.txt");
 }
 
-TEST_F(SnapshotCommandsTest, LoadingAFileOfNoListedDriveDoesNothing) {
-  std::string stray = driveC.WriteFile("stray.txt", "1\r\n\r\nDirectory: Q:\\\r\n");
-  std::string shortFile = driveC.WriteFile("short.txt", "1\r\n");
+TEST_F(SnapshotCommandsTest, LoadingAFileOfNoListedDriveChangesNothingAndSaysSo) {
+  driveC.WriteFile("stray.txt", "1\r\n\r\nDirectory: Q:\\\r\n");
+  driveC.WriteFile("short.txt", "1\r\n");
   TDriftmark& w = Window();
-  for (const std::string& file : {stray, shortFile}) {
-    dialogs->openAnswers.push_back(Host(file));
+  for (const char* file : {"C:\\stray.txt", "C:\\short.txt"}) {
+    dialogs->errors.clear();
+    dialogs->openAnswers.push_back(Host(*platform.HostPath(file)));
     w.LoadSnapClick();
     EXPECT_EQ(w.DrivePath, "C:\\");
     EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\");
+    ASSERT_EQ(dialogs->errors.size(), 1u);
+    EXPECT_EQ(dialogs->errors[0].toStdString(),
+              std::string(file) + ": no snapshot of a drive listed here: its third line does not end in the root of one");
   }
-  EXPECT_TRUE(dialogs->errors.empty());
 }
 
 TEST_F(SnapshotCommandsTest, ViewWithoutASnapshotOpensTheSnapshotsFolder) {
