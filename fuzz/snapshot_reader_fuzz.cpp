@@ -1,0 +1,123 @@
+// Feeds arbitrary bytes to the snapshot reader: every reading rule on every line, the entry
+// writers that quote a stored details line, and a whole Find Changes pass against a small
+// drive. A bad file may make the pass stop with an error that names it; it must never crash,
+// hang, read or write out of bounds, or exhaust memory.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench_platform.h"
+#include "headless_host.h"
+#include "platform/io_error.h"
+#include "report/entry_writers.h"
+#include "report/find_changes.h"
+#include "snapshot/details_line.h"
+#include "snapshot/snapshot_lines.h"
+#include "snapshot/snapshot_reading.h"
+
+namespace driftmark {
+namespace {
+
+// The input in pieces of the sizes a reader may be handed, so that line ends fall on the
+// edges of its buffer.
+class PiecewiseFile : public InputFile {
+ public:
+  PiecewiseFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    std::size_t piece = std::min({size, size_ - offset_, std::size_t{1} + (offset_ * 7919) % 97});
+    std::copy(data_ + offset_, data_ + offset_ + piece, buffer);
+    offset_ += piece;
+    return piece;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t offset_ = 0;
+};
+
+class DiscardedFile : public OutputFile {
+ public:
+  void Write(std::string_view) override {}
+  void Close() override {}
+};
+
+// Every reading rule on every line, as Find Changes and the report writers apply them.
+void ReadEveryLine(const std::uint8_t* data, std::size_t size) {
+  SnapshotLines lines(std::make_unique<PiecewiseFile>(data, size), "F:\\fuzz.txt");
+  TextWriter report(std::make_unique<DiscardedFile>());
+  DirectoryRecord record;
+  record.sizeLow = 600;
+  record.lastWriteTime = 1056033005000;
+  std::string line;
+  try {
+    while (lines.Next(line)) {
+      std::string_view path;
+      ClassifyLine(line, path);
+      LeadingNumber(line);
+      SizeFromDetails(line);
+      StoredTokens(line);
+      RecordsDrive(line, "C:\\");
+      DriveRootOf(line);
+      WriteDeletedFileEntry(report, line);
+      WriteModifiedFileEntry(record, report, line);
+    }
+  } catch (const IoError&) {
+    // A line over the limit, or a last line cut short: said, not read.
+  }
+  report.Close();
+}
+
+// A small drive B: to compare, and W: for the snapshot and the report, made once.
+struct Scene {
+  Scene() {
+    base = std::filesystem::temp_directory_path() / "driftmark-fuzz-XXXXXX";
+    if (!mkdtemp(base.data())) abort();
+    std::filesystem::create_directories(base + "/tree/folder");
+    std::filesystem::create_directories(base + "/work/Snapshots");
+    std::ofstream(base + "/tree/kept.txt") << "kept";
+    std::ofstream(base + "/tree/folder/inner.txt") << "inner";
+    platform = std::make_unique<bench::BenchPlatform>(base + "/tree", base + "/work");
+    snapshotHost = base + "/work/Snapshots/fuzz.txt";
+  }
+  ~Scene() { std::filesystem::remove_all(base); }
+
+  std::string base;
+  std::unique_ptr<bench::BenchPlatform> platform;
+  std::string snapshotHost;
+};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+// The bytes as the snapshot of a whole Find Changes pass; its report is removed again.
+void CompareWithDrive(const std::uint8_t* data, std::size_t size) {
+  Scene& scene = TheScene();
+  std::ofstream(scene.snapshotHost, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+  bench::HeadlessHost host;
+  std::string reports = "W:\\Reports\\";
+  try {
+    FindChangesOutcome outcome = FindChanges(*scene.platform, host, {"B:\\", reports, "W:\\Snapshots\\fuzz.txt", "fuzz.txt", {}});
+    scene.platform->DeleteFile(outcome.reportPath);
+  } catch (const IoError&) {
+    // The pass said what is wrong with the file, and removed its report.
+  }
+}
+
+}  // namespace
+}  // namespace driftmark
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  driftmark::ReadEveryLine(data, size);
+  driftmark::CompareWithDrive(data, size);
+  return 0;
+}
