@@ -13,7 +13,7 @@ constexpr std::size_t kSmallestTable = 16;
 // Eight bytes at a step, each step mixed by a multiplication: paths are long and share long
 // prefixes, and a general-purpose string hash spends several times as long on them. The last
 // mix brings the high bits down to the low ones, which pick the slot.
-std::size_t HashOf(std::string_view path) {
+std::uint32_t HashOf(std::string_view path) {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   std::uint64_t hash = path.size() * kMultiplier;
   const char* bytes = path.data();
@@ -26,23 +26,23 @@ std::size_t HashOf(std::string_view path) {
   std::uint64_t tail = 0;
   std::memcpy(&tail, bytes, left);
   hash = (hash ^ tail) * kMultiplier;
-  return static_cast<std::size_t>(hash ^ (hash >> 32));
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 }  // namespace
 
-std::size_t PathTable::SlotFor(std::string_view path, bool& found) const {
+std::size_t PathTable::SlotFor(std::string_view path, std::uint32_t hash, bool& found) const {
   std::size_t mask = slots_.size() - 1;
   std::size_t firstRemoved = slots_.size();
-  for (std::size_t slot = HashOf(path) & mask;; slot = (slot + 1) & mask) {
-    Handle handle = slots_[slot];
-    if (handle == kEmpty) {
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const Slot& entry = slots_[slot];
+    if (entry.handle == kEmpty) {
       found = false;
       return firstRemoved < slots_.size() ? firstRemoved : slot;
     }
-    if (handle == kRemoved) {
+    if (entry.handle == kRemoved) {
       if (firstRemoved == slots_.size()) firstRemoved = slot;
-    } else if (arena_.View(handle) == path) {
+    } else if (entry.hash == hash && arena_.View(entry.handle) == path) {
       found = true;
       return slot;
     }
@@ -54,12 +54,13 @@ bool PathTable::Insert(std::string_view path) {
   if ((count_ + removed_ + 1) * 4 > slots_.size() * 3)
     Rehash(std::max(kSmallestTable, std::bit_ceil((count_ + 1) * 2)));
   bool found = false;
-  std::size_t slot = SlotFor(path, found);
+  std::uint32_t hash = HashOf(path);
+  std::size_t slot = SlotFor(path, hash, found);
   if (found) return false;
   ByteArena::Handle handle = arena_.Append(path);
   if (handle >= kRemoved) throw std::length_error("too many paths of one length");
-  if (slots_[slot] == kRemoved) --removed_;
-  slots_[slot] = static_cast<Handle>(handle);
+  if (slots_[slot].handle == kRemoved) --removed_;
+  slots_[slot] = {static_cast<Handle>(handle), hash};
   ++count_;
   return true;
 }
@@ -67,9 +68,9 @@ bool PathTable::Insert(std::string_view path) {
 bool PathTable::Erase(std::string_view path) {
   if (count_ == 0) return false;
   bool found = false;
-  std::size_t slot = SlotFor(path, found);
+  std::size_t slot = SlotFor(path, HashOf(path), found);
   if (!found) return false;
-  slots_[slot] = kRemoved;
+  slots_[slot].handle = kRemoved;
   --count_;
   ++removed_;
   return true;
@@ -77,34 +78,34 @@ bool PathTable::Erase(std::string_view path) {
 
 bool PathTable::Contains(std::string_view path) const {
   bool found = false;
-  if (count_ > 0) SlotFor(path, found);
+  if (count_ > 0) SlotFor(path, HashOf(path), found);
   return found;
 }
 
 std::vector<PathTable::Handle> PathTable::Handles() const {
   std::vector<Handle> handles;
   handles.reserve(count_);
-  for (Handle handle : slots_)
-    if (handle != kEmpty && handle != kRemoved) handles.push_back(handle);
+  for (const Slot& slot : slots_)
+    if (slot.handle != kEmpty && slot.handle != kRemoved) handles.push_back(slot.handle);
   return handles;
 }
 
 void PathTable::DropIndex() {
-  std::vector<Handle>().swap(slots_);
+  std::vector<Slot>().swap(slots_);
   count_ = 0;
   removed_ = 0;
 }
 
 void PathTable::Rehash(std::size_t slotCount) {
-  std::vector<Handle> old(slotCount, kEmpty);
+  std::vector<Slot> old(slotCount);
   old.swap(slots_);
   removed_ = 0;
   std::size_t mask = slots_.size() - 1;
-  for (Handle handle : old) {
-    if (handle == kEmpty || handle == kRemoved) continue;
-    std::size_t slot = HashOf(arena_.View(handle)) & mask;
-    while (slots_[slot] != kEmpty) slot = (slot + 1) & mask;
-    slots_[slot] = handle;
+  for (const Slot& entry : old) {
+    if (entry.handle == kEmpty || entry.handle == kRemoved) continue;
+    std::size_t slot = entry.hash & mask;
+    while (slots_[slot].handle != kEmpty) slot = (slot + 1) & mask;
+    slots_[slot] = entry;
   }
 }
 

@@ -9,7 +9,7 @@
 namespace driftmark {
 
 // A set of paths matched by their exact bytes: each path kept once in an arena, found through
-// an open-addressing table of 32-bit handles, so that adding, finding and removing cost O(1)
+// an open-addressing table of 32-bit handles and hashes, so that adding, finding and removing cost O(1)
 // and no object is made per path. A removed path's bytes stay in the arena until it goes.
 class PathTable {
  public:
@@ -33,13 +33,21 @@ class PathTable {
   static constexpr Handle kEmpty = 0xFFFFFFFF;
   static constexpr Handle kRemoved = 0xFFFFFFFE;
 
-  // The slot that holds path, or the slot where it would go (the first removed one passed,
-  // else the empty one that ended the search).
-  std::size_t SlotFor(std::string_view path, bool& found) const;
+  // A path's handle with the low 32 bits of its hash: most slots that a search passes are
+  // told apart by the hash, without reading their path from the arena, and a rehash places
+  // every path without reading it.
+  struct Slot {
+    Handle handle = kEmpty;
+    std::uint32_t hash = 0;
+  };
+
+  // The slot that holds path (whose hash is given), or the slot where it would go (the first
+  // removed one passed, else the empty one that ended the search).
+  std::size_t SlotFor(std::string_view path, std::uint32_t hash, bool& found) const;
   void Rehash(std::size_t slotCount);
 
   ByteArena arena_;
-  std::vector<Handle> slots_;  // a power of two in size
+  std::vector<Slot> slots_;  // a power of two in size
   std::size_t count_ = 0;
   std::size_t removed_ = 0;  // slots marked kRemoved
 };
