@@ -108,7 +108,8 @@ class Benchmark {
 
   // find, Take Snapshot and the window's walk, in turns; the last snapshot is kept as the base.
   void MeasureOriginalTree() {
-    std::printf("Load average before measuring: %s\n", LoadAverage().c_str());
+    std::printf("Load average before measuring: %s; every measured program runs on CPU %d\n",
+                LoadAverage().c_str(), Launcher::MeasuringCpu());
     std::printf("Original tree (find once untimed to warm the cache, then %d runs each in turn):\n", options_.runs);
     RunFind();
     for (int run = 1; run <= options_.runs; ++run) {

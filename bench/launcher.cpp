@@ -1,6 +1,7 @@
 #include "launcher.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,7 +87,28 @@ void SendStrings(int descriptor, const std::vector<std::string>& strings) {
   }
 }
 
+// All measured programs share one CPU: a machine's CPUs need not be equally fast (a virtual
+// one may share its core), and a ratio of two programs that ran on different ones would
+// measure the CPUs.
+void KeepToOneCpu() {
+  int cpu = Launcher::MeasuringCpu();
+  if (cpu < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  sched_setaffinity(0, sizeof one, &one);
+}
+
 }  // namespace
+
+int Launcher::MeasuringCpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) return cpu;
+  return -1;
+}
 
 Launcher::Launcher() {
   int requests[2], answers[2];
@@ -96,6 +118,7 @@ Launcher::Launcher() {
   if (helper_ == 0) {
     close(requests[1]);
     close(answers[0]);
+    KeepToOneCpu();
     ServeRequests(requests[0], answers[1]);
   }
   close(requests[0]);

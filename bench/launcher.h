@@ -9,16 +9,20 @@
 
 namespace driftmark::bench {
 
-// Starts the measured programs from a small helper process forked at once. A child's peak
-// memory counts the memory of the process it was forked from (the kernel carries it over,
-// even across exec), so children must not come from the driver, which grows to hold the
-// tree's plan.
+// Starts the measured programs from a small helper process forked at once, all on one CPU.
+// A child's peak memory counts the memory of the process it was forked from (the kernel
+// carries it over, even across exec), so children must not come from the driver, which
+// grows to hold the tree's plan.
 class Launcher {
  public:
   Launcher();
   ~Launcher();
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
+
+  // The CPU that the measured programs run on: the first one this process may use; -1 when
+  // the system does not tell.
+  static int MeasuringCpu();
 
   // As RunChild, run by the helper.
   ChildRun Run(const std::vector<std::string>& arguments, const std::string& outputPath = "");
