@@ -1,26 +1,78 @@
 #include "snapshot/details_line.h"
 
 #include <charconv>
+#include <cstring>
+#include <iterator>
 
 #include "platform/platform.h"
 
 namespace driftmark {
 namespace {
 
-// Writes number at `at` and returns the end; `at` has room for 20 digits.
-char* PutNumber(char* at, std::uint64_t number) { return std::to_chars(at, at + 20, number).ptr; }
+// Every piece is written into a local buffer and the whole appended in one go: a snapshot
+// holds millions of details lines. Each Put writes at `at` and returns the end.
 
-// Numbers joined by a separator, formed in a local buffer and appended in one go: a
-// snapshot holds millions of them.
-template <std::size_t kCount>
-void AppendJoined(std::string& text, const int (&numbers)[kCount], char separator) {
-  char joined[kCount * 21];
-  char* end = joined;
-  for (std::size_t i = 0; i < kCount; ++i) {
-    if (i > 0) *end++ = separator;
-    end = PutNumber(end, static_cast<std::uint64_t>(numbers[i]));
+// Room for any date, time and details line, even with every number 20 digits long (a part
+// out of range, read as unsigned).
+constexpr std::size_t kDateRoom = 3 * 20 + 2;
+constexpr std::size_t kTimeRoom = 4 * 20 + 3;
+constexpr std::size_t kDetailsLineRoom =
+    std::size("FS: ") + 20 + 1 + 11 + 2 * (std::size(" CD: ") + kDateRoom + std::size(" CDTime: ") + kTimeRoom);
+
+char* PutNumber(char* at, std::uint64_t number) {
+  // Most numbers of a date or a time have one or two digits.
+  if (number < 10) {
+    *at = static_cast<char>('0' + number);
+    return at + 1;
   }
-  text.append(joined, end);
+  if (number < 100) {
+    at[0] = static_cast<char>('0' + number / 10);
+    at[1] = static_cast<char>('0' + number % 10);
+    return at + 2;
+  }
+  return std::to_chars(at, at + 20, number).ptr;
+}
+
+// Dates and times keep the unsigned reading of their int parts that they have always had.
+char* PutPart(char* at, int part) { return PutNumber(at, static_cast<std::uint64_t>(part)); }
+
+template <std::size_t kSize>
+char* PutText(char* at, const char (&text)[kSize]) {
+  std::memcpy(at, text, kSize - 1);
+  return at + kSize - 1;
+}
+
+char* PutDate(char* at, const LocalTime& time) {
+  at = PutPart(at, time.day);
+  *at++ = '-';
+  at = PutPart(at, time.month);
+  *at++ = '-';
+  return PutPart(at, time.year);
+}
+
+char* PutTime(char* at, const LocalTime& time) {
+  at = PutPart(at, time.hour);
+  *at++ = ':';
+  at = PutPart(at, time.minute);
+  *at++ = ':';
+  at = PutPart(at, time.second);
+  *at++ = ':';
+  return PutPart(at, time.millisecond);
+}
+
+char* PutAttributeCode(char* at, std::uint32_t attributes) {
+  static constexpr struct {
+    std::uint32_t bit;
+    char mark;
+  } kFlags[] = {{kReadOnly, 'R'}, {kHidden, 'H'},  {kSystem, 'S'},     {kDirectory, 'D'},
+                {kArchive, 'A'},  {kTemporary, 'T'}, {kCompressed, 'C'}, {kOffline, 'O'}};
+  bool anySet = false;
+  for (const auto& flag : kFlags) anySet = anySet || (attributes & flag.bit);
+  *at++ = '[';
+  *at++ = anySet ? '-' : 'N';
+  for (const auto& flag : kFlags) *at++ = (attributes & flag.bit) ? flag.mark : '-';
+  *at++ = ']';
+  return at;
 }
 
 }  // namespace
@@ -30,42 +82,38 @@ void AppendNumber(std::string& text, std::uint64_t number) {
   text.append(digits, PutNumber(digits, number));
 }
 
-void AppendDate(std::string& text, const LocalTime& time) { AppendJoined(text, {time.day, time.month, time.year}, '-'); }
+void AppendDate(std::string& text, const LocalTime& time) {
+  char date[kDateRoom];
+  text.append(date, PutDate(date, time));
+}
 
 void AppendTime(std::string& text, const LocalTime& time) {
-  AppendJoined(text, {time.hour, time.minute, time.second, time.millisecond}, ':');
+  char clock[kTimeRoom];
+  text.append(clock, PutTime(clock, time));
 }
 
 void AppendAttributeCode(std::string& text, std::uint32_t attributes) {
-  static constexpr struct {
-    std::uint32_t bit;
-    char mark;
-  } kFlags[] = {{kReadOnly, 'R'}, {kHidden, 'H'},  {kSystem, 'S'},     {kDirectory, 'D'},
-                {kArchive, 'A'},  {kTemporary, 'T'}, {kCompressed, 'C'}, {kOffline, 'O'}};
-  bool anySet = false;
-  for (const auto& flag : kFlags) anySet = anySet || (attributes & flag.bit);
-  char code[11] = {'[', anySet ? '-' : 'N'};
-  char* mark = code + 2;
-  for (const auto& flag : kFlags) *mark++ = (attributes & flag.bit) ? flag.mark : '-';
-  *mark = ']';
-  text.append(code, sizeof code);
+  char code[11];
+  text.append(code, PutAttributeCode(code, attributes));
 }
 
 void AppendDetailsLine(std::string& text, const DirectoryRecord& record) {
-  text += "FS: ";
-  AppendNumber(text, record.Size());
-  text += ' ';
-  AppendAttributeCode(text, record.attributes);
   LocalTime created = LocalTimeOf(record.creationTime);
   LocalTime written = LocalTimeOf(record.lastWriteTime);
-  text += " CD: ";
-  AppendDate(text, created);
-  text += " CDTime: ";
-  AppendTime(text, created);
-  text += " MD: ";
-  AppendDate(text, written);
-  text += " MDTime: ";
-  AppendTime(text, written);
+  char line[kDetailsLineRoom];
+  char* end = PutText(line, "FS: ");
+  end = PutNumber(end, record.Size());
+  *end++ = ' ';
+  end = PutAttributeCode(end, record.attributes);
+  end = PutText(end, " CD: ");
+  end = PutDate(end, created);
+  end = PutText(end, " CDTime: ");
+  end = PutTime(end, created);
+  end = PutText(end, " MD: ");
+  end = PutDate(end, written);
+  end = PutText(end, " MDTime: ");
+  end = PutTime(end, written);
+  text.append(line, end);
 }
 
 std::string DescribeFile(const DirectoryRecord& record) {
