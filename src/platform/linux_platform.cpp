@@ -168,6 +168,12 @@ bool LinuxPlatform::RenameFile(const std::string& from, const std::string& to) {
   return link(hostFrom->c_str(), hostTo->c_str()) == 0 && unlink(hostFrom->c_str()) == 0;
 }
 
+bool LinuxPlatform::ReplaceFile(const std::string& from, const std::string& to) {
+  std::optional<std::string> hostFrom = HostPath(from);
+  std::optional<std::string> hostTo = HostPath(to);
+  return hostFrom && hostTo && rename(hostFrom->c_str(), hostTo->c_str()) == 0;
+}
+
 std::unique_ptr<OutputFile> LinuxPlatform::CreateFile(const std::string& path, bool append) {
   std::string host = HostPathOrThrow(path);
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);

@@ -17,6 +17,7 @@ class LinuxPlatform : public Platform {
   void CreateDirectory(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
+  bool ReplaceFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) override;
   std::unique_ptr<InputFile> OpenFile(const std::string& path) override;
   std::string WorkingFolder() override;

@@ -46,6 +46,8 @@ class Platform {
   virtual bool DeleteFile(const std::string& path) = 0;
   // Never replaces an existing file: then it fails.
   virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+  // Puts a file in the place of another in one step: the other stays whole if this fails.
+  virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
   // Created or emptied, or opened for appending.
   virtual std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) = 0;
   // Regular files only: a FIFO or a device is refused, never opened.

@@ -72,8 +72,7 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
 
 // Gives the snapshot written under a name of its own the name of the one it replaces.
 void Replace(Platform& platform, const std::string& written, const std::string& replaced) {
-  platform.DeleteFile(replaced);
-  if (!platform.RenameFile(written, replaced)) throw IoError(replaced, errno);
+  if (!platform.ReplaceFile(written, replaced)) throw IoError(replaced, errno);
 }
 
 }  // namespace

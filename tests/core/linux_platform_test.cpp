@@ -273,6 +273,18 @@ TEST_F(LinuxPlatformTest, RenameNeverReplacesAnExistingFile) {
   EXPECT_TRUE(platform.FileExists("C:\\new.txt"));
 }
 
+TEST_F(LinuxPlatformTest, ReplaceTakesTheOthersPlaceOrLeavesItWhole) {
+  drive.WriteFile("whole.partial", "new");
+  drive.WriteFile("whole.txt", "old");
+
+  EXPECT_FALSE(platform.ReplaceFile("C:\\missing.partial", "C:\\whole.txt"));
+  EXPECT_EQ(ReadBytes(Host("whole.txt")), "old");
+
+  EXPECT_TRUE(platform.ReplaceFile("C:\\whole.partial", "C:\\whole.txt"));
+  EXPECT_EQ(ReadBytes(Host("whole.txt")), "new");
+  EXPECT_FALSE(platform.FileExists("C:\\whole.partial"));
+}
+
 TEST_F(LinuxPlatformTest, DeletesFilesButNoFolders) {
   drive.WriteFile("f.txt", "x");
   drive.MakeFolder("sub");
