@@ -47,6 +47,18 @@ void TakeEarlierSnapshots(DriveScene& scene) {
   scene.TakeSnapshotOfC();
 }
 
+// A snapshot of C: taken now fails, naming the file it was writing and a full disk.
+void ExpectSnapshotFailsForLackOfSpace(DriveScene& scene) {
+  RecordingHost host;
+  try {
+    TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + kSnapshotName + ".partial");
+    EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
+  }
+}
+
 struct FailureCase {
   const char* label;
   std::size_t bytesBeforeFailure;  // of the file being written; kAllButTheLast: its size less one
@@ -69,14 +81,7 @@ TEST_P(SnapshotWriteFailureTest, LeavesTheEarlierSnapshotsAsTheyWereAndTheNextSc
 
   std::size_t budget = GetParam().bytesBeforeFailure;
   scene.platform.failWritesAfter["Snap Of C"] = budget == kAllButTheLast ? snapshotSize - 1 : budget;
-  RecordingHost host;
-  try {
-    TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + kSnapshotName + ".partial");
-    EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
-  }
+  ExpectSnapshotFailsForLackOfSpace(scene);
   EXPECT_EQ(FilesIn(scene, "Snapshots"), before);
 
   scene.platform.failWritesAfter.clear();
@@ -127,14 +132,7 @@ TEST_F(FullDiskTest, ASnapshotThatDoesNotFitIsRemovedAndTheNextOneWorks) {
   TakeEarlierSnapshots(scene);
   std::map<std::string, std::string> before = FilesIn(scene, "Snapshots");
   Grow();
-  RecordingHost host;
-  try {
-    TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + kSnapshotName + ".partial");
-    EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
-  }
+  ExpectSnapshotFailsForLackOfSpace(scene);
   EXPECT_EQ(FilesIn(scene, "Snapshots"), before);
   Shrink();
   scene.Put("b.txt", "b");
