@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/io_error.h"
 #include "platform/program_path.h"
@@ -46,9 +47,8 @@ class SnapshotComparison {
   SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current)
       : platform_(platform), host_(host), job_(job), current_(current), resolver_(platform) {}
 
-  Findings Run() {
-    // The drive's used bytes when the snapshot was taken set the step of the progress.
-    std::uint64_t recordedUsed = LeadingNumber(ReadFirstLines(platform_.OpenFile(job_.snapshotPath), 1)[0]);
+  // recordedUsed, the drive's used bytes when the snapshot was taken, sets the progress step.
+  Findings Run(std::uint64_t recordedUsed) {
     host_.SetProgressRange(1, ProgressMeter::kUnits);
     host_.SetProgressPosition(1);
     bool wantNew = job_.options.wantNew;
@@ -149,16 +149,19 @@ void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& 
   }
 }
 
-// A file of another drive, or none at all, would list every file of the drive as new.
-void CheckSnapshotOf(Platform& platform, const FindChangesJob& job) {
-  std::string thirdLine = ReadFirstLines(platform.OpenFile(job.snapshotPath), 3)[2];
-  if (!RecordsDrive(thirdLine, job.drivePath))
+// The used bytes that the snapshot recorded, once its third line shows it is of this drive:
+// a file of another drive, or none at all, would list every file of the drive as new.
+std::uint64_t RecordedUsedBytes(Platform& platform, const FindChangesJob& job) {
+  std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(job.snapshotPath), 3);
+  if (!RecordsDrive(lines[2], job.drivePath))
     throw IoError(job.snapshotPath, "not a snapshot of " + job.drivePath + ": its third line does not read \"Directory: " +
                                         job.drivePath + "\"");
+  return LeadingNumber(lines[0]);
 }
 
 // Everything after the header: the optional index of the drive, the comparison, the sections.
-bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, const std::string& reportPath) {
+bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, const std::string& reportPath,
+                      std::uint64_t recordedUsed) {
   std::optional<LengthBuckets> current;
   if (job.options.wantNew) {
     current.emplace();
@@ -166,7 +169,7 @@ bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& 
   }
   LengthBuckets* index = current ? &*current : nullptr;
   TextWriter report(platform.CreateFile(reportPath, true));
-  Findings findings = SnapshotComparison(platform, host, job, index).Run();
+  Findings findings = SnapshotComparison(platform, host, job, index).Run(recordedUsed);
   if (!findings.cancelled) WriteSections(platform, report, job.options, index, findings);
   report.Close();
   return findings.cancelled;
@@ -185,8 +188,8 @@ FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindCha
   try {
     WriteReportHeader(header, job.drivePath, ShortDateText(now), job.snapshotName);
     header.Close();
-    CheckSnapshotOf(platform, job);
-    outcome.cancelled = CompareAndReport(platform, host, job, outcome.reportPath);
+    std::uint64_t recordedUsed = RecordedUsedBytes(platform, job);
+    outcome.cancelled = CompareAndReport(platform, host, job, outcome.reportPath, recordedUsed);
   } catch (const IoError&) {
     // A report cut short, or one with its header only, would pass for a complete or a
     // cancelled one.
