@@ -102,6 +102,13 @@ std::string DataHomeFolder() {
   return std::string(home && home[0] ? home : "/root") + "/.local/share/driftmark";
 }
 
+// An installed copy runs from the installation's program folder (bin, below any prefix): no
+// place for data even where it can be written, as /usr/bin can by root. The build names it.
+bool IsInstalledProgramFolder(const std::string& hostFolder) {
+  const std::string installed = DRIFTMARK_INSTALL_BINDIR;
+  return hostFolder == installed || hostFolder.ends_with("/" + installed);
+}
+
 void MakeHostFolders(const std::string& hostPath) {
   for (std::size_t slash = hostPath.find('/', 1);; slash = hostPath.find('/', slash + 1)) {
     std::string prefix = hostPath.substr(0, slash);
@@ -209,7 +216,8 @@ std::string LinuxPlatform::ExecutableFolder() {
 std::string LinuxPlatform::WorkingFolder() {
   std::string executableFolder = ExecutableFolder();
   std::optional<std::string> beside = ProgramPath(executableFolder);
-  if (beside && access(executableFolder.c_str(), W_OK) == 0) return *beside;
+  bool besideWritable = beside && access(executableFolder.c_str(), W_OK) == 0;
+  if (besideWritable && !IsInstalledProgramFolder(executableFolder)) return *beside;
   std::string dataFolder = DataHomeFolder();
   MakeHostFolders(dataFolder);
   // The program's paths follow no link, so a data folder reached through one (a home folder

@@ -59,7 +59,8 @@ class Platform {
   const std::string& CurrentDirectory() const { return currentDirectory_; }
 
   // Where Snapshots and Reports go (a program path): the executable's folder, or the user's
-  // data folder when that cannot be written or lies on no drive.
+  // data folder when that is an installation's program folder, cannot be written or lies on
+  // no drive.
   virtual std::string WorkingFolder() = 0;
 
   virtual LocalTime Now() = 0;

@@ -525,6 +525,30 @@ TEST_F(WorkingFolderTest, BesideTheExecutableWhenThatLiesOnADrive) {
   EXPECT_EQ(platform.WorkingFolder(), "C:\\");
 }
 
+// Root can write to /usr/bin: an installed copy must still keep its data in the user's folder.
+TEST_F(WorkingFolderTest, TheUsersDataFolderWhenTheExecutableIsInstalled) {
+  EnvironmentGuard dataHome("XDG_DATA_HOME", (d.Path() + "/data").c_str());
+  for (const char* installed : {"usr/bin", "usr/local/bin", "opt/driftmark/bin"}) {
+    platform.executableFolder = c.MakeFolder(installed);
+    EXPECT_EQ(platform.WorkingFolder(), "D:\\data\\driftmark") << installed;
+  }
+}
+
+TEST_F(WorkingFolderTest, BesideAnExecutableOutsideAnInstallationsProgramFolder) {
+  struct {
+    const char* folder;
+    const char* working;
+  } cases[] = {
+      {"build-test", "C:\\build-test"},
+      {"cabin", "C:\\cabin"},          // ends like bin, but is another name
+      {"bin/tools", "C:\\bin\\tools"},  // below a program folder
+  };
+  for (const auto& [folder, working] : cases) {
+    platform.executableFolder = c.MakeFolder(folder);
+    EXPECT_EQ(platform.WorkingFolder(), working) << folder;
+  }
+}
+
 TEST_F(WorkingFolderTest, TheUsersDataFolderWhenTheExecutableLiesOnNoDrive) {
   platform.executableFolder = nowhere.Path();
   EnvironmentGuard dataHome("XDG_DATA_HOME", (d.Path() + "/data").c_str());
