@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/main_window.h"
 #include "platform/linux_platform.h"
@@ -17,9 +19,64 @@ bool HasDisplay() {
   return false;
 }
 
+const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
+                               QStringLiteral("Print this help and exit."));
+const QCommandLineOption kVersion(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
+
+// The program's own options. The toolkit's (-platform, -style, ...) are single-dash words,
+// read as such so that they can be told apart, and taken out by the toolkit before the window
+// checks what is left.
+void DescribeOptions(QCommandLineParser& parser) {
+  parser.setApplicationDescription(QStringLiteral(
+      "\nRecords a drive's file tree in a snapshot file, and later compares the drive with it,\n"
+      "writing a report of the files and folders that are new, modified or deleted since.\n"
+      "Everything happens in the window. An installed copy keeps snapshots and reports in\n"
+      "~/.local/share/driftmark (or $XDG_DATA_HOME/driftmark), a built one beside itself.\n"
+      "\n"
+      "Example, on a machine without a display:\n"
+      "  xvfb-run -a driftmark"));
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.addOption(kHelp);
+  parser.addOption(kVersion);
+}
+
+// Answers --help and --version, which need no display; nothing when the window is wanted.
+std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
+  QCoreApplication console(argc, argv);
+  QCommandLineParser parser;
+  DescribeOptions(parser);
+  // The toolkit's options are still among the arguments here: what is wrong is told later.
+  parser.parse(console.arguments());
+  if (parser.isSet(kHelp)) {
+    std::fputs(qPrintable(parser.helpText()), stdout);
+    return EXIT_SUCCESS;
+  }
+  if (parser.isSet(kVersion)) {
+    std::printf("driftmark %s\n", DRIFTMARK_VERSION);
+    return EXIT_SUCCESS;
+  }
+  return std::nullopt;
+}
+
+// Whether what the toolkit left of the arguments is understood; if not, says so.
+bool ArgumentsUnderstood(const QStringList& arguments) {
+  QCommandLineParser parser;
+  DescribeOptions(parser);
+  QString problem;
+  if (!parser.parse(arguments)) {
+    problem = parser.errorText();
+  } else if (!parser.positionalArguments().isEmpty()) {
+    problem = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
+  }
+  if (problem.isEmpty()) return true;
+  std::fprintf(stderr, "driftmark: %s\nTry 'driftmark --help' for more information.\n", qPrintable(problem));
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::optional<int> status = AnswerWithoutWindow(argc, argv)) return *status;
   if (!HasDisplay()) {
     std::fprintf(stderr,
                  "Driftmark needs a graphical display, and this session has none; "
@@ -28,6 +85,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  if (!ArgumentsUnderstood(application.arguments())) return 2;
   // Dates, and the order of names, follow the user's locale.
   std::setlocale(LC_ALL, "");
   driftmark::LinuxPlatform platform;
