@@ -2,7 +2,51 @@
 # conventions. Included once, after the targets, from the top-level CMakeLists.txt.
 include(GNUInstallDirs)
 
+set(DRIFTMARK_APP_ID org.driftmark.Driftmark)
+set(DRIFTMARK_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(PACKAGING_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(PACKAGING_BINARY_DIR ${CMAKE_BINARY_DIR}/packaging)
+
 # An installed copy keeps its data in the user's data folder, and knows itself by the folder
 # it runs from.
 target_compile_definitions(driftmark_core PRIVATE DRIFTMARK_INSTALL_BINDIR="${CMAKE_INSTALL_BINDIR}")
 target_compile_definitions(driftmark PRIVATE DRIFTMARK_VERSION="${PROJECT_VERSION}")
+
+# The icon: drawn as SVG, rendered to the theme's sizes at build time, and the same images
+# built into the program for its window.
+find_program(RSVG_CONVERT rsvg-convert)
+if(NOT RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert renders Driftmark's icon; install it with: apt-get install librsvg2-bin")
+endif()
+set(icon_svg ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.svg)
+file(MAKE_DIRECTORY ${PACKAGING_BINARY_DIR}/icons)
+set(icon_pngs)
+foreach(size IN LISTS DRIFTMARK_ICON_SIZES)
+  set(png ${PACKAGING_BINARY_DIR}/icons/${size}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${icon_svg}
+    DEPENDS ${icon_svg}
+    COMMENT "Rendering the ${size}x${size} icon"
+    VERBATIM)
+  list(APPEND icon_pngs ${png})
+  install(FILES ${png} RENAME ${DRIFTMARK_APP_ID}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT gui)
+endforeach()
+qt_add_resources(driftmark driftmark_icon PREFIX /icons BASE ${PACKAGING_BINARY_DIR}/icons FILES ${icon_pngs})
+
+# The manual page, with the project's version, compressed as Debian keeps manual pages.
+configure_file(${PACKAGING_SOURCE_DIR}/driftmark.1.in ${PACKAGING_BINARY_DIR}/driftmark.1 @ONLY)
+add_custom_command(OUTPUT ${PACKAGING_BINARY_DIR}/driftmark.1.gz
+  COMMAND gzip -9nkf ${PACKAGING_BINARY_DIR}/driftmark.1
+  DEPENDS ${PACKAGING_BINARY_DIR}/driftmark.1
+  VERBATIM)
+add_custom_target(driftmark_manual ALL DEPENDS ${PACKAGING_BINARY_DIR}/driftmark.1.gz)
+
+# Component gui: the window program and what a desktop needs to show it.
+install(TARGETS driftmark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
+install(FILES ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
+install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
+install(FILES ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT gui)
+install(FILES ${PACKAGING_BINARY_DIR}/driftmark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT gui)

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QIcon>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,14 @@ bool ArgumentsUnderstood(const QStringList& arguments) {
   return false;
 }
 
+// The icon from the program's resources, in every size they hold.
+QIcon ProgramIcon() {
+  QIcon icon;
+  QDir folder(QStringLiteral(":/icons"));
+  for (const QString& name : folder.entryList(QDir::Files)) icon.addFile(folder.filePath(name));
+  return icon;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +96,9 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   if (!ArgumentsUnderstood(application.arguments())) return 2;
+  // Desktops match the window to its menu entry, and so to its icon, by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.driftmark.Driftmark"));
+  QApplication::setWindowIcon(ProgramIcon());
   // Dates, and the order of names, follow the user's locale.
   std::setlocale(LC_ALL, "");
   driftmark::LinuxPlatform platform;
