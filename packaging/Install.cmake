@@ -1,5 +1,6 @@
 # Installing Driftmark as a desktop application, in GNU's folders and by freedesktop's
-# conventions. Included once, after the targets, from the top-level CMakeLists.txt.
+# conventions, and packing it for Debian with CPack. Included once, after the targets, from
+# the top-level CMakeLists.txt.
 include(GNUInstallDirs)
 
 set(DRIFTMARK_APP_ID org.driftmark.Driftmark)
@@ -50,3 +51,37 @@ install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/sca
 install(FILES ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT gui)
 install(FILES ${PACKAGING_BINARY_DIR}/driftmark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT gui)
+
+# One Debian package per component, each with the libraries it links declared by
+# dpkg-shlibdeps. The command-line program (src/cli) joins as component cli, a package of its
+# own that a server can take without Qt:
+#   install(TARGETS driftmark-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+#   and its manual page likewise; "cli" added to CPACK_COMPONENTS_ALL below;
+#   CPACK_DEBIAN_CLI_PACKAGE_NAME driftmark-cli and CPACK_COMPONENT_CLI_DESCRIPTION set beside
+#   the gui's; and its files and package checked in tests/package_install.sh.
+set(CPACK_PACKAGE_NAME driftmark)
+set(CPACK_PACKAGE_VENDOR "The Driftmark project")
+set(CPACK_PACKAGE_CONTACT "The Driftmark project" CACHE STRING "The Debian package's maintainer: name <address>")
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL gui)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+
+set(CPACK_DEBIAN_GUI_PACKAGE_NAME driftmark)
+# Not linked, so unseen by dpkg-shlibdeps: Qt's display plugins (only recommended by Qt), and
+# xdg-open, which opens the reports.
+set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils")
+set(CPACK_COMPONENT_GUI_DESCRIPTION "find the files and folders that changed on a drive
+Driftmark records the state of a drive's file tree in a plain-text snapshot
+file, and later compares the drive with such a snapshot, writing a plain-text
+report of the files and folders that are new, modified or deleted since.
+One small window drives it.")
+include(CPack)
+
+# The installed tree and the package, judged by the desktop's own validators.
+add_test(NAME package_install
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/package_install.sh ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
+set_tests_properties(package_install PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)

@@ -1,0 +1,150 @@
+#!/bin/bash
+# Installs the built program into a scratch prefix and judges the installed tree as a desktop
+# and a package manager would: exactly the expected files; a desktop entry and AppStream
+# metainfo that their validators pass; icons of the sizes their folders name; a manual page
+# that renders without warnings and has every section and option; and the program, started as
+# its menu entry starts it, keeping its data in the user's data folder and not beside itself.
+# Then builds the Debian package with CPack and checks its name, version, declared
+# dependencies and contents. Exits 0 if all of that holds, 77 (skipped) if a tool is missing.
+#
+# Usage: package_install.sh <build folder> <cmake> <cpack>
+set -u
+
+say() { echo "package_install: $*"; }
+fail() {
+  echo "package_install: FAILED: $*" >&2
+  exit 1
+}
+skip() {
+  echo "package_install: SKIPPED: $*"
+  exit 77
+}
+
+build=${1:?usage: package_install.sh <build folder> <cmake> <cpack>}
+cmake=${2:?usage: package_install.sh <build folder> <cmake> <cpack>}
+cpack=${3:?usage: package_install.sh <build folder> <cmake> <cpack>}
+for tool in desktop-file-validate:desktop-file-utils appstreamcli:appstream man:man-db file:file \
+  dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev gzip:gzip; do
+  command -v "${tool%%:*}" >/dev/null || skip "${tool%%:*} is not installed (package ${tool#*:})"
+done
+
+id=org.driftmark.Driftmark
+sizes="16 22 24 32 48 64 128 256"
+expected_files() {
+  echo bin/driftmark
+  echo share/applications/$id.desktop
+  for size in $sizes; do echo "share/icons/hicolor/${size}x$size/apps/$id.png"; done
+  echo share/icons/hicolor/scalable/apps/$id.svg
+  echo share/man/man1/driftmark.1.gz
+  echo share/metainfo/$id.metainfo.xml
+}
+
+# The scratch folder lies in the build folder, on a disk: the program refuses a data folder on
+# a memory file system.
+scratch=$(mktemp -d "$build/package-test.XXXXXX") || fail "cannot make a scratch folder in $build"
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+
+# ---- The installed tree. ----
+"$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
+  fail "cmake --install failed: $(cat "$scratch/install.log")"
+installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
+diff <(expected_files | sort) <(echo "$installed") >"$scratch/files.diff" ||
+  fail "the installed files are not the expected ones (< missing, > unexpected):
+$(cat "$scratch/files.diff")"
+say "cmake --install put the $(echo "$installed" | wc -l) expected files in place"
+
+[ -x "$prefix/bin/driftmark" ] || fail "bin/driftmark is not executable"
+for size in $sizes; do
+  kind=$(file -b "$prefix/share/icons/hicolor/${size}x$size/apps/$id.png")
+  case "$kind" in
+    "PNG image data, $size x $size,"*) ;;
+    *) fail "the ${size}x$size icon is: $kind" ;;
+  esac
+done
+kind=$(file -b "$prefix/share/icons/hicolor/scalable/apps/$id.svg")
+[[ "$kind" == SVG* ]] || fail "the scalable icon is: $kind"
+say "icons: SVG, and PNG of $sizes pixels"
+
+desktop=$prefix/share/applications/$id.desktop
+# Hints are advice (two main categories, Utility and System, are meant); errors and warnings fail.
+problems=$(desktop-file-validate "$desktop" 2>&1 | grep -v ": hint: ")
+[ -z "$problems" ] || fail "desktop-file-validate: $problems"
+program=$(sed -n 's/^Exec=//p' "$desktop")
+[ "$program" = driftmark ] || fail "the desktop entry starts \"$program\", not the installed driftmark"
+[ "$(sed -n 's/^Icon=//p' "$desktop")" = $id ] || fail "the desktop entry names another icon than $id"
+say "desktop entry: valid, starts driftmark, shows icon $id"
+
+# The validator would fetch the screenshot; the test runs without a network.
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" 2>&1 ||
+  fail "appstreamcli validate: $(cat "$scratch/appstream.log")"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+  fail "the metainfo does not launch $id.desktop"
+newest_release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -1)
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/driftmark" --version) ||
+  fail "driftmark --version failed"
+[ "$version" = "driftmark $newest_release" ] ||
+  fail "driftmark --version says \"$version\", the metainfo's newest release is $newest_release"
+say "metainfo: valid, launches the desktop entry, newest release $newest_release is the program's"
+
+manual=$prefix/share/man/man1/driftmark.1.gz
+MANWIDTH=80 man --warnings -l "$manual" >"$scratch/manual.txt" 2>"$scratch/manual.warnings" ||
+  fail "man cannot render $manual"
+[ ! -s "$scratch/manual.warnings" ] || fail "the manual page renders with warnings: $(cat "$scratch/manual.warnings")"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES; do
+  grep -q "^$section\$" "$scratch/manual.txt" || fail "the manual page has no section $section"
+done
+for option in $("$prefix/bin/driftmark" --help | grep -o -- '--[a-z-]*' | sort -u); do
+  grep -q -- "$option" "$scratch/manual.txt" || fail "the manual page does not tell of $option"
+done
+say "manual page: renders without warnings, with every section and every option of --help"
+
+# ---- The program, started as its menu entry starts it, on Qt's offscreen display. ----
+home=$scratch/home
+mkdir -p "$home"
+(cd "$home" && exec env -u XDG_DATA_HOME HOME="$home" PATH="$prefix/bin:$PATH" QT_QPA_PLATFORM=offscreen \
+  "$program" >"$scratch/program.log" 2>&1) &
+pid=$!
+data=$home/.local/share/driftmark
+for ((tries = 0; tries < 150; tries++)); do
+  [ -d "$data/Snapshots" ] && [ -d "$data/Reports" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the installed program ended at start: $(cat "$scratch/program.log")"
+  sleep 0.2
+done
+[ -d "$data/Snapshots" ] && [ -d "$data/Reports" ] ||
+  fail "the installed program made no Snapshots and Reports in $data within 30 seconds"
+kill "$pid"
+wait "$pid" 2>/dev/null
+pid=
+[ "$(ls "$prefix/bin")" = driftmark ] || fail "the installed program wrote beside itself: $(ls "$prefix/bin")"
+say "the installed program keeps its data in ~/.local/share/driftmark, though its own folder is writable"
+
+# ---- The Debian package. ----
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb" >"$scratch/cpack.log" 2>&1 ||
+  fail "cpack -G DEB failed: $(cat "$scratch/cpack.log")"
+package=("$scratch"/deb/driftmark_*.deb)
+[ ${#package[@]} -eq 1 ] && [ -f "${package[0]}" ] || fail "cpack made no single driftmark_*.deb: $(ls "$scratch/deb")"
+field() { dpkg-deb -f "${package[0]}" "$1"; }
+[ "$(field Package)" = driftmark ] || fail "the package is named $(field Package)"
+[ "$(field Version)" = "$newest_release" ] || fail "the package's version is $(field Version), not $newest_release"
+depends=$(field Depends)
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libicu qt6-qpa-plugins xdg-utils; do
+  [[ ", $depends" == *", $needed"* ]] || fail "the package does not depend on $needed: $depends"
+done
+say "package $(basename "${package[0]}"): depends on $depends"
+
+dpkg-deb -c "${package[0]}" >"$scratch/contents.txt" || fail "dpkg-deb cannot list ${package[0]}"
+packed=$(awk '$1 !~ /^d/ { print $6 }' "$scratch/contents.txt" | sed 's|^\./usr/||' | sort)
+diff <(echo "$installed") <(echo "$packed") >"$scratch/packed.diff" ||
+  fail "the package's files under /usr differ from the installed ones (< installed only, > packed only):
+$(cat "$scratch/packed.diff")"
+awk '$1 !~ /^d/ {
+  want = $6 == "./usr/bin/driftmark" ? "-rwxr-xr-x" : "-rw-r--r--"
+  if ($1 != want || $2 != "root/root") print "  " $1, $2, $6
+}' "$scratch/contents.txt" >"$scratch/modes.txt"
+[ ! -s "$scratch/modes.txt" ] || fail "files of the wrong owner or mode (the program is root's 755, data root's 644):
+$(cat "$scratch/modes.txt")"
+say "package contents: the installed files under /usr, owned by root, program 755, data 644"
+say "PASSED"
