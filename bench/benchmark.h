@@ -11,7 +11,7 @@ struct BenchOptions {
   std::size_t files = 100000;
   std::uint64_t seed = 1;
   int runs = 3;                 // timed runs of each program, alternating
-  std::string folder;           // holds the tree and the work folder
+  std::string folder;           // holds the tree and the work folder; the caller chooses it
   std::string benchProgram;     // this program, run once per measured scan
   std::string windowProgram;    // the walk inside the window; empty when not built
   bool keepTree = false;        // leave the tree and the work folder for a profiler
