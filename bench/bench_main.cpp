@@ -1,5 +1,5 @@
 // The benchmark's driver, and the scans it measures, each in a process of its own:
-//   driftmark_bench run N --folder DIR [--seed S] [--runs R] [--keep]
+//   driftmark_bench run N --folder DIR [--shape wide|small-folders] [--seed S] [--runs R] [--keep]
 //   driftmark_bench snapshot TREE WORK
 //   driftmark_bench changes TREE WORK SNAPSHOT
 #include <unistd.h>
@@ -23,7 +23,8 @@ std::string ExecutablePath() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: driftmark_bench run FILES --folder DIR [--seed S] [--runs R] [--keep]\n"
+               "usage: driftmark_bench run FILES --folder DIR [--shape wide|small-folders] [--seed S] [--runs R]\n"
+               "                           [--keep]\n"
                "       driftmark_bench snapshot TREE WORK\n"
                "       driftmark_bench changes TREE WORK SNAPSHOT\n");
   return 2;
@@ -45,6 +46,8 @@ int RunDriver(int argc, char** argv, driftmark::bench::Launcher& launcher) {
     if (option == "--seed" && hasValue) options.seed = std::stoull(argv[++i]);
     else if (option == "--runs" && hasValue) options.runs = std::max(1, std::stoi(argv[++i]));
     else if (option == "--folder" && hasValue) options.folder = argv[++i];
+    else if (option == "--shape" && hasValue && driftmark::bench::ShapeNamed(argv[i + 1]))
+      options.shape = *driftmark::bench::ShapeNamed(argv[++i]);
     else if (option == "--keep") options.keepTree = true;
     else return Usage();
   }

@@ -13,6 +13,7 @@
 #include "measured_program.h"
 #include "report_entries.h"
 #include "tree_plan.h"
+#include "tree_summary.h"
 #include "tree_writer.h"
 
 namespace driftmark::bench {
@@ -59,8 +60,8 @@ class Benchmark {
   Benchmark(const BenchOptions& options, Launcher& launcher)
       : options_(options),
         launcher_(launcher),
-        tree_(options.folder + "/tree-" + std::to_string(options.files)),
-        work_(options.folder + "/work-" + std::to_string(options.files)),
+        tree_(FolderPath("tree")),
+        work_(FolderPath("work")),
         find_(FindProgram()) {}
 
   int Run() {
@@ -85,6 +86,11 @@ class Benchmark {
   }
 
  private:
+  // "tree-small-folders-100000": each shape and size in folders of its own.
+  std::string FolderPath(const char* kind) const {
+    return options_.folder + "/" + kind + "-" + ShapeName(options_.shape) + "-" + std::to_string(options_.files);
+  }
+
   void RemoveFolders() {
     if (options_.keepTree) return;
     RemoveTree(tree_);
@@ -97,10 +103,11 @@ class Benchmark {
     if (mkdir(options_.folder.c_str(), 0755) != 0 && errno != EEXIST) ThrowSystemError(options_.folder);
     if (mkdir(work_.c_str(), 0755) != 0) ThrowSystemError(work_);
     auto start = std::chrono::steady_clock::now();
-    plan_ = PlanTree(options_.files, options_.seed);
+    plan_ = PlanTree(options_.files, options_.seed, options_.shape);
     WriteTree(plan_, tree_);
-    std::printf("Tree: %zu files in %zu folders (seed %llu), %s, written in %.1f s\n", plan_.files.size(),
-                plan_.folders.size(), static_cast<unsigned long long>(options_.seed), tree_.c_str(), SecondsSince(start));
+    std::printf("Tree (%s, seed %llu), written to %s in %.1f s:\n  %s\n", ShapeName(options_.shape),
+                static_cast<unsigned long long>(options_.seed), tree_.c_str(), SecondsSince(start),
+                DescribeTree(plan_).c_str());
     std::fflush(stdout);
   }
 

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "launcher.h"
+#include "tree_plan.h"
 
 namespace driftmark::bench {
 
 struct BenchOptions {
   std::size_t files = 100000;
+  TreeShape shape = TreeShape::kWide;
   std::uint64_t seed = 1;
   int runs = 3;                 // timed runs of each program, alternating
   std::string folder;           // holds the tree and the work folder; the caller chooses it
