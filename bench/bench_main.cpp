@@ -1,5 +1,5 @@
 // The benchmark's driver, and the scans it measures, each in a process of its own:
-//   driftmark_bench run N --folder DIR [--shape wide|small-folders] [--seed S] [--runs R] [--keep]
+//   driftmark_bench run N --folder DIR [--shape wide|small-folders] [--cold] [--seed S] [--runs R] [--keep]
 //   driftmark_bench snapshot TREE WORK
 //   driftmark_bench changes TREE WORK SNAPSHOT
 #include <unistd.h>
@@ -23,8 +23,8 @@ std::string ExecutablePath() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: driftmark_bench run FILES --folder DIR [--shape wide|small-folders] [--seed S] [--runs R]\n"
-               "                           [--keep]\n"
+               "usage: driftmark_bench run FILES --folder DIR [--shape wide|small-folders] [--cold] [--seed S]\n"
+               "                           [--runs R] [--keep]\n"
                "       driftmark_bench snapshot TREE WORK\n"
                "       driftmark_bench changes TREE WORK SNAPSHOT\n");
   return 2;
@@ -48,6 +48,7 @@ int RunDriver(int argc, char** argv, driftmark::bench::Launcher& launcher) {
     else if (option == "--folder" && hasValue) options.folder = argv[++i];
     else if (option == "--shape" && hasValue && driftmark::bench::ShapeNamed(argv[i + 1]))
       options.shape = *driftmark::bench::ShapeNamed(argv[++i]);
+    else if (option == "--cold") options.cold = true;
     else if (option == "--keep") options.keepTree = true;
     else return Usage();
   }
