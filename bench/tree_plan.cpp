@@ -123,18 +123,18 @@ std::vector<std::size_t> FilesPerFolder(const TreePlan& plan, std::size_t fileCo
   std::size_t folderCount = plan.folders.size();
   std::vector<std::size_t> counts(folderCount, 0);
   std::size_t bigFolders = rules.bigFolders ? std::min(fileCount / 40000, 2 + fileCount / 250000) : 0;
-  std::vector<bool> sharesNot(folderCount, false);  // big, or without files
+  std::vector<bool> takesNoShare(folderCount, false);  // big, or without files
   for (std::size_t placed = 0; placed < bigFolders && folderCount > 1;) {
     std::size_t folder = 1 + random.Below(folderCount - 1);
-    if (sharesNot[folder] || plan.folders[folder].depth < 2) continue;
-    sharesNot[folder] = true;
+    if (takesNoShare[folder] || plan.folders[folder].depth < 2) continue;
+    takesNoShare[folder] = true;
     counts[folder] = kBigFolderFiles;
     ++placed;
   }
   std::vector<std::size_t> sharing;
   for (std::size_t i = 0; i < folderCount; ++i) {
-    if (!sharesNot[i] && i > 0 && Drawn(random, rules.emptyShare)) sharesNot[i] = true;
-    if (!sharesNot[i]) sharing.push_back(i);
+    if (!takesNoShare[i] && i > 0 && Drawn(random, rules.emptyShare)) takesNoShare[i] = true;
+    if (!takesNoShare[i]) sharing.push_back(i);
   }
   std::vector<double> weights =
       rules.evenTail ? EvenGaussians(sharing.size(), random) : DrawnGaussians(sharing.size(), random);
@@ -153,7 +153,7 @@ std::vector<std::size_t> FilesPerFolder(const TreePlan& plan, std::size_t fileCo
   }
   while (given < rest) {
     std::size_t folder = random.Below(folderCount);
-    if (sharesNot[folder]) continue;
+    if (takesNoShare[folder]) continue;
     ++counts[folder];
     ++given;
   }
