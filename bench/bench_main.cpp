@@ -1,5 +1,5 @@
 // The benchmark's driver, and the scans it measures, each in a process of its own:
-//   driftmark_bench run N [--seed S] [--runs R] [--folder DIR] [--keep]
+//   driftmark_bench run N --folder DIR [--shape wide|small-folders] [--cold] [--seed S] [--runs R] [--keep]
 //   driftmark_bench snapshot TREE WORK
 //   driftmark_bench changes TREE WORK SNAPSHOT
 #include <unistd.h>
@@ -23,24 +23,38 @@ std::string ExecutablePath() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: driftmark_bench run FILES [--seed S] [--runs R] [--folder DIR] [--keep]\n"
+               "usage: driftmark_bench run FILES --folder DIR [--shape wide|small-folders] [--cold] [--seed S]\n"
+               "                           [--runs R] [--keep]\n"
                "       driftmark_bench snapshot TREE WORK\n"
                "       driftmark_bench changes TREE WORK SNAPSHOT\n");
   return 2;
 }
 
+// Digits only: stoul would take "12abc" or "-1" (as a huge count).
+bool IsCount(const std::string& text) {
+  return !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The tree's folder has no default here: bench/run alone decides where trees go on a machine.
 int RunDriver(int argc, char** argv, driftmark::bench::Launcher& launcher) {
   driftmark::bench::BenchOptions options;
+  if (!IsCount(argv[2])) return Usage();
   options.files = std::stoul(argv[2]);
-  options.folder = "/work/bench-trees";
   for (int i = 3; i < argc; ++i) {
     std::string option = argv[i];
     bool hasValue = i + 1 < argc;
     if (option == "--seed" && hasValue) options.seed = std::stoull(argv[++i]);
     else if (option == "--runs" && hasValue) options.runs = std::max(1, std::stoi(argv[++i]));
     else if (option == "--folder" && hasValue) options.folder = argv[++i];
+    else if (option == "--shape" && hasValue && driftmark::bench::ShapeNamed(argv[i + 1]))
+      options.shape = *driftmark::bench::ShapeNamed(argv[++i]);
+    else if (option == "--cold") options.cold = true;
     else if (option == "--keep") options.keepTree = true;
     else return Usage();
+  }
+  if (options.folder.empty()) {
+    std::fprintf(stderr, "driftmark_bench: no --folder given for the tree (bench/run gives one)\n");
+    return Usage();
   }
   options.benchProgram = ExecutablePath();
   std::string window = options.benchProgram + "_window";

@@ -7,12 +7,15 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include "bench_platform.h"
 #include "change_set.h"
 #include "measured_program.h"
+#include "page_cache.h"
 #include "report_entries.h"
 #include "tree_plan.h"
+#include "tree_summary.h"
 #include "tree_writer.h"
 
 namespace driftmark::bench {
@@ -54,22 +57,50 @@ void PrintMedians(const MeasuredProgram& program) {
               program.MedianPeakMiB());
 }
 
+// The runs of each measured program with the page cache in one state.
+struct CacheRuns {
+  bool cold = false;
+  MeasuredProgram findOriginal{"find (tree)", {}};
+  MeasuredProgram snapshot{"Take Snapshot", {}};
+  MeasuredProgram window{"Take Snapshot in the window", {}};
+  MeasuredProgram findChanged{"find (changed tree)", {}};
+  MeasuredProgram findChanges{"Find Changes, all options", {}};
+
+  const char* Name() const { return cold ? "cold" : "warm"; }
+  const char* RatioPrefix() const { return cold ? "cold " : ""; }
+};
+
+// Cold runs are possible where this process may drop the page cache; where not, it says so.
+bool ColdRunsPossible(const BenchOptions& options) {
+  if (!options.cold) return false;
+  std::string refusal = WhyPageCacheCannotBeDropped();
+  if (refusal.empty()) return true;
+  std::printf("--cold: the page cache cannot be dropped here (%s), so the cold runs are skipped\n",
+              refusal.c_str());
+  return false;
+}
+
 class Benchmark {
  public:
   Benchmark(const BenchOptions& options, Launcher& launcher)
       : options_(options),
         launcher_(launcher),
-        tree_(options.folder + "/tree-" + std::to_string(options.files)),
-        work_(options.folder + "/work-" + std::to_string(options.files)),
-        find_(FindProgram()) {}
+        tree_(FolderPath("tree")),
+        work_(FolderPath("work")),
+        find_(FindProgram()),
+        measureCold_(ColdRunsPossible(options)) {}
 
   int Run() {
     bool correct = false;
     try {
       PrepareTree();
-      MeasureOriginalTree();
+      std::printf("Load average before measuring: %s; every measured program runs on CPU %d\n",
+                  LoadAverage().c_str(), Launcher::MeasuringCpu());
+      MeasureOriginalTree(warm_);
+      if (measureCold_) MeasureOriginalTree(cold_);
       ApplyChanges();
-      correct = MeasureChangedTree();
+      correct = MeasureChangedTree(warm_);
+      if (measureCold_) correct = MeasureChangedTree(cold_) && correct;
       PrintSummary();
     } catch (...) {
       RemoveFolders();
@@ -80,11 +111,17 @@ class Benchmark {
       std::printf("FAILED: a report did not list what the change set changed; no figures are given.\n");
       return 1;
     }
-    PrintRatios();
+    PrintRatios(warm_);
+    if (measureCold_) PrintRatios(cold_);
     return 0;
   }
 
  private:
+  // "tree-small-folders-100000": each shape and size in folders of its own.
+  std::string FolderPath(const char* kind) const {
+    return options_.folder + "/" + kind + "-" + ShapeName(options_.shape) + "-" + std::to_string(options_.files);
+  }
+
   void RemoveFolders() {
     if (options_.keepTree) return;
     RemoveTree(tree_);
@@ -97,32 +134,39 @@ class Benchmark {
     if (mkdir(options_.folder.c_str(), 0755) != 0 && errno != EEXIST) ThrowSystemError(options_.folder);
     if (mkdir(work_.c_str(), 0755) != 0) ThrowSystemError(work_);
     auto start = std::chrono::steady_clock::now();
-    plan_ = PlanTree(options_.files, options_.seed);
+    plan_ = PlanTree(options_.files, options_.seed, options_.shape);
     WriteTree(plan_, tree_);
-    std::printf("Tree: %zu files in %zu folders (seed %llu), %s, written in %.1f s\n", plan_.files.size(),
-                plan_.folders.size(), static_cast<unsigned long long>(options_.seed), tree_.c_str(), SecondsSince(start));
+    std::printf("Tree (%s, seed %llu), written to %s in %.1f s:\n  %s\n", ShapeName(options_.shape),
+                static_cast<unsigned long long>(options_.seed), tree_.c_str(), SecondsSince(start),
+                DescribeTree(plan_).c_str());
     std::fflush(stdout);
   }
 
-  ChildRun RunFind() { return launcher_.Run({find_, tree_, "-xdev", "-printf", kFindFormat}, work_ + "/find.txt"); }
+  std::vector<std::string> FindCommand() const { return {find_, tree_, "-xdev", "-printf", kFindFormat}; }
+  std::string FindOutput() const { return work_ + "/find.txt"; }
+
+  // Warm: one find, untimed, reads the tree in first. Cold: each run drops the cache itself.
+  void StartMeasuring(const char* tree, const CacheRuns& cache) {
+    if (cache.cold) {
+      std::printf("%s, cold cache (page cache dropped before every run; %d runs each in turn):\n", tree, options_.runs);
+      return;
+    }
+    std::printf("%s, warm cache (find once untimed, then %d runs each in turn):\n", tree, options_.runs);
+    launcher_.Run(FindCommand(), FindOutput());
+  }
 
   // find, Take Snapshot and the window's walk, in turns; the last snapshot is kept as the base.
-  void MeasureOriginalTree() {
-    std::printf("Load average before measuring: %s; every measured program runs on CPU %d\n",
-                LoadAverage().c_str(), Launcher::MeasuringCpu());
-    std::printf("Original tree (find once untimed to warm the cache, then %d runs each in turn):\n", options_.runs);
-    RunFind();
+  void MeasureOriginalTree(CacheRuns& cache) {
+    StartMeasuring("Original tree", cache);
     for (int run = 1; run <= options_.runs; ++run) {
-      Record(findOriginal_, run, RunFind());
-      ChildRun snapshot = launcher_.Run({options_.benchProgram, "snapshot", tree_, work_});
-      Record(snapshot_, run, snapshot);
+      Measure(cache, cache.findOriginal, run, FindCommand(), FindOutput());
+      ChildRun snapshot = Measure(cache, cache.snapshot, run, {options_.benchProgram, "snapshot", tree_, work_});
       CheckSnapshot(snapshot);
       std::string baseline = work_ + "/base snapshot.txt";
       if (std::rename(snapshot.values.at("path").c_str(), baseline.c_str()) != 0) ThrowSystemError(baseline);
       baseline_ = baseline;
       if (options_.windowProgram.empty()) continue;
-      ChildRun window = launcher_.Run({options_.windowProgram, tree_, work_});
-      Record(window_, run, window);
+      ChildRun window = Measure(cache, cache.window, run, {options_.windowProgram, tree_, work_});
       CheckSnapshot(window);
       std::remove(window.values.at("path").c_str());
     }
@@ -145,14 +189,13 @@ class Benchmark {
   }
 
   // find and Find Changes in turns; every report is checked, then removed.
-  bool MeasureChangedTree() {
-    std::printf("Changed tree (find once untimed, then %d runs each in turn):\n", options_.runs);
-    RunFind();
+  bool MeasureChangedTree(CacheRuns& cache) {
+    StartMeasuring("Changed tree", cache);
     bool correct = true;
     for (int run = 1; run <= options_.runs; ++run) {
-      Record(findChanged_, run, RunFind());
-      ChildRun changes = launcher_.Run({options_.benchProgram, "changes", tree_, work_, baseline_});
-      Record(findChanges_, run, changes);
+      Measure(cache, cache.findChanged, run, FindCommand(), FindOutput());
+      ChildRun changes =
+          Measure(cache, cache.findChanges, run, {options_.benchProgram, "changes", tree_, work_, baseline_});
       correct = CheckReport(changes) && correct;
     }
     return correct;
@@ -170,27 +213,44 @@ class Benchmark {
     return differences.empty();
   }
 
-  void Record(MeasuredProgram& program, int run, ChildRun figures) {
+  // Every run starts with nothing waiting to be written (the tree, the change set and the
+  // outputs before it leave much), and a cold one with nothing cached.
+  ChildRun Measure(const CacheRuns& cache, MeasuredProgram& program, int run, const std::vector<std::string>& command,
+                   const std::string& outputPath = "") {
+    if (cache.cold) DropPageCache();
+    else WriteOutPendingWrites();
+    ChildRun figures = launcher_.Run(command, outputPath);
     PrintRun(program.label, run, figures);
-    program.runs.push_back(std::move(figures));
+    program.runs.push_back(figures);
+    return figures;
   }
 
   void PrintSummary() {
-    std::printf("Medians of %d runs, warm cache:            wall s      cpu s     peak MiB\n", options_.runs);
-    for (const MeasuredProgram* program : {&findOriginal_, &snapshot_, &window_, &findChanged_, &findChanges_})
-      if (!program->runs.empty()) PrintMedians(*program);
+    for (const CacheRuns* cache : {&warm_, &cold_}) {
+      if (cache->findOriginal.runs.empty()) continue;
+      std::printf("Medians of %d runs, %s cache:            wall s      cpu s     peak MiB\n", options_.runs,
+                  cache->Name());
+      for (const MeasuredProgram* program :
+           {&cache->findOriginal, &cache->snapshot, &cache->window, &cache->findChanged, &cache->findChanges})
+        if (!program->runs.empty()) PrintMedians(*program);
+      // A cold start reads the program and its libraries from disk too; this tells how much.
+      std::printf("  the scan calls alone, without the program's start: Take Snapshot %.3f s, Find Changes %.3f s\n",
+                  cache->snapshot.MedianInnerSeconds(), cache->findChanges.MedianInnerSeconds());
+      if (!cache->window.runs.empty())
+        std::printf("%swindow/headless %.2f  (the walk inside the window, offscreen, against the headless walk)\n",
+                    cache->RatioPrefix(), cache->window.MedianInnerSeconds() / cache->snapshot.MedianInnerSeconds());
+    }
     std::printf("Load average after measuring: %s\n", LoadAverage().c_str());
     std::printf("Paths of the changed tree: %llu bytes (%.1f MiB)\n", static_cast<unsigned long long>(pathBytes_),
                 static_cast<double>(pathBytes_) / (1 << 20));
-    if (!window_.runs.empty())
-      std::printf("window/headless %.2f  (the walk inside the window, offscreen, against the headless walk)\n",
-                  window_.MedianInnerSeconds() / snapshot_.MedianInnerSeconds());
   }
 
-  void PrintRatios() {
-    std::printf("snapshot/find %.2f\n", snapshot_.MedianWall() / findOriginal_.MedianWall());
-    std::printf("changes/find %.2f\n", findChanges_.MedianWall() / findChanged_.MedianWall());
-    std::printf("memory/paths %.2f\n", findChanges_.MedianPeakMiB() * (1 << 20) / static_cast<double>(pathBytes_));
+  void PrintRatios(const CacheRuns& cache) {
+    const char* prefix = cache.RatioPrefix();
+    std::printf("%ssnapshot/find %.2f\n", prefix, cache.snapshot.MedianWall() / cache.findOriginal.MedianWall());
+    std::printf("%schanges/find %.2f\n", prefix, cache.findChanges.MedianWall() / cache.findChanged.MedianWall());
+    std::printf("%smemory/paths %.2f\n", prefix,
+                cache.findChanges.MedianPeakMiB() * (1 << 20) / static_cast<double>(pathBytes_));
   }
 
   const BenchOptions& options_;
@@ -198,15 +258,13 @@ class Benchmark {
   std::string tree_;
   std::string work_;
   std::string find_;
+  bool measureCold_;
   std::string baseline_;
   TreePlan plan_;
   ChangeSet changes_;
   std::uint64_t pathBytes_ = 0;
-  MeasuredProgram findOriginal_{"find (tree)", {}};
-  MeasuredProgram snapshot_{"Take Snapshot", {}};
-  MeasuredProgram window_{"Take Snapshot in the window", {}};
-  MeasuredProgram findChanged_{"find (changed tree)", {}};
-  MeasuredProgram findChanges_{"Find Changes, all options", {}};
+  CacheRuns warm_;
+  CacheRuns cold_{true};
 };
 
 }  // namespace

@@ -81,4 +81,16 @@ std::string FoldedCase(const std::string& name) {
   return folded;
 }
 
+std::string CaseTwin(const std::string& name) {
+  std::string twin = FoldedCase(name);
+  if (twin != name) return twin;
+  for (char& c : twin) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+      return twin;
+    }
+  }
+  return "";
+}
+
 }  // namespace driftmark::bench

@@ -13,7 +13,13 @@ std::string MakeFileName(Random& random);
 std::string MakeFolderName(Random& random);
 
 // ASCII letters folded to lower case: two names equal under it would compare equal in the
-// program's case-insensitive order, which the generator avoids within one folder.
+// program's case-insensitive order, so the generator makes such twins in one folder only on
+// purpose.
 std::string FoldedCase(const std::string& name);
+
+// The name in other letter case, as a copy or a download from another system would give it:
+// folded to lower case where it holds a capital, else with its first ASCII letter capitalized.
+// Empty when the name holds no ASCII letter.
+std::string CaseTwin(const std::string& name);
 
 }  // namespace driftmark::bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,21 @@ struct TreePlan {
   std::vector<PlannedFile> files;
 };
 
-// A tree of fileCount files that looks like a real disk: folders up to 8 deep, a few of
-// 10,000 files and the rest of lognormal sizes, names of varied length and case with blanks,
-// dots and some UTF-8, and sizes from 0 bytes to 4 MiB. The same seed gives the same tree.
-TreePlan PlanTree(std::size_t fileCount, std::uint64_t seed);
+// How the files are spread over the folders. Both shapes share the rest: folders up to 8 deep,
+// names of varied length and case with blanks, dots and some UTF-8, sizes from 0 bytes to 4 MiB.
+enum class TreeShape {
+  kWide,          // about 12 files a folder by lognormal weights, and a few folders of 10,000
+  kSmallFolders,  // about 10 files a folder, heavy-tailed (the largest some thousands at a
+                  // million files), a fifth of the folders without files, and case twins
+};
+
+// The shape's name on the command line: "wide" or "small-folders".
+const char* ShapeName(TreeShape shape);
+std::optional<TreeShape> ShapeNamed(const std::string& name);
+
+// A tree of fileCount files in the given shape that looks like a real disk. The same seed
+// gives the same tree.
+TreePlan PlanTree(std::size_t fileCount, std::uint64_t seed, TreeShape shape);
 
 // "B:\" + the path with backslashes, and a trailing backslash for a folder.
 std::string ProgramFolderPath(char letter, const PlannedFolder& folder);
