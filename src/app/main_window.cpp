@@ -16,6 +16,7 @@
 #include "app/help_text.h"
 #include "app/reports_panel.h"
 #include "platform/io_error.h"
+#include "platform/program_path.h"
 #include "scan/drive_walk.h"
 
 namespace driftmark {
@@ -151,10 +152,9 @@ void TDriftmark::FormCreate() {
   } catch (const std::exception& error) {
     ReportError(error);
   }
-  const std::string& folder = platform_.CurrentDirectory();
-  bool endsWithSeparator = !folder.empty() && folder.back() == '\\';
-  SnapshotDir = folder + (endsWithSeparator ? "" : "\\") + "Snapshots\\";
-  ReportDir = folder + (endsWithSeparator ? "" : "\\") + "Reports\\";
+  std::string folder = WithTrailingSeparator(platform_.CurrentDirectory());
+  SnapshotDir = folder + "Snapshots\\";
+  ReportDir = folder + "Reports\\";
   try {
     // A folder that cannot be made is reported here, where it happens.
     for (const std::string* dir : {&SnapshotDir, &ReportDir})

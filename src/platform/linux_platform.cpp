@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -82,8 +83,8 @@ bool IsRemovableDevice(const std::string& device) {
 }
 
 bool IsFolder(const std::string& hostPath) {
-  struct stat status {};
-  return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  std::error_code error;
+  return std::filesystem::is_directory(hostPath, error);
 }
 
 // A deep tree keeps one descriptor open per level of the walk.
@@ -100,14 +101,6 @@ std::string DataHomeFolder() {
   if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/driftmark";
   const char* home = std::getenv("HOME");
   return std::string(home && home[0] ? home : "/root") + "/.local/share/driftmark";
-}
-
-void MakeHostFolders(const std::string& hostPath) {
-  for (std::size_t slash = hostPath.find('/', 1);; slash = hostPath.find('/', slash + 1)) {
-    std::string prefix = hostPath.substr(0, slash);
-    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) throw IoError(prefix, errno);
-    if (slash == std::string::npos) return;
-  }
 }
 
 }  // namespace
@@ -199,11 +192,9 @@ std::unique_ptr<InputFile> LinuxPlatform::OpenFile(const std::string& path) {
 }
 
 std::string LinuxPlatform::ExecutableFolder() {
-  char target[4096];
-  ssize_t length = readlink("/proc/self/exe", target, sizeof target - 1);
-  std::string exe = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "/";
-  std::size_t slash = exe.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : exe.substr(0, slash);
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  return folder.empty() ? "/" : folder.string();
 }
 
 std::string LinuxPlatform::WorkingFolder() {
@@ -211,14 +202,13 @@ std::string LinuxPlatform::WorkingFolder() {
   std::optional<std::string> beside = ProgramPath(executableFolder);
   if (beside && access(executableFolder.c_str(), W_OK) == 0) return *beside;
   std::string dataFolder = DataHomeFolder();
-  MakeHostFolders(dataFolder);
+  std::error_code error;
+  std::filesystem::create_directories(dataFolder, error);
+  if (error) throw IoError(dataFolder, error.value());
   // The program's paths follow no link, so a data folder reached through one (a home folder
   // under a linked /home) is named by where it really lies.
-  char* real = realpath(dataFolder.c_str(), nullptr);
-  if (real) {
-    dataFolder = real;
-    std::free(real);
-  }
+  std::filesystem::path real = std::filesystem::canonical(dataFolder, error);
+  if (!error) dataFolder = real.string();
   std::optional<std::string> data = ProgramPath(dataFolder);
   if (!data) throw IoError(dataFolder, "the folder lies on no drive");
   return *data;

@@ -32,17 +32,9 @@ std::optional<std::string> Platform::ProgramPath(const std::string& hostPath) {
   }
   if (!best) return std::nullopt;
   std::string path = best->Root();
-  std::string rest = hostPath.substr(best->mountPoint == "/" ? 0 : best->mountPoint.size());
-  std::size_t start = 0;
-  while (start < rest.size()) {
-    std::size_t end = rest.find('/', start);
-    if (end == std::string::npos) end = rest.size();
-    if (end > start) {
-      if (path.back() != '\\') path += '\\';
-      path += ProgramName(rest.substr(start, end - start));
-    }
-    start = end + 1;
-  }
+  std::vector<std::string_view> pieces;
+  SplitPieces(std::string_view(hostPath).substr(best->mountPoint == "/" ? 0 : best->mountPoint.size()), '/', pieces);
+  for (std::string_view piece : pieces) path = WithTrailingSeparator(path) + ProgramName(piece);
   return path;
 }
 

@@ -1,38 +1,20 @@
 #include "scan/path_resolver.h"
 
-#include <cctype>
 #include <cerrno>
 
 #include "platform/name_mapping.h"
 #include "platform/program_path.h"
 
 namespace driftmark {
-namespace {
-
-bool IsDriveRoot(std::string_view root) {
-  return root.size() == 3 && std::isalpha(static_cast<unsigned char>(root[0])) && root[1] == ':' && root[2] == '\\';
-}
-
-void SplitPieces(std::string_view rest, std::vector<std::string_view>& pieces) {
-  pieces.clear();
-  while (!rest.empty()) {
-    std::size_t separator = rest.find('\\');
-    std::string_view piece = rest.substr(0, separator);
-    if (!piece.empty()) pieces.push_back(piece);
-    rest = separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
-  }
-}
-
-}  // namespace
 
 PathResolver::PathResolver(Platform& platform) : platform_(platform) {}
 
 PathResolver::~PathResolver() = default;
 
 LookupStatus PathResolver::Lookup(std::string_view path, DirectoryRecord& record) {
+  if (!StartsWithDriveRoot(path)) return LookupStatus::kMissing;
   std::string_view root = path.substr(0, 3);
-  if (!IsDriveRoot(root)) return LookupStatus::kMissing;
-  SplitPieces(path.substr(3), pieces_);
+  SplitPieces(path.substr(3), '\\', pieces_);
   if (pieces_.empty()) {
     LookupStatus status = EnterFolders(root, pieces_);
     if (status == LookupStatus::kFound) {

@@ -82,6 +82,11 @@ void AppendNumber(std::string& text, std::uint64_t number) {
   text.append(digits, PutNumber(digits, number));
 }
 
+void AppendTwoDigits(std::string& text, int number) {
+  text += static_cast<char>('0' + number / 10 % 10);
+  text += static_cast<char>('0' + number % 10);
+}
+
 void AppendDate(std::string& text, const LocalTime& time) {
   char date[kDateRoom];
   text.append(date, PutDate(date, time));
