@@ -1,10 +1,6 @@
 #include "window_fixture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <QPushButton>
-#include <filesystem>
 
 namespace driftmark::testing {
 
@@ -56,8 +52,7 @@ void WindowTest::ExpectIdle(TDriftmark& w) {
 std::string WindowTest::WriteSnapshotFile(const std::string& name, const std::string& thirdLine,
                                           long long mtimeSeconds) {
   std::string path = work.WriteFile("Snapshots/" + name, "100\r\n\r\n" + thirdLine + "\r\n");
-  struct timespec times[2] = {{mtimeSeconds, 0}, {mtimeSeconds, 0}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  SetFileTimes(path, mtimeSeconds);
   return path;
 }
 

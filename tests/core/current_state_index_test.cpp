@@ -6,6 +6,7 @@
 
 #include "platform/io_error.h"
 #include "support/case_names.h"
+#include "support/expect_io_error.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -13,6 +14,7 @@
 namespace driftmark {
 namespace {
 
+using testing::ExpectIoError;
 using testing::RecordingHost;
 using testing::TempFolder;
 using testing::TestPlatform;
@@ -126,13 +128,9 @@ class IndexUnopenableTest : public IndexCurrentStateTest, public ::testing::With
 
 TEST_P(IndexUnopenableTest, FailsBeforeAnyFolderIsListed) {
   drive.WriteFile("a.txt", "a");
-  try {
-    Index(GetParam().reportPath, GetParam().snapshotPath);
-    FAIL() << "no error for " << GetParam().label;
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), GetParam().named);
-    EXPECT_FALSE(error.Reason().empty());
-  }
+  IoError error = ExpectIoError([&] { Index(GetParam().reportPath, GetParam().snapshotPath); });
+  EXPECT_EQ(error.Path(), GetParam().named);
+  EXPECT_FALSE(error.Reason().empty());
   EXPECT_TRUE(host.statuses.empty());
   EXPECT_EQ(buckets.Count(3), 0u);
 }
