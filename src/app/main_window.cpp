@@ -212,13 +212,12 @@ bool TDriftmark::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
-        platform_.SetEscapeDown(event->type() == QEvent::KeyPress);
+      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) escapeDown_ = event->type() == QEvent::KeyPress;
       break;
     }
     case QEvent::ApplicationDeactivate:
       // A release that happens elsewhere never reaches us: forget the key rather than cancel every scan.
-      platform_.SetEscapeDown(false);
+      escapeDown_ = false;
       break;
     case QEvent::MouseButtonPress:
       if (watched == Memo1->viewport()) {

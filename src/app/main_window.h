@@ -105,6 +105,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void PumpEvents() override;
   bool StopRequested() override { return StopRequestedFlag; }
   void SetStopRequested(bool requested) override { StopRequestedFlag = requested; }
+  // Fed by the window's own key events.
+  bool EscapeDown() override { return escapeDown_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;  // FormPaint
@@ -128,6 +130,7 @@ class TDriftmark : public QWidget, public ScanHost {
   Platform& platform_;
   std::unique_ptr<Dialogs> dialogs_;
   QString applicationTitle_;
+  bool escapeDown_ = false;
 };
 
 }  // namespace driftmark

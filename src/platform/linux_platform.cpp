@@ -220,8 +220,6 @@ LocalTime LinuxPlatform::Now() {
   return LocalTimeOf(static_cast<FileTime>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
 }
 
-bool LinuxPlatform::EscapeDown() { return escapeDown_; }
-
 void LinuxPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
   std::optional<std::string> host = HostPath(path);
   std::optional<std::string> folder = HostPath(workingFolder);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-
 #include "platform/platform.h"
 
 namespace driftmark {
@@ -22,8 +20,6 @@ class LinuxPlatform : public Platform {
   std::unique_ptr<InputFile> OpenFile(const std::string& path) override;
   std::string WorkingFolder() override;
   LocalTime Now() override;
-  bool EscapeDown() override;
-  void SetEscapeDown(bool down) override { escapeDown_ = down; }
   void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
 
   // Reads the machine's drives again (they are read once at construction).
@@ -38,7 +34,6 @@ class LinuxPlatform : public Platform {
   std::string HostPathOrThrow(const std::string& path);
 
   std::vector<Drive> drives_;
-  std::atomic<bool> escapeDown_ = false;
 };
 
 }  // namespace driftmark

@@ -63,9 +63,6 @@ class Platform {
   virtual std::string WorkingFolder() = 0;
 
   virtual LocalTime Now() = 0;
-  // Whether the Escape key is down now; fed by the window's own key events.
-  virtual bool EscapeDown() = 0;
-  virtual void SetEscapeDown(bool down) = 0;
   // Opens a file or folder with the desktop's default application; the result is not awaited.
   virtual void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) = 0;
 

@@ -53,7 +53,7 @@ class SnapshotComparison {
     host_.SetProgressPosition(1);
     bool wantNew = job_.options.wantNew;
     ProgressMeter progress(host_, recordedUsed, wantNew ? 100 : 50, wantNew ? 50 : 0);
-    CancelPoll poll(host_, platform_);
+    CancelPoll poll(host_);
     SnapshotLines reader(platform_.OpenFile(job_.snapshotPath), job_.snapshotPath);
     std::string line;
     while (reader.Next(line)) {

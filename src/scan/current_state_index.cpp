@@ -37,7 +37,7 @@ WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::stri
   // The drive's used space now, not the one the snapshot recorded.
   std::optional<DiskSpace> space = platform.DiskFreeSpace(drivePath);
   ProgressMeter progress(host, space ? space->Used() : 0, 100);
-  CancelPoll poll(host, platform);
+  CancelPoll poll(host);
   IndexWriter writer(buckets, host);
   WalkCounts counts = WalkDrive(platform, drivePath, writer, progress, poll);
   host.SetProgressPosition(1);

@@ -64,7 +64,7 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
   file.WriteLine("");
   SnapshotWriter writer(file, host);
   ProgressMeter progress(host, used, 50);
-  CancelPoll poll(host, platform);
+  CancelPoll poll(host);
   WalkCounts counts = WalkDrive(platform, drivePath, writer, progress, poll);
   file.Close();
   return counts;

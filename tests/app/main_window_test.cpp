@@ -176,10 +176,11 @@ TEST_F(MainWindowTest, RepaintsShowTheLastScansOutcome) {
 TEST_F(MainWindowTest, EscapeKeyStateFollowsTheWindowsKeyEvents) {
   TDriftmark& w = Window();
   w.show();
+  EXPECT_FALSE(w.EscapeDown());
   QTest::keyPress(&w, Qt::Key_Escape);
-  EXPECT_TRUE(platform.EscapeDown());
+  EXPECT_TRUE(w.EscapeDown());
   QTest::keyRelease(&w, Qt::Key_Escape);
-  EXPECT_FALSE(platform.EscapeDown());
+  EXPECT_FALSE(w.EscapeDown());
 }
 
 }  // namespace

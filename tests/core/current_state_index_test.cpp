@@ -101,7 +101,7 @@ TEST_F(IndexCurrentStateTest, AStepSizeOfZeroIsGuarded) {
 TEST_F(IndexCurrentStateTest, EscapeEndsTheWalkAfterTheNextFolderIsEntered) {
   drive.WriteFile("one/a.txt", "a");
   drive.WriteFile("one/two/b.txt", "b");
-  platform.escapeDown = true;
+  host.escapeDown = true;
   WalkCounts counts = Index();
   EXPECT_TRUE(counts.cancelled);
   EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\one\\"}));

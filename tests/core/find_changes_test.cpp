@@ -377,7 +377,7 @@ TEST_F(FindChangesTest, EscapeCancelsThePassAndLeavesTheHeaderOnly) {
   Put("a.txt", "a");
   std::string snapshot = TakeSnapshotOfC();
   std::filesystem::remove(drive.Path() + "/a.txt");
-  platform.escapeDown = true;
+  host.escapeDown = true;
   FindChangesOutcome outcome = Find(snapshot, {.wantNew = false, .wantModified = true, .wantDeleted = true});
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(ReportOf(outcome), Header(snapshot));
@@ -408,7 +408,7 @@ TEST_F(FindChangesTest, EscapeReleasedBeforeThePassPollsDoesNotCancelIt) {
   Put("new.txt", "n");
   Put("one/new.txt", "n");
   Put("two/new.txt", "n");
-  platform.escapeProbe = [&] {
+  host.escapeProbe = [&] {
     return std::find(host.statuses.begin(), host.statuses.end(), "Aborted scanning: C:\\") == host.statuses.end();
   };
   FindChangesOutcome outcome = Find(snapshot);

@@ -428,7 +428,7 @@ TEST_F(LinuxPlatformTest, AnswersFreeSpaceForItsDrivesOnly) {
   EXPECT_FALSE(platform.DiskFreeSpace("C:\\"));
 }
 
-TEST(LinuxPlatform, ReadsThisMachinesDrivesClockAndKeyState) {
+TEST(LinuxPlatform, ReadsThisMachinesDrivesAndClock) {
   LinuxPlatform platform;
   std::vector<Drive> drives = platform.Drives();
   ASSERT_FALSE(drives.empty());
@@ -444,12 +444,6 @@ TEST(LinuxPlatform, ReadsThisMachinesDrivesClockAndKeyState) {
   EXPECT_EQ(now.day, expected.day);
   EXPECT_NEAR(now.hour * 3600 + now.minute * 60 + now.second,
               expected.hour * 3600 + expected.minute * 60 + expected.second, 5);
-
-  EXPECT_FALSE(platform.EscapeDown());
-  platform.SetEscapeDown(true);
-  EXPECT_TRUE(platform.EscapeDown());
-  platform.SetEscapeDown(false);
-  EXPECT_FALSE(platform.EscapeDown());
 }
 
 TEST(LinuxPlatform, TellsTheRootOfAnotherFileSystem) {

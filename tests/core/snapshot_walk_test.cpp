@@ -260,7 +260,7 @@ TEST_F(SnapshotWalkTest, EscapeHeldWhileTheLastFolderIsListedDeletesTheFile) {
   File("top.txt", "1");
   File("A/a.txt", "1");
   File("A/A1/deep.txt", "1");
-  platform.escapeProbe = [&] { return host.statuses.back() == "Currently scanning: C:\\A\\A1\\"; };
+  host.escapeProbe = [&] { return host.statuses.back() == "Currently scanning: C:\\A\\A1\\"; };
 
   SnapshotOutcome outcome = Take();
 
@@ -279,7 +279,7 @@ TEST_F(SnapshotWalkTest, ACancelEndsTheWalkOnceTheNextFolderIsEntered) {
   File("A/a.txt", "1");
   File("A/A1/deep.txt", "1");
   File("B/b.txt", "1");
-  platform.escapeDown = true;
+  host.escapeDown = true;
 
   SnapshotOutcome outcome = Take();
 

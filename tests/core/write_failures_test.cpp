@@ -102,8 +102,8 @@ TEST(CancelledSnapshot, LeavesTheSnapshotOfItsNameAsItWas) {
   TakeEarlierSnapshots(scene);
   std::map<std::string, std::string> before = FilesIn(scene, "Snapshots");
   scene.Put("b.txt", "b");
-  scene.platform.escapeDown = true;
   RecordingHost host;
+  host.escapeDown = true;
   EXPECT_TRUE(TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\").counts.cancelled);
   EXPECT_EQ(FilesIn(scene, "Snapshots"), before);
 }

@@ -107,8 +107,6 @@ std::string TestPlatform::WorkingFolder() {
   return workingFolder.empty() ? LinuxPlatform::WorkingFolder() : workingFolder;
 }
 
-bool TestPlatform::EscapeDown() { return escapeProbe ? escapeProbe() : escapeDown; }
-
 void TestPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
   opened.emplace_back(path, workingFolder);
 }
