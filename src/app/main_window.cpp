@@ -17,7 +17,7 @@
 #include "app/reports_panel.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
-#include "scan/drive_walk.h"
+#include "scan/status_texts.h"
 
 namespace driftmark {
 namespace {
@@ -190,10 +190,9 @@ QString TDriftmark::StatusText() const { return StatusBar1->currentMessage(); }
 
 void TDriftmark::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
-  QString drive = QString::fromStdString(DrivePath);
-  if (LastScan == 1) ShowStatus(FinishedScanningText(DrivePath, {SnapshotFolderCount, SnapshotFileCount}));
-  if (LastScan == 2) StatusBar1->showMessage(QStringLiteral("Finished scanning: ") + drive);
-  if (StopRequestedFlag) StatusBar1->showMessage(QStringLiteral("Aborted scanning: ") + drive);
+  if (LastScan == 1) ShowStatus(FinishedScanningText(DrivePath, SnapshotFolderCount, SnapshotFileCount));
+  if (LastScan == 2) ShowStatus(FinishedScanningText(DrivePath));
+  if (StopRequestedFlag) ShowStatus(AbortedScanningText(DrivePath));
 }
 
 void TDriftmark::closeEvent(QCloseEvent* event) {

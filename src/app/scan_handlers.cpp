@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "report/find_changes.h"
 #include "scan/snapshot_walk.h"
+#include "scan/status_texts.h"
 
 namespace driftmark {
 
@@ -19,7 +20,7 @@ void TDriftmark::TakeSnapClick() {
   } catch (const std::exception& error) {
     // The walk removed what it had written; what is shown is that it did not finish.
     StopRequestedFlag = true;
-    ShowStatus("Aborted scanning: " + DrivePath);
+    ShowStatus(AbortedScanningText(DrivePath));
     ReportError(error);
   }
   DriveBoxChange();
@@ -43,7 +44,7 @@ void TDriftmark::FindChangesClick() {
     cancelled = outcome.cancelled;
   } catch (const std::exception& error) {
     StopRequestedFlag = true;
-    ShowStatus("Aborted scanning: " + DrivePath);
+    ShowStatus(AbortedScanningText(DrivePath));
     ReportError(error);
   }
   LeaveBusyState();

@@ -15,6 +15,7 @@
 #include "scan/length_buckets.h"
 #include "scan/path_resolver.h"
 #include "scan/progress.h"
+#include "scan/status_texts.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
@@ -93,7 +94,7 @@ class SnapshotComparison {
   }
 
   void CompareFolder(std::string_view path) {
-    host_.ShowStatus((job_.options.wantNew ? "Scan 2: " : "Scan 1: ") + std::string(path));
+    host_.ShowStatus(ScanText(job_.options.wantNew ? 2 : 1, path));
     Presence presence = PresenceOf(resolver_.Lookup(path, record_), record_, true);
     if (presence == Presence::kGone && job_.options.wantDeleted) findings_.deleted.Add(path, "");
     if (presence != Presence::kGone && current_) current_->Remove(path);
@@ -197,9 +198,9 @@ FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindCha
     host.SetProgressPosition(1);
     throw;
   }
-  host.ShowStatus("Finished scanning: " + job.drivePath);
+  host.ShowStatus(FinishedScanningText(job.drivePath));
   host.SetProgressPosition(1);
-  if (outcome.cancelled) host.ShowStatus("Aborted scanning: " + job.drivePath);
+  if (outcome.cancelled) host.ShowStatus(AbortedScanningText(job.drivePath));
   return outcome;
 }
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "scan/status_texts.h"
+
 namespace driftmark {
 namespace {
 
@@ -11,7 +13,7 @@ class IndexWriter : public WalkVisitor {
 
   void EnterFolder(const std::string& folderPath, bool isRoot) override {
     buckets_.Add(folderPath);
-    host_.ShowStatus((isRoot ? "New files: " : "Scan 1: ") + folderPath);
+    host_.ShowStatus(isRoot ? NewFilesText(folderPath) : ScanText(1, folderPath));
   }
 
   void VisitFile(const std::string& folderPath, const DirectoryRecord& record) override {
@@ -41,8 +43,8 @@ WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::stri
   IndexWriter writer(buckets, host);
   WalkCounts counts = WalkDrive(platform, drivePath, writer, progress, poll);
   host.SetProgressPosition(1);
-  host.ShowStatus(FinishedScanningText(drivePath, counts));
-  if (counts.cancelled) host.ShowStatus("Aborted scanning: " + drivePath);
+  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files));
+  if (counts.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
   report->Close();
   host.ResetApplicationTitle();
   return counts;

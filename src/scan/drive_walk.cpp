@@ -43,11 +43,6 @@ std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& next, std
 
 }  // namespace
 
-std::string FinishedScanningText(const std::string& drivePath, const WalkCounts& counts) {
-  return "Finished scanning: " + drivePath + " [" + std::to_string(counts.folders) + " folders, " +
-         std::to_string(counts.files) + " files]";
-}
-
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
                      CancelPoll& poll) {
   WalkCounts counts;

@@ -6,6 +6,7 @@
 
 #include "platform/collation.h"
 #include "platform/io_error.h"
+#include "scan/status_texts.h"
 #include "snapshot/dated_name.h"
 #include "snapshot/details_line.h"
 
@@ -22,7 +23,7 @@ class SnapshotWriter : public WalkVisitor {
     if (!isRoot) file_.WriteLine("");
     file_.Append("Directory: ");
     file_.WriteLine(folderPath);
-    host_.ShowStatus("Currently scanning: " + folderPath);
+    host_.ShowStatus(CurrentlyScanningText(folderPath));
   }
 
   // The records of earlier folders are overwritten, so that their names' buffers serve again.
@@ -104,10 +105,10 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   const WalkCounts& counts = outcome.counts;
   host.ShowProgressCaption(100);
   host.SetProgressPosition(1);
-  host.ShowStatus(FinishedScanningText(drivePath, counts));
+  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files));
   if (counts.cancelled) {
     platform.DeleteFile(writtenPath);
-    host.ShowStatus("Aborted scanning: " + drivePath);
+    host.ShowStatus(AbortedScanningText(drivePath));
   }
   host.SetStopRequested(counts.cancelled);
   return outcome;
