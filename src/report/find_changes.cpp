@@ -46,16 +46,15 @@ Presence PresenceOf(LookupStatus status, const DirectoryRecord& record, bool asF
 class SnapshotComparison {
  public:
   SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current)
-      : platform_(platform), host_(host), job_(job), current_(current), resolver_(platform) {}
+      : host_(host), job_(job), current_(current), resolver_(platform) {}
 
   // recordedUsed, the drive's used bytes when the snapshot was taken, sets the progress step.
-  Findings Run(std::uint64_t recordedUsed) {
+  Findings Run(SnapshotLines& reader, std::uint64_t recordedUsed) {
     host_.SetProgressRange(1, ProgressMeter::kUnits);
     host_.SetProgressPosition(1);
     bool wantNew = job_.options.wantNew;
     ProgressMeter progress(host_, recordedUsed, wantNew ? 100 : 50, wantNew ? 50 : 0);
     CancelPoll poll(host_);
-    SnapshotLines reader(platform_.OpenFile(job_.snapshotPath), job_.snapshotPath);
     std::string line;
     while (reader.Next(line)) {
       if (poll.Cancelled()) {
@@ -100,7 +99,6 @@ class SnapshotComparison {
     if (presence != Presence::kGone && current_) current_->Remove(path);
   }
 
-  Platform& platform_;
   ScanHost& host_;
   const FindChangesJob& job_;
   LengthBuckets* current_;
@@ -163,14 +161,17 @@ std::uint64_t RecordedUsedBytes(Platform& platform, const FindChangesJob& job) {
 // Everything after the header: the optional index of the drive, the comparison, the sections.
 bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, const std::string& reportPath,
                       std::uint64_t recordedUsed) {
+  // Both files are opened before the drive is walked: one that cannot be opened fails the pass
+  // before any folder is listed.
+  TextWriter report(platform.CreateFile(reportPath, true));
+  SnapshotLines snapshot(platform.OpenFile(job.snapshotPath), job.snapshotPath);
   std::optional<LengthBuckets> current;
   if (job.options.wantNew) {
     current.emplace();
-    IndexCurrentState(platform, host, job.drivePath, reportPath, job.snapshotPath, *current);
+    IndexCurrentState(platform, host, job.drivePath, *current);
   }
   LengthBuckets* index = current ? &*current : nullptr;
-  TextWriter report(platform.CreateFile(reportPath, true));
-  Findings findings = SnapshotComparison(platform, host, job, index).Run(recordedUsed);
+  Findings findings = SnapshotComparison(platform, host, job, index).Run(snapshot, recordedUsed);
   if (!findings.cancelled) WriteSections(platform, report, job.options, index, findings);
   report.Close();
   return findings.cancelled;

@@ -1,7 +1,5 @@
 #include "scan/current_state_index.h"
 
-#include <memory>
-
 #include "scan/status_texts.h"
 
 namespace driftmark {
@@ -32,9 +30,7 @@ class IndexWriter : public WalkVisitor {
 }  // namespace
 
 WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::string& drivePath,
-                             const std::string& reportPath, const std::string& snapshotPath, LengthBuckets& buckets) {
-  std::unique_ptr<OutputFile> report = platform.CreateFile(reportPath, true);
-  std::unique_ptr<InputFile> snapshot = platform.OpenFile(snapshotPath);
+                             LengthBuckets& buckets) {
   host.SetProgressRange(1, ProgressMeter::kUnits);
   // The drive's used space now, not the one the snapshot recorded.
   std::optional<DiskSpace> space = platform.DiskFreeSpace(drivePath);
@@ -45,7 +41,6 @@ WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::stri
   host.SetProgressPosition(1);
   host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files));
   if (counts.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
-  report->Close();
   host.ResetApplicationTitle();
   return counts;
 }

@@ -444,6 +444,14 @@ INSTANTIATE_TEST_SUITE_P(Snapshots, UnopenableSnapshotTest,
                                            UnopenableCase{"the folder itself without new", false, "D:\\Snapshots\\"}),
                          testing::LabelName());
 
+TEST_F(FindChangesTest, LeavesTheSnapshotAsItWas) {
+  Put("a.txt", "a");
+  std::string snapshot = TakeSnapshotOfC();
+  std::string before = testing::ReadBytes(*platform.HostPath(snapshot));
+  Find(snapshot);
+  EXPECT_EQ(testing::ReadBytes(*platform.HostPath(snapshot)), before);
+}
+
 struct WriteFailureCase {
   const char* label;
   std::size_t bytesBeforeFailure;  // per opening of the report
