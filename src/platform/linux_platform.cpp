@@ -73,6 +73,12 @@ std::string ReadWholeFile(const char* path) {
   return text.str();
 }
 
+// The result of a call that answers 0, or -1 with errno set.
+Result<void> Done(int answer) {
+  if (answer != 0) return SystemError{errno};
+  return {};
+}
+
 bool IsRemovableDevice(const std::string& device) {
   // A partition tells through its parent disk.
   for (const char* relative : {"/removable", "/../removable"}) {
@@ -123,15 +129,13 @@ std::optional<DiskSpace> LinuxPlatform::DiskFreeSpace(const std::string& driveRo
   return DiskSpace{std::uint64_t{status.f_bavail} * status.f_frsize, std::uint64_t{status.f_blocks} * status.f_frsize};
 }
 
-std::unique_ptr<Folder> LinuxPlatform::OpenFolder(const std::string& folderPath) {
+Result<std::unique_ptr<Folder>> LinuxPlatform::OpenFolder(const std::string& folderPath) {
   std::optional<ProgramPathParts> parts = SplitProgramPath(folderPath);
   std::optional<std::string> root = parts ? HostPath(std::string(1, parts->letter) + ":\\") : std::nullopt;
-  if (!root) {
-    errno = ENOENT;
-    return nullptr;
-  }
-  std::unique_ptr<Folder> folder = LinuxFolder::Open(*root);
-  for (std::size_t i = 0; folder && i < parts->names.size(); ++i) folder = folder->OpenSubfolder(HostName(parts->names[i]));
+  if (!root) return SystemError{ENOENT};
+  Result<std::unique_ptr<Folder>> folder = LinuxFolder::Open(*root);
+  for (std::size_t i = 0; folder && i < parts->names.size(); ++i)
+    folder = (*folder)->OpenSubfolder(HostName(parts->names[i]));
   return folder;
 }
 
@@ -146,25 +150,28 @@ void LinuxPlatform::CreateDirectory(const std::string& path) {
   if (mkdir(host.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolder(host))) throw IoError(path, errno);
 }
 
-bool LinuxPlatform::DeleteFile(const std::string& path) {
+Result<void> LinuxPlatform::DeleteFile(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
-  return host && unlink(host->c_str()) == 0;
+  if (!host) return SystemError{ENOENT};
+  return Done(unlink(host->c_str()));
 }
 
-bool LinuxPlatform::RenameFile(const std::string& from, const std::string& to) {
+Result<void> LinuxPlatform::RenameFile(const std::string& from, const std::string& to) {
   std::optional<std::string> hostFrom = HostPath(from);
   std::optional<std::string> hostTo = HostPath(to);
-  if (!hostFrom || !hostTo) return false;
-  if (renameat2(AT_FDCWD, hostFrom->c_str(), AT_FDCWD, hostTo->c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (!hostFrom || !hostTo) return SystemError{ENOENT};
+  if (renameat2(AT_FDCWD, hostFrom->c_str(), AT_FDCWD, hostTo->c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return SystemError{errno};
   // A file system without no-replace renames: a hard link fails on an existing name too.
-  return link(hostFrom->c_str(), hostTo->c_str()) == 0 && unlink(hostFrom->c_str()) == 0;
+  if (link(hostFrom->c_str(), hostTo->c_str()) != 0) return SystemError{errno};
+  return Done(unlink(hostFrom->c_str()));
 }
 
-bool LinuxPlatform::ReplaceFile(const std::string& from, const std::string& to) {
+Result<void> LinuxPlatform::ReplaceFile(const std::string& from, const std::string& to) {
   std::optional<std::string> hostFrom = HostPath(from);
   std::optional<std::string> hostTo = HostPath(to);
-  return hostFrom && hostTo && rename(hostFrom->c_str(), hostTo->c_str()) == 0;
+  if (!hostFrom || !hostTo) return SystemError{ENOENT};
+  return Done(rename(hostFrom->c_str(), hostTo->c_str()));
 }
 
 std::unique_ptr<OutputFile> LinuxPlatform::CreateFile(const std::string& path, bool append) {

@@ -1,7 +1,5 @@
 #include "scan/snapshot_walk.h"
 
-#include <cerrno>
-
 #include "platform/io_error.h"
 #include "scan/status_texts.h"
 #include "snapshot/dated_name.h"
@@ -42,7 +40,8 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
 
 // Gives the snapshot written under a name of its own the name of the one it replaces.
 void Replace(Platform& platform, const std::string& written, const std::string& replaced) {
-  if (!platform.ReplaceFile(written, replaced)) throw IoError(replaced, errno);
+  Result<void> replacedWhole = platform.ReplaceFile(written, replaced);
+  if (!replacedWhole) throw IoError(replaced, replacedWhole.Error());
 }
 
 }  // namespace

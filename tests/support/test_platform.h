@@ -21,7 +21,7 @@ class TestPlatform : public LinuxPlatform {
 
   std::vector<Drive> Drives() override { return drives_; }
   std::optional<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
-  std::unique_ptr<Folder> OpenFolder(const std::string& folderPath) override;
+  Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) override;
   std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) override;
   std::string WorkingFolder() override;
   LocalTime Now() override { return now; }
