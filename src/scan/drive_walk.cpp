@@ -18,7 +18,7 @@ struct PendingFolder {
   bool mountRoot = false;
 };
 
-bool OutOfDescriptors(const Result<std::unique_ptr<Folder>>& folder) {
+bool FailedForWantOfDescriptors(const Result<std::unique_ptr<Folder>>& folder) {
   return !folder && folder.Error().OutOfDescriptors();
 }
 
@@ -26,7 +26,7 @@ bool OutOfDescriptors(const Result<std::unique_ptr<Folder>>& folder) {
 // contents, and its files would later look new or deleted: the walk stops instead. Any other
 // folder that cannot be opened is there without its contents (null).
 std::shared_ptr<Folder> Checked(Result<std::unique_ptr<Folder>> folder, const std::string& folderPath) {
-  if (OutOfDescriptors(folder)) throw IoError(folderPath, folder.Error());
+  if (FailedForWantOfDescriptors(folder)) throw IoError(folderPath, folder.Error());
   return folder ? std::move(*folder) : nullptr;
 }
 
@@ -38,7 +38,7 @@ std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& next, std
   if (next.mountRoot) return nullptr;
   Result<std::unique_ptr<Folder>> folder =
       next.parent ? next.parent->OpenSubfolder(next.hostName) : platform.OpenFolder(folderPath);
-  if (!OutOfDescriptors(folder)) return Checked(std::move(folder), folderPath);
+  if (!FailedForWantOfDescriptors(folder)) return Checked(std::move(folder), folderPath);
   next.parent.reset();
   for (PendingFolder& pending : stack) pending.parent.reset();
   return Checked(platform.OpenFolder(folderPath), folderPath);
@@ -46,7 +46,7 @@ std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& next, std
 
 // Whether the listing gave a name. One that breaks off ends its folder as if it were done:
 // the entries listed until then stand.
-bool NextName(Folder& folder, std::string& hostName) {
+bool ListedName(Folder& folder, std::string& hostName) {
   Result<ListingStep> step = folder.NextName(hostName);
   return step && *step == ListingStep::kName;
 }
@@ -63,7 +63,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
   std::string hostName;
   DirectoryRecord record;
   for (;;) {
-    while (folder && NextName(*folder, hostName)) {
+    while (folder && ListedName(*folder, hostName)) {
       if (hostName != "." && hostName != ".." && folder->Lookup(hostName, record) == LookupStatus::kFound) {
         progress.Advance(record.Size());
         if (record.IsDirectory()) {
