@@ -17,6 +17,7 @@
 #include "scan/progress.h"
 #include "scan/status_texts.h"
 #include "snapshot/details_line.h"
+#include "snapshot/snapshot_format.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
 
@@ -153,8 +154,8 @@ void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& 
 std::uint64_t RecordedUsedBytes(Platform& platform, const FindChangesJob& job) {
   std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(job.snapshotPath), 3);
   if (!RecordsDrive(lines[2], job.drivePath))
-    throw IoError(job.snapshotPath, "not a snapshot of " + job.drivePath + ": its third line does not read \"Directory: " +
-                                        job.drivePath + "\"");
+    throw IoError(job.snapshotPath, "not a snapshot of " + job.drivePath + ": its third line does not read \"" +
+                                        std::string(kFolderLabel) + job.drivePath + "\"");
   return LeadingNumber(lines[0]);
 }
 
