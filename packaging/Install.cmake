@@ -10,7 +10,7 @@ set(PACKAGING_BINARY_DIR ${CMAKE_BINARY_DIR}/packaging)
 
 # An installed copy keeps its data in the user's data folder, and knows itself by the folder
 # it runs from.
-target_compile_definitions(driftmark_core PRIVATE DRIFTMARK_INSTALL_BINDIR="${CMAKE_INSTALL_BINDIR}")
+target_compile_definitions(driftmark_platform PRIVATE DRIFTMARK_INSTALL_BINDIR="${CMAKE_INSTALL_BINDIR}")
 target_compile_definitions(driftmark PRIVATE DRIFTMARK_VERSION="${PROJECT_VERSION}")
 
 # The icon: drawn as SVG, rendered to the theme's sizes at build time, and the same images

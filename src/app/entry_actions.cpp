@@ -62,9 +62,9 @@ QString EntryActions::Rename(const QString& hostPath, const QString& newName) {
   std::optional<std::string> to =
       platform_.ProgramPath(QFile::encodeName(entry.dir().filePath(newName)).toStdString());
   if (!from || !to) return RenameRefusal(oldName, newName, QStringLiteral("the folder lies on no drive."));
-  errno = 0;
-  if (platform_.RenameFile(*from, *to)) return {};
-  int error = errno;
+  Result<void> renamed = platform_.RenameFile(*from, *to);
+  if (renamed) return {};
+  int error = renamed.Error().number;
   if (error == EEXIST || error == ENOTEMPTY)
     return RenameRefusal(oldName, newName, QStringLiteral("a file or folder of that name already exists."));
   return RenameRefusal(oldName, newName, SystemReason(error) + QLatin1Char('.'));
@@ -80,10 +80,10 @@ QString EntryActions::Delete(const QString& hostPath) {
   QString question = QStringLiteral("%1 cannot be moved to the trash. Delete it for good?").arg(name);
   if (!dialogs_.Confirm(dialogParent_, question)) return {};
   std::optional<std::string> path = platform_.ProgramPath(QFile::encodeName(hostPath).toStdString());
-  errno = 0;
-  if (path && platform_.DeleteFile(*path)) return {};
-  QString reason = path ? SystemReason(errno) : QStringLiteral("it lies on no drive");
-  return QStringLiteral("Cannot delete %1: %2.").arg(name, reason);
+  if (!path) return QStringLiteral("Cannot delete %1: it lies on no drive.").arg(name);
+  Result<void> deleted = platform_.DeleteFile(*path);
+  if (deleted) return {};
+  return QStringLiteral("Cannot delete %1: %2.").arg(name, SystemReason(deleted.Error().number));
 }
 
 }  // namespace driftmark

@@ -11,27 +11,27 @@ namespace driftmark {
 // while the window itself is not shown.
 
 void TDriftmark::HelpClick() {
-  Memo1->show();
-  Memo1->raise();
-  Memo1->setFocus();  // so that the keys scroll the help
+  memo1_->show();
+  memo1_->raise();
+  memo1_->setFocus();  // so that the keys scroll the help
   setWindowTitle(QStringLiteral("Driftmark (Click to return to menu)"));
 }
 
 void TDriftmark::Memo1Click() {
-  Memo1->setHidden(!Memo1->isHidden());
+  memo1_->setHidden(!memo1_->isHidden());
   setWindowTitle(QStringLiteral("Driftmark"));
 }
 
 void TDriftmark::ViewReportsClick() {
-  ShellListView1->setHidden(!ShellListView1->isHidden());
-  if (!ShellListView1->isHidden()) {
-    ViewReports->setText(QStringLiteral("Hide Report&s"));
-    SetClientHeight(height() + ShellListView1->height() + 12);
+  shellListView1_->setHidden(!shellListView1_->isHidden());
+  if (!shellListView1_->isHidden()) {
+    viewReports_->setText(QStringLiteral("Hide Report&s"));
+    SetClientHeight(height() + shellListView1_->height() + 12);
   } else {
-    ViewReports->setText(QStringLiteral("&Show Reports"));
+    viewReports_->setText(QStringLiteral("&Show Reports"));
     SetClientHeight(InitialFormHeight);
   }
-  Memo1->setGeometry(0, 0, width(), height());
+  memo1_->setGeometry(0, 0, width(), height());
 }
 
 }  // namespace driftmark

@@ -16,7 +16,8 @@
 #include "app/help_text.h"
 #include "app/reports_panel.h"
 #include "platform/io_error.h"
-#include "scan/drive_walk.h"
+#include "platform/program_path.h"
+#include "scan/status_texts.h"
 
 namespace driftmark {
 namespace {
@@ -24,6 +25,13 @@ namespace {
 constexpr int kClientWidth = 394;
 constexpr int kClientHeight = 285;
 constexpr int kStatusBarHeight = 25;
+
+// A control under the name the form gives it, by which it can be found.
+template <typename Control>
+Control* Named(Control* control, const char* name) {
+  control->setObjectName(QLatin1String(name));
+  return control;
+}
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top, int width, int height) {
   auto* button = new QPushButton(QString::fromUtf8(caption), parent);
@@ -71,79 +79,79 @@ TDriftmark::TDriftmark(Platform& platform, std::unique_ptr<Dialogs> dialogs)
 TDriftmark::~TDriftmark() { qApp->removeEventFilter(this); }
 
 void TDriftmark::CreateControls() {
-  DriveBox = MakeEditableCombo(this, 8, 8, 49, 21);
-  SnapFileName = MakeEditableCombo(this, 72, 8, 313, 21);
-  SnapInfo = new QLabel(QStringLiteral("Snapshot Information"), this);
+  driveBox_ = Named(MakeEditableCombo(this, 8, 8, 49, 21), "DriveBox");
+  snapFileName_ = Named(MakeEditableCombo(this, 72, 8, 313, 21), "SnapFileName");
+  snapInfo_ = Named(new QLabel(QStringLiteral("Snapshot Information"), this), "SnapInfo");
   // Right-aligned at the form's right edge (385) and free to grow leftwards, as a label that
   // sizes itself to its text would: the desktop's fonts are wider than the form's own.
-  SnapInfo->setGeometry(72, 36, 313, 13);
-  SnapInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setGeometry(8, 56, 377, 20);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
-  TakeSnap = MakeButton(this, "&Take Snapshot", 8, 96, 121, 21);
-  LoadSnap = MakeButton(this, "&Load Snapshot", 264, 96, 121, 20);
-  GroupBox1 = new QGroupBox(QStringLiteral("Options"), this);
-  GroupBox1->setGeometry(136, 91, 121, 121);
-  NewCheck = MakeCheck(GroupBox1, "New Files", 16, 24, 97, 17);
-  ModCheck = MakeCheck(GroupBox1, "Modified Files", 16, 56, 97, 17);
+  snapInfo_->setGeometry(72, 36, 313, 13);
+  snapInfo_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  progressBar1_ = Named(new QProgressBar(this), "ProgressBar1");
+  progressBar1_->setGeometry(8, 56, 377, 20);
+  progressBar1_->setRange(0, 100);
+  progressBar1_->setValue(0);
+  progressBar1_->setTextVisible(false);
+  takeSnap_ = Named(MakeButton(this, "&Take Snapshot", 8, 96, 121, 21), "TakeSnap");
+  loadSnap_ = Named(MakeButton(this, "&Load Snapshot", 264, 96, 121, 20), "LoadSnap");
+  groupBox1_ = Named(new QGroupBox(QStringLiteral("Options"), this), "GroupBox1");
+  groupBox1_->setGeometry(136, 91, 121, 121);
+  newCheck_ = Named(MakeCheck(groupBox1_, "New Files", 16, 24, 97, 17), "NewCheck");
+  modCheck_ = Named(MakeCheck(groupBox1_, "Modified Files", 16, 56, 97, 17), "ModCheck");
   // As wide as its neighbours, so that the desktop's wider font does not cut its caption.
-  DelCheck = MakeCheck(GroupBox1, "Deleted Files", 16, 88, 97, 17);
-  ViewSnap = MakeButton(this, "&View Snapshot", 8, 128, 121, 20);
-  DeleteSnap = MakeButton(this, "&Delete Snapshot", 264, 128, 121, 20);
-  FindChanges = MakeButton(this, "&Find Changes", 8, 160, 121, 20);
-  RenameSnap = MakeButton(this, "&Rename Snapshot", 264, 160, 121, 20);
-  ViewReports = MakeButton(this, "&Show Reports", 8, 192, 121, 20);
-  Help = MakeButton(this, "&Help", 264, 192, 121, 20);
-  StopSnap = MakeButton(this, "St&op", 8, 224, 377, 25);
-  StopSnap->hide();
-  MyInfo = new QLabel(QStringLiteral("Driftmark 1.01 - Freeware - the Driftmark project"), this);
-  MyInfo->setGeometry(56, 230, 282, 13);
-  MyInfo->setAlignment(Qt::AlignCenter);
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setSizeGripEnabled(false);
-  StatusBar1->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
-  ShellListView1 = new ReportsPanel(this, platform_, *dialogs_);
-  ShellListView1->setGeometry(8, 262, 377, 105);
-  ShellListView1->hide();
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setGeometry(0, 0, 1, 1);
-  Memo1->setReadOnly(true);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->viewport()->installEventFilter(this);
-  Memo1->hide();
+  delCheck_ = Named(MakeCheck(groupBox1_, "Deleted Files", 16, 88, 97, 17), "DelCheck");
+  viewSnap_ = Named(MakeButton(this, "&View Snapshot", 8, 128, 121, 20), "ViewSnap");
+  deleteSnap_ = Named(MakeButton(this, "&Delete Snapshot", 264, 128, 121, 20), "DeleteSnap");
+  findChanges_ = Named(MakeButton(this, "&Find Changes", 8, 160, 121, 20), "FindChanges");
+  renameSnap_ = Named(MakeButton(this, "&Rename Snapshot", 264, 160, 121, 20), "RenameSnap");
+  viewReports_ = Named(MakeButton(this, "&Show Reports", 8, 192, 121, 20), "ViewReports");
+  help_ = Named(MakeButton(this, "&Help", 264, 192, 121, 20), "Help");
+  stopSnap_ = Named(MakeButton(this, "St&op", 8, 224, 377, 25), "StopSnap");
+  stopSnap_->hide();
+  myInfo_ = Named(new QLabel(QStringLiteral("Driftmark 1.01 - Freeware - the Driftmark project"), this), "MyInfo");
+  myInfo_->setGeometry(56, 230, 282, 13);
+  myInfo_->setAlignment(Qt::AlignCenter);
+  statusBar1_ = Named(new QStatusBar(this), "StatusBar1");
+  statusBar1_->setSizeGripEnabled(false);
+  statusBar1_->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
+  shellListView1_ = Named(new ReportsPanel(this, platform_, *dialogs_), "ShellListView1");
+  shellListView1_->setGeometry(8, 262, 377, 105);
+  shellListView1_->hide();
+  memo1_ = Named(new QPlainTextEdit(this), "Memo1");
+  memo1_->setGeometry(0, 0, 1, 1);
+  memo1_->setReadOnly(true);
+  memo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo1_->viewport()->installEventFilter(this);
+  memo1_->hide();
 }
 
 void TDriftmark::SetTabOrder() {
-  QWidget* order[] = {DriveBox, SnapFileName, TakeSnap,   ViewSnap,       FindChanges, ViewReports,
-                      NewCheck, ModCheck,     DelCheck,   LoadSnap,       DeleteSnap,  RenameSnap,
-                      Help,     StopSnap,     ShellListView1, Memo1};
+  QWidget* order[] = {driveBox_, snapFileName_, takeSnap_,  viewSnap_,       findChanges_, viewReports_,
+                      newCheck_, modCheck_,     delCheck_,  loadSnap_,       deleteSnap_,  renameSnap_,
+                      help_,     stopSnap_,     shellListView1_, memo1_};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void TDriftmark::ConnectHandlers() {
   // Both a pick from the list and typing in the box count as a change, as the user made it.
-  connect(DriveBox, &QComboBox::activated, this, [this] { DriveBoxChange(); });
-  connect(DriveBox->lineEdit(), &QLineEdit::textEdited, this, [this] { DriveBoxChange(); });
-  connect(SnapFileName, &QComboBox::activated, this, [this] { SnapFileNameChange(); });
-  connect(SnapFileName->lineEdit(), &QLineEdit::textEdited, this, [this] { SnapFileNameChange(); });
-  connect(TakeSnap, &QPushButton::clicked, this, [this] { TakeSnapClick(); });
-  connect(FindChanges, &QPushButton::clicked, this, [this] { FindChangesClick(); });
-  connect(ViewSnap, &QPushButton::clicked, this, [this] { ViewSnapClick(); });
-  connect(DeleteSnap, &QPushButton::clicked, this, [this] { DeleteSnapClick(); });
-  connect(RenameSnap, &QPushButton::clicked, this, [this] { RenameSnapClick(); });
-  connect(LoadSnap, &QPushButton::clicked, this, [this] { LoadSnapClick(); });
-  connect(ViewReports, &QPushButton::clicked, this, [this] { ViewReportsClick(); });
-  connect(Help, &QPushButton::clicked, this, [this] { HelpClick(); });
-  connect(StopSnap, &QPushButton::clicked, this, [this] { StopSnapClick(); });
+  connect(driveBox_, &QComboBox::activated, this, [this] { DriveBoxChange(); });
+  connect(driveBox_->lineEdit(), &QLineEdit::textEdited, this, [this] { DriveBoxChange(); });
+  connect(snapFileName_, &QComboBox::activated, this, [this] { SnapFileNameChange(); });
+  connect(snapFileName_->lineEdit(), &QLineEdit::textEdited, this, [this] { SnapFileNameChange(); });
+  connect(takeSnap_, &QPushButton::clicked, this, [this] { TakeSnapClick(); });
+  connect(findChanges_, &QPushButton::clicked, this, [this] { FindChangesClick(); });
+  connect(viewSnap_, &QPushButton::clicked, this, [this] { ViewSnapClick(); });
+  connect(deleteSnap_, &QPushButton::clicked, this, [this] { DeleteSnapClick(); });
+  connect(renameSnap_, &QPushButton::clicked, this, [this] { RenameSnapClick(); });
+  connect(loadSnap_, &QPushButton::clicked, this, [this] { LoadSnapClick(); });
+  connect(viewReports_, &QPushButton::clicked, this, [this] { ViewReportsClick(); });
+  connect(help_, &QPushButton::clicked, this, [this] { HelpClick(); });
+  connect(stopSnap_, &QPushButton::clicked, this, [this] { StopSnapClick(); });
 }
 
 void TDriftmark::FormCreate() {
   InitialFormHeight = height();
-  LastScan = 0;
+  LastScan = LastScanKind::kNone;
   CurrentSnapshotPath.clear();
   StopRequestedFlag = false;
   try {
@@ -151,10 +159,9 @@ void TDriftmark::FormCreate() {
   } catch (const std::exception& error) {
     ReportError(error);
   }
-  const std::string& folder = platform_.CurrentDirectory();
-  bool endsWithSeparator = !folder.empty() && folder.back() == '\\';
-  SnapshotDir = folder + (endsWithSeparator ? "" : "\\") + "Snapshots\\";
-  ReportDir = folder + (endsWithSeparator ? "" : "\\") + "Reports\\";
+  std::string folder = WithTrailingSeparator(platform_.CurrentDirectory());
+  SnapshotDir = folder + "Snapshots\\";
+  ReportDir = folder + "Reports\\";
   try {
     // A folder that cannot be made is reported here, where it happens.
     for (const std::string* dir : {&SnapshotDir, &ReportDir})
@@ -162,10 +169,10 @@ void TDriftmark::FormCreate() {
   } catch (const std::exception& error) {
     ReportError(error);
   }
-  ShellListView1->SetRoot(QString::fromUtf8(platform_.HostPath(ReportDir).value_or(std::string()).c_str()));
+  shellListView1_->SetRoot(QString::fromUtf8(platform_.HostPath(ReportDir).value_or(std::string()).c_str()));
   SetApplicationTitle(QStringLiteral("Driftmark"));
-  Memo1->setGeometry(0, 0, width(), height());
-  Memo1->setPlainText(HelpTextLines().join(QLatin1Char('\n')));
+  memo1_->setGeometry(0, 0, width(), height());
+  memo1_->setPlainText(HelpTextLines().join(QLatin1Char('\n')));
   FillDriveBox();
   DriveBoxChange();
 }
@@ -178,22 +185,21 @@ void TDriftmark::FillDriveBox() {
       chosen = true;
       DrivePath = drive.Root();
     }
-    DriveBox->addItem(root);
-    DriveBox->setItemData(DriveBox->count() - 1,
+    driveBox_->addItem(root);
+    driveBox_->setItemData(driveBox_->count() - 1,
                           QString::fromStdString(drive.mountPoint + " (" + drive.fileSystem + ")"), Qt::ToolTipRole);
   }
   // Adding the first item selects it; the text is the first fixed drive, or stays "---".
-  DriveBox->setEditText(chosen ? QString::fromStdString(DrivePath) : QStringLiteral("---"));
+  driveBox_->setEditText(chosen ? QString::fromStdString(DrivePath) : QStringLiteral("---"));
 }
 
-QString TDriftmark::StatusText() const { return StatusBar1->currentMessage(); }
+QString TDriftmark::StatusText() const { return statusBar1_->currentMessage(); }
 
 void TDriftmark::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
-  QString drive = QString::fromStdString(DrivePath);
-  if (LastScan == 1) ShowStatus(FinishedScanningText(DrivePath, {SnapshotFolderCount, SnapshotFileCount}));
-  if (LastScan == 2) StatusBar1->showMessage(QStringLiteral("Finished scanning: ") + drive);
-  if (StopRequestedFlag) StatusBar1->showMessage(QStringLiteral("Aborted scanning: ") + drive);
+  if (LastScan == LastScanKind::kSnapshot) ShowStatus(FinishedScanningText(DrivePath, SnapshotFolderCount, SnapshotFileCount));
+  if (LastScan == LastScanKind::kFindChanges) ShowStatus(FinishedScanningText(DrivePath));
+  if (StopRequestedFlag) ShowStatus(AbortedScanningText(DrivePath));
 }
 
 void TDriftmark::closeEvent(QCloseEvent* event) {
@@ -204,7 +210,7 @@ void TDriftmark::closeEvent(QCloseEvent* event) {
 
 void TDriftmark::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+  statusBar1_->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
 }
 
 bool TDriftmark::eventFilter(QObject* watched, QEvent* event) {
@@ -212,16 +218,15 @@ bool TDriftmark::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
-        platform_.SetEscapeDown(event->type() == QEvent::KeyPress);
+      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) escapeDown_ = event->type() == QEvent::KeyPress;
       break;
     }
     case QEvent::ApplicationDeactivate:
       // A release that happens elsewhere never reaches us: forget the key rather than cancel every scan.
-      platform_.SetEscapeDown(false);
+      escapeDown_ = false;
       break;
     case QEvent::MouseButtonPress:
-      if (watched == Memo1->viewport()) {
+      if (watched == memo1_->viewport()) {
         Memo1Click();
         return true;
       }
@@ -232,27 +237,29 @@ bool TDriftmark::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+std::array<QPushButton*, 8> TDriftmark::ActionButtons() const {
+  return {takeSnap_, viewSnap_, deleteSnap_, findChanges_, renameSnap_, loadSnap_, viewReports_, help_};
+}
+
 void TDriftmark::EnterBusyState() {
-  for (QPushButton* button : {TakeSnap, ViewSnap, DeleteSnap, FindChanges, RenameSnap, LoadSnap, ViewReports, Help})
-    button->setEnabled(false);
-  StopSnap->show();
+  for (QPushButton* button : ActionButtons()) button->setEnabled(false);
+  stopSnap_->show();
 }
 
 void TDriftmark::LeaveBusyState() {
-  StopSnap->hide();
-  for (QPushButton* button : {TakeSnap, ViewSnap, DeleteSnap, FindChanges, RenameSnap, LoadSnap, ViewReports, Help})
-    button->setEnabled(true);
+  stopSnap_->hide();
+  for (QPushButton* button : ActionButtons()) button->setEnabled(true);
 }
 
 void TDriftmark::StopSnapClick() { StopRequestedFlag = true; }
 
-void TDriftmark::ShowStatus(const std::string& text) { StatusBar1->showMessage(QString::fromUtf8(text.c_str())); }
+void TDriftmark::ShowStatus(const std::string& text) { statusBar1_->showMessage(QString::fromUtf8(text.c_str())); }
 
-void TDriftmark::SetProgressRange(int minimum, int maximum) { ProgressBar1->setRange(minimum, maximum); }
+void TDriftmark::SetProgressRange(int minimum, int maximum) { progressBar1_->setRange(minimum, maximum); }
 
 void TDriftmark::SetProgressPosition(int position) {
   // The bar ignores a value outside its range; the scans keep theirs inside it.
-  ProgressBar1->setValue(std::clamp(position, ProgressBar1->minimum(), ProgressBar1->maximum()));
+  progressBar1_->setValue(std::clamp(position, progressBar1_->minimum(), progressBar1_->maximum()));
 }
 
 void TDriftmark::ShowProgressCaption(int percent) {

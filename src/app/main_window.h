@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,13 @@ namespace driftmark {
 
 class ReportsPanel;
 
+// What the last scan was; a repaint shows its outcome in the status line.
+enum class LastScanKind {
+  kNone,
+  kSnapshot,     // a snapshot walk, with its counts
+  kFindChanges,  // a Find Changes pass
+};
+
 // The one window. It owns the state that every handler shares, and shows a running scan's
 // progress: it is the scans' host.
 class TDriftmark : public QWidget, public ScanHost {
@@ -31,29 +39,6 @@ class TDriftmark : public QWidget, public ScanHost {
   TDriftmark(Platform& platform, std::unique_ptr<Dialogs> dialogs = nullptr);
   ~TDriftmark() override;
 
-  // Controls, under the names the handlers use.
-  QComboBox* DriveBox;
-  QComboBox* SnapFileName;
-  QLabel* SnapInfo;
-  QProgressBar* ProgressBar1;
-  QPushButton* TakeSnap;
-  QPushButton* LoadSnap;
-  QGroupBox* GroupBox1;
-  QCheckBox* NewCheck;
-  QCheckBox* ModCheck;
-  QCheckBox* DelCheck;
-  QPushButton* ViewSnap;
-  QPushButton* DeleteSnap;
-  QPushButton* FindChanges;
-  QPushButton* RenameSnap;
-  QPushButton* ViewReports;
-  QPushButton* Help;
-  QPushButton* StopSnap;
-  QLabel* MyInfo;
-  QStatusBar* StatusBar1;
-  ReportsPanel* ShellListView1;
-  QPlainTextEdit* Memo1;
-
   // State shared by the handlers, alive as long as the window.
   std::string DrivePath;
   std::string SnapshotDir;
@@ -61,7 +46,7 @@ class TDriftmark : public QWidget, public ScanHost {
   std::string CurrentSnapshotPath;
   std::string ReportFileName;
   bool StopRequestedFlag = false;
-  int LastScan = 0;
+  LastScanKind LastScan = LastScanKind::kNone;
   std::int64_t SnapshotFileCount = 0;
   std::int64_t SnapshotFolderCount = 0;
   bool WantNew = true;
@@ -105,6 +90,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void PumpEvents() override;
   bool StopRequested() override { return StopRequestedFlag; }
   void SetStopRequested(bool requested) override { StopRequestedFlag = requested; }
+  // Fed by the window's own key events.
+  bool EscapeDown() override { return escapeDown_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;  // FormPaint
@@ -120,6 +107,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void FillDriveBox();
   void SetApplicationTitle(const QString& title);
   void SetClientHeight(int height);
+  // The eight buttons that the busy state disables.
+  std::array<QPushButton*, 8> ActionButtons() const;
   // Shows a failed file operation in a message box; the window works on.
   void ReportError(const std::exception& error);
   // The snapshot time text of a file, or "No Snapshot Taken".
@@ -127,7 +116,30 @@ class TDriftmark : public QWidget, public ScanHost {
 
   Platform& platform_;
   std::unique_ptr<Dialogs> dialogs_;
+  // The controls; each has the name the form gives it as its object name.
+  QComboBox* driveBox_ = nullptr;
+  QComboBox* snapFileName_ = nullptr;
+  QLabel* snapInfo_ = nullptr;
+  QProgressBar* progressBar1_ = nullptr;
+  QPushButton* takeSnap_ = nullptr;
+  QPushButton* loadSnap_ = nullptr;
+  QGroupBox* groupBox1_ = nullptr;
+  QCheckBox* newCheck_ = nullptr;
+  QCheckBox* modCheck_ = nullptr;
+  QCheckBox* delCheck_ = nullptr;
+  QPushButton* viewSnap_ = nullptr;
+  QPushButton* deleteSnap_ = nullptr;
+  QPushButton* findChanges_ = nullptr;
+  QPushButton* renameSnap_ = nullptr;
+  QPushButton* viewReports_ = nullptr;
+  QPushButton* help_ = nullptr;
+  QPushButton* stopSnap_ = nullptr;
+  QLabel* myInfo_ = nullptr;
+  QStatusBar* statusBar1_ = nullptr;
+  ReportsPanel* shellListView1_ = nullptr;
+  QPlainTextEdit* memo1_ = nullptr;
   QString applicationTitle_;
+  bool escapeDown_ = false;
 };
 
 }  // namespace driftmark

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "report/find_changes.h"
 #include "scan/snapshot_walk.h"
+#include "scan/status_texts.h"
 
 namespace driftmark {
 
@@ -13,13 +14,13 @@ void TDriftmark::TakeSnapClick() {
   EnterBusyState();
   try {
     SnapshotOutcome outcome = TakeSnapshot(platform_, *this, DrivePath, SnapshotDir);
-    LastScan = 1;
+    LastScan = LastScanKind::kSnapshot;
     SnapshotFileCount = outcome.counts.files;
     SnapshotFolderCount = outcome.counts.folders;
   } catch (const std::exception& error) {
     // The walk removed what it had written; what is shown is that it did not finish.
     StopRequestedFlag = true;
-    ShowStatus("Aborted scanning: " + DrivePath);
+    ShowStatus(AbortedScanningText(DrivePath));
     ReportError(error);
   }
   DriveBoxChange();
@@ -28,28 +29,28 @@ void TDriftmark::TakeSnapClick() {
 }
 
 void TDriftmark::FindChangesClick() {
-  WantNew = NewCheck->isChecked();
-  WantModified = ModCheck->isChecked();
-  WantDeleted = DelCheck->isChecked();
+  WantNew = newCheck_->isChecked();
+  WantModified = modCheck_->isChecked();
+  WantDeleted = delCheck_->isChecked();
   if (!WantNew && !WantModified && !WantDeleted) return;
   if (!platform_.DiskFreeSpace(DrivePath)) return;
   EnterBusyState();
-  FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, SnapFileName->currentText().toStdString(),
+  FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, snapFileName_->currentText().toStdString(),
                      {WantNew, WantModified, WantDeleted}};
   bool cancelled = true;
   try {
-    FindChangesOutcome outcome = driftmark::FindChanges(platform_, *this, job);
+    FindChangesOutcome outcome = FindChanges(platform_, *this, job);
     ReportFileName = outcome.reportPath;
     cancelled = outcome.cancelled;
   } catch (const std::exception& error) {
     StopRequestedFlag = true;
-    ShowStatus("Aborted scanning: " + DrivePath);
+    ShowStatus(AbortedScanningText(DrivePath));
     ReportError(error);
   }
   LeaveBusyState();
   if (!cancelled) platform_.OpenWithDefaultApp(ReportFileName, ReportDir);
   ResetCaption();
-  LastScan = 2;
+  LastScan = LastScanKind::kFindChanges;
 }
 
 }  // namespace driftmark

@@ -14,36 +14,36 @@ std::string TextOf(const QComboBox* box) { return box->currentText().toStdString
 }  // namespace
 
 void TDriftmark::RefreshSnapshotList() {
-  SnapFileName->clear();
+  snapFileName_->clear();
   SnapshotList list = ListDriveSnapshots(platform_, SnapshotDir, DrivePath);
-  for (const std::string& name : list.names) SnapFileName->addItem(QString::fromStdString(name));
-  SnapFileName->setEditText(QString::fromStdString(list.newest));
+  for (const std::string& name : list.names) snapFileName_->addItem(QString::fromStdString(name));
+  snapFileName_->setEditText(QString::fromStdString(list.newest));
   CurrentSnapshotPath = SnapshotDir + list.newest;
 }
 
 void TDriftmark::ShowSnapshotInfo(const std::string& path) {
   std::optional<DirectoryRecord> record = platform_.LookupFile(path);
-  SnapInfo->setText(record ? QString::fromStdString(SnapshotTimeText(LocalTimeOf(record->lastWriteTime)))
+  snapInfo_->setText(record ? QString::fromStdString(SnapshotTimeText(LocalTimeOf(record->lastWriteTime)))
                            : QStringLiteral("No Snapshot Taken"));
 }
 
 void TDriftmark::SelectSnapshotFile(const std::string& path) {
   CurrentSnapshotPath = path;
   std::optional<DirectoryRecord> record = platform_.LookupFile(path);
-  if (record) SnapFileName->setEditText(QString::fromStdString(record->name));
+  if (record) snapFileName_->setEditText(QString::fromStdString(record->name));
   ShowSnapshotInfo(path);
 }
 
 void TDriftmark::DriveBoxChange() {
-  DrivePath = TextOf(DriveBox);
+  DrivePath = TextOf(driveBox_);
   RefreshSnapshotList();
-  std::string path = SnapshotDir + TextOf(SnapFileName);
+  std::string path = SnapshotDir + TextOf(snapFileName_);
   ShowSnapshotInfo(path);
   CurrentSnapshotPath = path;
 }
 
 void TDriftmark::SnapFileNameChange() {
-  std::string path = SnapshotDir + TextOf(SnapFileName);
+  std::string path = SnapshotDir + TextOf(snapFileName_);
   SelectSnapshotFile(path);
   CurrentSnapshotPath = path;
 }

@@ -17,7 +17,7 @@ std::string ChosenPath(Platform& platform, const QString& hostPath) {
 }  // namespace
 
 void TDriftmark::ViewSnapClick() {
-  platform_.OpenWithDefaultApp(SnapshotDir + SnapFileName->currentText().toStdString(), SnapshotDir);
+  platform_.OpenWithDefaultApp(SnapshotDir + snapFileName_->currentText().toStdString(), SnapshotDir);
 }
 
 void TDriftmark::DeleteSnapClick() {
@@ -51,11 +51,11 @@ void TDriftmark::LoadSnapClick() {
   }
   // A file that is no snapshot (empty, binary, cut short) or one of a drive not listed here
   // would otherwise load silently as nothing.
-  if (DriveBox->findText(QString::fromStdString(root), Qt::MatchFixedString) < 0) {
+  if (driveBox_->findText(QString::fromStdString(root), Qt::MatchFixedString) < 0) {
     ReportError(IoError(path, "no snapshot of a drive listed here: its third line does not end in the root of one"));
     return;
   }
-  DriveBox->setEditText(QString::fromStdString(root));
+  driveBox_->setEditText(QString::fromStdString(root));
   DrivePath = root;
   DriveBoxChange();
   SelectSnapshotFile(path);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/records.h"
+#include "platform/result.h"
 
 namespace driftmark {
 
@@ -14,22 +15,29 @@ enum class LookupStatus {
   kUnknown,  // cannot be told: no permission, an I/O error
 };
 
+// What a step of a listing gives when it does not fail.
+enum class ListingStep {
+  kName,  // the next name
+  kEnd,   // the listing is done
+};
+
 // An open folder. Look-ups and subfolders go through this handle, never through a full
 // path from the drive root, so a walk cannot be redirected and has no path length limit.
 class Folder {
  public:
   virtual ~Folder() = default;
 
-  // The next name of the listing, in the file system's own order, "." and ".." included.
-  // False at the end, and at once when the folder could not be listed.
-  virtual bool NextName(std::string& hostName) = 0;
+  // The next name of the listing into hostName, in the file system's own order, "." and ".."
+  // included; or the end of the listing. An error when the listing breaks off, and at the
+  // first step when the folder cannot be listed at all (it can only be passed through).
+  virtual Result<ListingStep> NextName(std::string& hostName) = 0;
 
   // The record of one entry of this folder; symbolic links are described, not followed.
   virtual LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) = 0;
 
-  // The subfolder of that name, or null when it cannot be entered (no folder, a link,
-  // no permission); errno then tells why.
-  virtual std::unique_ptr<Folder> OpenSubfolder(std::string_view hostName) = 0;
+  // The subfolder of that name, or why it cannot be entered (no folder, a link, no permission,
+  // no descriptor left).
+  virtual Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) = 0;
 };
 
 }  // namespace driftmark

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/result.h"
+
 namespace driftmark {
 
 // A checked file operation that failed: names the path and the system's reason.
@@ -11,6 +13,7 @@ class IoError : public std::runtime_error {
   IoError(std::string path, std::string reason);
   // From an errno value.
   IoError(std::string path, int error);
+  IoError(std::string path, SystemError error) : IoError(std::move(path), error.number) {}
 
   const std::string& Path() const { return path_; }
   const std::string& Reason() const { return reason_; }

@@ -50,33 +50,40 @@ std::uint32_t AttributesOf(const struct statx& status, std::string_view hostName
 
 }  // namespace
 
-LinuxFolder::LinuxFolder(int descriptor, bool listable) : descriptor_(descriptor), listable_(listable) {}
+LinuxFolder::LinuxFolder(int descriptor, std::optional<SystemError> listingError)
+    : descriptor_(descriptor), listingError_(listingError) {}
 
 LinuxFolder::~LinuxFolder() { close(descriptor_); }
 
-std::unique_ptr<LinuxFolder> LinuxFolder::Open(const std::string& hostPath) {
+Result<std::unique_ptr<Folder>> LinuxFolder::Open(const std::string& hostPath) {
   return OpenAt(AT_FDCWD, hostPath.c_str());
 }
 
-std::unique_ptr<LinuxFolder> LinuxFolder::OpenAt(int parent, const char* name) {
+Result<std::unique_ptr<Folder>> LinuxFolder::OpenAt(int parent, const char* name) {
   int descriptor = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (descriptor >= 0) return std::make_unique<LinuxFolder>(descriptor, true);
-  if (errno != EACCES) return nullptr;
+  if (descriptor >= 0) return std::make_unique<LinuxFolder>(descriptor, std::nullopt);
+  SystemError refused{errno};
+  if (refused.number != EACCES) return refused;
   // A folder that may be passed through but not read still answers look-ups.
   descriptor = openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (descriptor < 0) return nullptr;
-  return std::make_unique<LinuxFolder>(descriptor, false);
+  if (descriptor < 0) return SystemError{errno};
+  return std::make_unique<LinuxFolder>(descriptor, refused);
 }
 
-bool LinuxFolder::NextName(std::string& hostName) {
-  if (!listable_ || listingDone_) return false;
+Result<ListingStep> LinuxFolder::NextName(std::string& hostName) {
+  if (listingError_) return *listingError_;
+  if (listingDone_) return ListingStep::kEnd;
   if (offset_ >= filled_) {
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kListingBufferSize);
     long read = syscall(SYS_getdents64, descriptor_, buffer_.get(), kListingBufferSize);
     if (read <= 0) {
-      listingDone_ = true;
       buffer_.reset();
-      return false;
+      if (read < 0) {
+        listingError_ = SystemError{errno};
+        return *listingError_;
+      }
+      listingDone_ = true;
+      return ListingStep::kEnd;
     }
     filled_ = static_cast<std::size_t>(read);
     offset_ = 0;
@@ -84,14 +91,14 @@ bool LinuxFolder::NextName(std::string& hostName) {
   auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer_.get() + offset_);
   offset_ += entry->d_reclen;
   hostName.assign(entry->d_name);
-  return true;
+  return ListingStep::kName;
 }
 
 LookupStatus LinuxFolder::Lookup(std::string_view hostName, DirectoryRecord& record) {
   terminatedName_.assign(hostName);
   struct statx status {};
   if (statx(descriptor_, terminatedName_.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kRecordMask, &status) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? LookupStatus::kMissing : LookupStatus::kUnknown;
+    return SystemError{errno}.Missing() ? LookupStatus::kMissing : LookupStatus::kUnknown;
   record.attributes = AttributesOf(status, hostName);
   record.lastWriteTime = ToFileTime(status.stx_mtime);
   record.lastAccessTime = ToFileTime(status.stx_atime);
@@ -116,7 +123,7 @@ dev_t LinuxFolder::Device() {
   return *device_;
 }
 
-std::unique_ptr<Folder> LinuxFolder::OpenSubfolder(std::string_view hostName) {
+Result<std::unique_ptr<Folder>> LinuxFolder::OpenSubfolder(std::string_view hostName) {
   std::string name(hostName);
   return OpenAt(descriptor_, name.c_str());
 }

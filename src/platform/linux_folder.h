@@ -14,24 +14,25 @@ namespace driftmark {
 // and looked up with statx relative to the descriptor.
 class LinuxFolder : public Folder {
  public:
-  // Takes ownership of descriptor; listable is false for a handle that can only look up.
-  LinuxFolder(int descriptor, bool listable);
+  // Takes ownership of descriptor. A handle that can only look up is given the error that
+  // refused its listing.
+  LinuxFolder(int descriptor, std::optional<SystemError> listingError);
   ~LinuxFolder() override;
 
-  // Opens a host path as a folder; null (errno set) when it cannot be.
-  static std::unique_ptr<LinuxFolder> Open(const std::string& hostPath);
+  // Opens a host path as a folder.
+  static Result<std::unique_ptr<Folder>> Open(const std::string& hostPath);
 
-  bool NextName(std::string& hostName) override;
+  Result<ListingStep> NextName(std::string& hostName) override;
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override;
-  std::unique_ptr<Folder> OpenSubfolder(std::string_view hostName) override;
+  Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) override;
 
  private:
-  static std::unique_ptr<LinuxFolder> OpenAt(int parent, const char* name);
+  static Result<std::unique_ptr<Folder>> OpenAt(int parent, const char* name);
   // The device of the folder's own file system: a subfolder on another one is a mount root.
   dev_t Device();
 
   int descriptor_;
-  bool listable_;
+  std::optional<SystemError> listingError_;  // set once the listing cannot go on
   std::optional<dev_t> device_;  // the folder's file system, once asked
   std::unique_ptr<char[]> buffer_;  // only while listing; not zero-filled, getdents64 fills it
   std::size_t offset_ = 0;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -72,6 +73,12 @@ std::string ReadWholeFile(const char* path) {
   return text.str();
 }
 
+// The result of a call that answers 0, or -1 with errno set.
+Result<void> Done(int answer) {
+  if (answer != 0) return SystemError{errno};
+  return {};
+}
+
 bool IsRemovableDevice(const std::string& device) {
   // A partition tells through its parent disk.
   for (const char* relative : {"/removable", "/../removable"}) {
@@ -82,8 +89,8 @@ bool IsRemovableDevice(const std::string& device) {
 }
 
 bool IsFolder(const std::string& hostPath) {
-  struct stat status {};
-  return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  std::error_code error;
+  return std::filesystem::is_directory(hostPath, error);
 }
 
 // A deep tree keeps one descriptor open per level of the walk.
@@ -109,14 +116,6 @@ bool IsInstalledProgramFolder(const std::string& hostFolder) {
   return hostFolder == installed || hostFolder.ends_with("/" + installed);
 }
 
-void MakeHostFolders(const std::string& hostPath) {
-  for (std::size_t slash = hostPath.find('/', 1);; slash = hostPath.find('/', slash + 1)) {
-    std::string prefix = hostPath.substr(0, slash);
-    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) throw IoError(prefix, errno);
-    if (slash == std::string::npos) return;
-  }
-}
-
 }  // namespace
 
 LinuxPlatform::LinuxPlatform() {
@@ -137,15 +136,13 @@ std::optional<DiskSpace> LinuxPlatform::DiskFreeSpace(const std::string& driveRo
   return DiskSpace{std::uint64_t{status.f_bavail} * status.f_frsize, std::uint64_t{status.f_blocks} * status.f_frsize};
 }
 
-std::unique_ptr<Folder> LinuxPlatform::OpenFolder(const std::string& folderPath) {
+Result<std::unique_ptr<Folder>> LinuxPlatform::OpenFolder(const std::string& folderPath) {
   std::optional<ProgramPathParts> parts = SplitProgramPath(folderPath);
   std::optional<std::string> root = parts ? HostPath(std::string(1, parts->letter) + ":\\") : std::nullopt;
-  if (!root) {
-    errno = ENOENT;
-    return nullptr;
-  }
-  std::unique_ptr<Folder> folder = LinuxFolder::Open(*root);
-  for (std::size_t i = 0; folder && i < parts->names.size(); ++i) folder = folder->OpenSubfolder(HostName(parts->names[i]));
+  if (!root) return SystemError{ENOENT};
+  Result<std::unique_ptr<Folder>> folder = LinuxFolder::Open(*root);
+  for (std::size_t i = 0; folder && i < parts->names.size(); ++i)
+    folder = (*folder)->OpenSubfolder(HostName(parts->names[i]));
   return folder;
 }
 
@@ -160,25 +157,28 @@ void LinuxPlatform::CreateDirectory(const std::string& path) {
   if (mkdir(host.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolder(host))) throw IoError(path, errno);
 }
 
-bool LinuxPlatform::DeleteFile(const std::string& path) {
+Result<void> LinuxPlatform::DeleteFile(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
-  return host && unlink(host->c_str()) == 0;
+  if (!host) return SystemError{ENOENT};
+  return Done(unlink(host->c_str()));
 }
 
-bool LinuxPlatform::RenameFile(const std::string& from, const std::string& to) {
+Result<void> LinuxPlatform::RenameFile(const std::string& from, const std::string& to) {
   std::optional<std::string> hostFrom = HostPath(from);
   std::optional<std::string> hostTo = HostPath(to);
-  if (!hostFrom || !hostTo) return false;
-  if (renameat2(AT_FDCWD, hostFrom->c_str(), AT_FDCWD, hostTo->c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (!hostFrom || !hostTo) return SystemError{ENOENT};
+  if (renameat2(AT_FDCWD, hostFrom->c_str(), AT_FDCWD, hostTo->c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return SystemError{errno};
   // A file system without no-replace renames: a hard link fails on an existing name too.
-  return link(hostFrom->c_str(), hostTo->c_str()) == 0 && unlink(hostFrom->c_str()) == 0;
+  if (link(hostFrom->c_str(), hostTo->c_str()) != 0) return SystemError{errno};
+  return Done(unlink(hostFrom->c_str()));
 }
 
-bool LinuxPlatform::ReplaceFile(const std::string& from, const std::string& to) {
+Result<void> LinuxPlatform::ReplaceFile(const std::string& from, const std::string& to) {
   std::optional<std::string> hostFrom = HostPath(from);
   std::optional<std::string> hostTo = HostPath(to);
-  return hostFrom && hostTo && rename(hostFrom->c_str(), hostTo->c_str()) == 0;
+  if (!hostFrom || !hostTo) return SystemError{ENOENT};
+  return Done(rename(hostFrom->c_str(), hostTo->c_str()));
 }
 
 std::unique_ptr<OutputFile> LinuxPlatform::CreateFile(const std::string& path, bool append) {
@@ -206,11 +206,9 @@ std::unique_ptr<InputFile> LinuxPlatform::OpenFile(const std::string& path) {
 }
 
 std::string LinuxPlatform::ExecutableFolder() {
-  char target[4096];
-  ssize_t length = readlink("/proc/self/exe", target, sizeof target - 1);
-  std::string exe = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "/";
-  std::size_t slash = exe.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : exe.substr(0, slash);
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  return folder.empty() ? "/" : folder.string();
 }
 
 std::string LinuxPlatform::WorkingFolder() {
@@ -219,14 +217,13 @@ std::string LinuxPlatform::WorkingFolder() {
   bool besideWritable = beside && access(executableFolder.c_str(), W_OK) == 0;
   if (besideWritable && !IsInstalledProgramFolder(executableFolder)) return *beside;
   std::string dataFolder = DataHomeFolder();
-  MakeHostFolders(dataFolder);
+  std::error_code error;
+  std::filesystem::create_directories(dataFolder, error);
+  if (error) throw IoError(dataFolder, error.value());
   // The program's paths follow no link, so a data folder reached through one (a home folder
   // under a linked /home) is named by where it really lies.
-  char* real = realpath(dataFolder.c_str(), nullptr);
-  if (real) {
-    dataFolder = real;
-    std::free(real);
-  }
+  std::filesystem::path real = std::filesystem::canonical(dataFolder, error);
+  if (!error) dataFolder = real.string();
   std::optional<std::string> data = ProgramPath(dataFolder);
   if (!data) throw IoError(dataFolder, "the folder lies on no drive");
   return *data;
@@ -237,8 +234,6 @@ LocalTime LinuxPlatform::Now() {
   clock_gettime(CLOCK_REALTIME, &now);
   return LocalTimeOf(static_cast<FileTime>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
 }
-
-bool LinuxPlatform::EscapeDown() { return escapeDown_; }
 
 void LinuxPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
   std::optional<std::string> host = HostPath(path);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-
 #include "platform/platform.h"
 
 namespace driftmark {
@@ -13,17 +11,15 @@ class LinuxPlatform : public Platform {
 
   std::vector<Drive> Drives() override;
   std::optional<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
-  std::unique_ptr<Folder> OpenFolder(const std::string& folderPath) override;
+  Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) override;
   void CreateDirectory(const std::string& path) override;
-  bool DeleteFile(const std::string& path) override;
-  bool RenameFile(const std::string& from, const std::string& to) override;
-  bool ReplaceFile(const std::string& from, const std::string& to) override;
+  Result<void> DeleteFile(const std::string& path) override;
+  Result<void> RenameFile(const std::string& from, const std::string& to) override;
+  Result<void> ReplaceFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) override;
   std::unique_ptr<InputFile> OpenFile(const std::string& path) override;
   std::string WorkingFolder() override;
   LocalTime Now() override;
-  bool EscapeDown() override;
-  void SetEscapeDown(bool down) override { escapeDown_ = down; }
   void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
 
   // Reads the machine's drives again (they are read once at construction).
@@ -38,7 +34,6 @@ class LinuxPlatform : public Platform {
   std::string HostPathOrThrow(const std::string& path);
 
   std::vector<Drive> drives_;
-  std::atomic<bool> escapeDown_ = false;
 };
 
 }  // namespace driftmark

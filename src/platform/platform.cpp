@@ -1,6 +1,5 @@
 #include "platform/platform.h"
 
-#include <cerrno>
 #include <ctime>
 
 #include "platform/io_error.h"
@@ -32,37 +31,31 @@ std::optional<std::string> Platform::ProgramPath(const std::string& hostPath) {
   }
   if (!best) return std::nullopt;
   std::string path = best->Root();
-  std::string rest = hostPath.substr(best->mountPoint == "/" ? 0 : best->mountPoint.size());
-  std::size_t start = 0;
-  while (start < rest.size()) {
-    std::size_t end = rest.find('/', start);
-    if (end == std::string::npos) end = rest.size();
-    if (end > start) {
-      if (path.back() != '\\') path += '\\';
-      path += ProgramName(rest.substr(start, end - start));
-    }
-    start = end + 1;
-  }
+  std::vector<std::string_view> pieces;
+  SplitPieces(std::string_view(hostPath).substr(best->mountPoint == "/" ? 0 : best->mountPoint.size()), '/', pieces);
+  for (std::string_view piece : pieces) path = WithTrailingSeparator(path) + ProgramName(piece);
   return path;
 }
 
 std::vector<DirectoryRecord> Platform::ListFolder(const std::string& folderPath) {
   std::vector<DirectoryRecord> records;
-  std::unique_ptr<Folder> folder = OpenFolder(folderPath);
+  Result<std::unique_ptr<Folder>> folder = OpenFolder(folderPath);
   if (!folder) return records;
   std::string name;
   DirectoryRecord record;
-  while (folder->NextName(name))
-    if (folder->Lookup(name, record) == LookupStatus::kFound) records.push_back(record);
+  // A listing that breaks off gives the records read until then.
+  for (Result<ListingStep> step = (*folder)->NextName(name); step && *step == ListingStep::kName;
+       step = (*folder)->NextName(name))
+    if ((*folder)->Lookup(name, record) == LookupStatus::kFound) records.push_back(record);
   return records;
 }
 
 std::optional<DirectoryRecord> Platform::LookupFile(const std::string& path) {
   std::optional<ProgramPathParts> parts = SplitProgramPath(path);
   if (!parts || parts->trailingSeparator || parts->names.empty()) return std::nullopt;
-  std::unique_ptr<Folder> folder = OpenFolder(FolderOf(path));
+  Result<std::unique_ptr<Folder>> folder = OpenFolder(FolderOf(path));
   DirectoryRecord record;
-  if (!folder || folder->Lookup(HostName(parts->names.back()), record) != LookupStatus::kFound) return std::nullopt;
+  if (!folder || (*folder)->Lookup(HostName(parts->names.back()), record) != LookupStatus::kFound) return std::nullopt;
   return record;
 }
 
@@ -72,11 +65,12 @@ bool Platform::FileExists(const std::string& path) {
 }
 
 bool Platform::DirectoryExists(const std::string& path) {
-  return OpenFolder(path) != nullptr;
+  return static_cast<bool>(OpenFolder(path));
 }
 
 void Platform::SetCurrentDirectory(const std::string& path) {
-  if (!OpenFolder(path)) throw IoError(path, errno);
+  Result<std::unique_ptr<Folder>> folder = OpenFolder(path);
+  if (!folder) throw IoError(path, folder.Error());
   currentDirectory_ = WithoutTrailingSeparator(path);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/drive.h"
 #include "platform/folder.h"
 #include "platform/records.h"
+#include "platform/result.h"
 #include "platform/text_file.h"
 
 namespace driftmark {
@@ -29,9 +30,9 @@ class Platform {
   // Program path of a host path, on the drive whose mount point holds it; null when none does.
   std::optional<std::string> ProgramPath(const std::string& hostPath);
 
-  // The folder at a program path, resolved piece by piece without following links; null
-  // (errno set) when it cannot be opened.
-  virtual std::unique_ptr<Folder> OpenFolder(const std::string& folderPath) = 0;
+  // The folder at a program path, resolved piece by piece without following links, or why it
+  // cannot be opened.
+  virtual Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) = 0;
 
   // A folder's records, "." and ".." included, in the file system's own order; empty when
   // it cannot be listed.
@@ -43,11 +44,11 @@ class Platform {
 
   // One folder level; an existing folder is no error.
   virtual void CreateDirectory(const std::string& path) = 0;
-  virtual bool DeleteFile(const std::string& path) = 0;
+  virtual Result<void> DeleteFile(const std::string& path) = 0;
   // Never replaces an existing file: then it fails.
-  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+  virtual Result<void> RenameFile(const std::string& from, const std::string& to) = 0;
   // Puts a file in the place of another in one step: the other stays whole if this fails.
-  virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
+  virtual Result<void> ReplaceFile(const std::string& from, const std::string& to) = 0;
   // Created or emptied, or opened for appending.
   virtual std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) = 0;
   // Regular files only: a FIFO or a device is refused, never opened.
@@ -64,9 +65,6 @@ class Platform {
   virtual std::string WorkingFolder() = 0;
 
   virtual LocalTime Now() = 0;
-  // Whether the Escape key is down now; fed by the window's own key events.
-  virtual bool EscapeDown() = 0;
-  virtual void SetEscapeDown(bool down) = 0;
   // Opens a file or folder with the desktop's default application; the result is not awaited.
   virtual void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) = 0;
 

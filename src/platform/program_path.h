@@ -17,8 +17,14 @@ struct ProgramPathParts {
 // Whether a piece of a path names an entry of its folder: not "." or "..", no host separator.
 bool IsPlainName(std::string_view name);
 
-// Null when the path does not start with a drive root ("X:\" with an upper- or lower-case
-// letter), or when a piece of it is no plain name.
+// Whether a path starts with a drive root: "X:\" with an upper- or lower-case letter.
+bool StartsWithDriveRoot(std::string_view path);
+
+// The pieces of a path between its separators, empty ones left out: views into path, put
+// into pieces, whose buffer serves again.
+void SplitPieces(std::string_view path, char separator, std::vector<std::string_view>& pieces);
+
+// Null when the path does not start with a drive root, or when a piece of it is no plain name.
 std::optional<ProgramPathParts> SplitProgramPath(const std::string& path);
 
 // The folder that holds a path's last piece, with its trailing backslash.

@@ -15,7 +15,9 @@
 #include "scan/length_buckets.h"
 #include "scan/path_resolver.h"
 #include "scan/progress.h"
+#include "scan/status_texts.h"
 #include "snapshot/details_line.h"
+#include "snapshot/snapshot_format.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
 
@@ -45,16 +47,15 @@ Presence PresenceOf(LookupStatus status, const DirectoryRecord& record, bool asF
 class SnapshotComparison {
  public:
   SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current)
-      : platform_(platform), host_(host), job_(job), current_(current), resolver_(platform) {}
+      : host_(host), job_(job), current_(current), resolver_(platform) {}
 
   // recordedUsed, the drive's used bytes when the snapshot was taken, sets the progress step.
-  Findings Run(std::uint64_t recordedUsed) {
+  Findings Run(SnapshotLines& reader, std::uint64_t recordedUsed) {
     host_.SetProgressRange(1, ProgressMeter::kUnits);
     host_.SetProgressPosition(1);
     bool wantNew = job_.options.wantNew;
     ProgressMeter progress(host_, recordedUsed, wantNew ? 100 : 50, wantNew ? 50 : 0);
-    CancelPoll poll(host_, platform_);
-    SnapshotLines reader(platform_.OpenFile(job_.snapshotPath), job_.snapshotPath);
+    CancelPoll poll(host_);
     std::string line;
     while (reader.Next(line)) {
       if (poll.Cancelled()) {
@@ -93,13 +94,12 @@ class SnapshotComparison {
   }
 
   void CompareFolder(std::string_view path) {
-    host_.ShowStatus((job_.options.wantNew ? "Scan 2: " : "Scan 1: ") + std::string(path));
+    host_.ShowStatus(ScanText(job_.options.wantNew ? 2 : 1, path));
     Presence presence = PresenceOf(resolver_.Lookup(path, record_), record_, true);
     if (presence == Presence::kGone && job_.options.wantDeleted) findings_.deleted.Add(path, "");
     if (presence != Presence::kGone && current_) current_->Remove(path);
   }
 
-  Platform& platform_;
   ScanHost& host_;
   const FindChangesJob& job_;
   LengthBuckets* current_;
@@ -154,22 +154,25 @@ void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& 
 std::uint64_t RecordedUsedBytes(Platform& platform, const FindChangesJob& job) {
   std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(job.snapshotPath), 3);
   if (!RecordsDrive(lines[2], job.drivePath))
-    throw IoError(job.snapshotPath, "not a snapshot of " + job.drivePath + ": its third line does not read \"Directory: " +
-                                        job.drivePath + "\"");
+    throw IoError(job.snapshotPath, "not a snapshot of " + job.drivePath + ": its third line does not read \"" +
+                                        std::string(kFolderLabel) + job.drivePath + "\"");
   return LeadingNumber(lines[0]);
 }
 
 // Everything after the header: the optional index of the drive, the comparison, the sections.
 bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, const std::string& reportPath,
                       std::uint64_t recordedUsed) {
+  // Both files are opened before the drive is walked: one that cannot be opened fails the pass
+  // before any folder is listed.
+  TextWriter report(platform.CreateFile(reportPath, true));
+  SnapshotLines snapshot(platform.OpenFile(job.snapshotPath), job.snapshotPath);
   std::optional<LengthBuckets> current;
   if (job.options.wantNew) {
     current.emplace();
-    IndexCurrentState(platform, host, job.drivePath, reportPath, job.snapshotPath, *current);
+    IndexCurrentState(platform, host, job.drivePath, *current);
   }
   LengthBuckets* index = current ? &*current : nullptr;
-  TextWriter report(platform.CreateFile(reportPath, true));
-  Findings findings = SnapshotComparison(platform, host, job, index).Run(recordedUsed);
+  Findings findings = SnapshotComparison(platform, host, job, index).Run(snapshot, recordedUsed);
   if (!findings.cancelled) WriteSections(platform, report, job.options, index, findings);
   report.Close();
   return findings.cancelled;
@@ -197,9 +200,9 @@ FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindCha
     host.SetProgressPosition(1);
     throw;
   }
-  host.ShowStatus("Finished scanning: " + job.drivePath);
+  host.ShowStatus(FinishedScanningText(job.drivePath));
   host.SetProgressPosition(1);
-  if (outcome.cancelled) host.ShowStatus("Aborted scanning: " + job.drivePath);
+  if (outcome.cancelled) host.ShowStatus(AbortedScanningText(job.drivePath));
   return outcome;
 }
 

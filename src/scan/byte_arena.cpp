@@ -48,12 +48,6 @@ std::string_view ByteArena::View(Handle handle) const {
   return {reinterpret_cast<const char*>(at), length};
 }
 
-void ByteArena::Clear() {
-  chunks_.clear();
-  chunks_.shrink_to_fit();
-  used_ = 0;
-}
-
 // Chunks start small and grow to kChunkSize, so that an arena holding a few strings stays
 // small; a string longer than that gets a chunk of its own (its offset is 0).
 void ByteArena::StartChunk(std::size_t needed) {

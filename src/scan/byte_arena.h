@@ -16,7 +16,6 @@ class ByteArena {
 
   Handle Append(std::string_view bytes);
   std::string_view View(Handle handle) const;
-  void Clear();
 
  private:
   static constexpr unsigned kOffsetBits = 14;

@@ -6,7 +6,7 @@ namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 }
 
-CancelPoll::CancelPoll(ScanHost& host, Platform& platform) : host_(host), platform_(platform) {}
+CancelPoll::CancelPoll(ScanHost& host) : host_(host) {}
 
 bool CancelPoll::Cancelled() {
   auto now = std::chrono::steady_clock::now();
@@ -14,7 +14,7 @@ bool CancelPoll::Cancelled() {
     lastPump_ = now;
     host_.PumpEvents();
   }
-  bool escape = platform_.EscapeDown();
+  bool escape = host_.EscapeDown();
   return host_.StopRequested() || escape;
 }
 

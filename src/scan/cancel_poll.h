@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "platform/platform.h"
 #include "scan/scan_host.h"
 
 namespace driftmark {
@@ -11,13 +10,12 @@ namespace driftmark {
 // since the last pump, and tells whether Escape is held or a stop was requested.
 class CancelPoll {
  public:
-  CancelPoll(ScanHost& host, Platform& platform);
+  explicit CancelPoll(ScanHost& host);
 
   bool Cancelled();
 
  private:
   ScanHost& host_;
-  Platform& platform_;
   std::chrono::steady_clock::time_point lastPump_;
 };
 

@@ -1,6 +1,6 @@
 #include "scan/current_state_index.h"
 
-#include <memory>
+#include "scan/status_texts.h"
 
 namespace driftmark {
 namespace {
@@ -11,7 +11,7 @@ class IndexWriter : public WalkVisitor {
 
   void EnterFolder(const std::string& folderPath, bool isRoot) override {
     buckets_.Add(folderPath);
-    host_.ShowStatus((isRoot ? "New files: " : "Scan 1: ") + folderPath);
+    host_.ShowStatus(isRoot ? NewFilesText(folderPath) : ScanText(1, folderPath));
   }
 
   void VisitFile(const std::string& folderPath, const DirectoryRecord& record) override {
@@ -30,20 +30,17 @@ class IndexWriter : public WalkVisitor {
 }  // namespace
 
 WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::string& drivePath,
-                             const std::string& reportPath, const std::string& snapshotPath, LengthBuckets& buckets) {
-  std::unique_ptr<OutputFile> report = platform.CreateFile(reportPath, true);
-  std::unique_ptr<InputFile> snapshot = platform.OpenFile(snapshotPath);
+                             LengthBuckets& buckets) {
   host.SetProgressRange(1, ProgressMeter::kUnits);
   // The drive's used space now, not the one the snapshot recorded.
   std::optional<DiskSpace> space = platform.DiskFreeSpace(drivePath);
   ProgressMeter progress(host, space ? space->Used() : 0, 100);
-  CancelPoll poll(host, platform);
+  CancelPoll poll(host);
   IndexWriter writer(buckets, host);
   WalkCounts counts = WalkDrive(platform, drivePath, writer, progress, poll);
   host.SetProgressPosition(1);
-  host.ShowStatus(FinishedScanningText(drivePath, counts));
-  if (counts.cancelled) host.ShowStatus("Aborted scanning: " + drivePath);
-  report->Close();
+  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files));
+  if (counts.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
   host.ResetApplicationTitle();
   return counts;
 }

@@ -14,10 +14,7 @@ namespace driftmark {
 // covers 0 to 50 %; the status names each folder entered ("New files: " for the root, then
 // "Scan 1: "), and the counts or the abort at the end. Escape or the stop request ends the
 // walk; the stop request stays set for the pass that follows.
-// Before any folder is listed, the report is opened for appending and the snapshot for
-// reading, so that either one that cannot be opened fails the pass at once (IoError naming
-// it); both are closed again, untouched, at the end.
 WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::string& drivePath,
-                             const std::string& reportPath, const std::string& snapshotPath, LengthBuckets& buckets);
+                             LengthBuckets& buckets);
 
 }  // namespace driftmark

@@ -1,6 +1,5 @@
 #include "scan/drive_walk.h"
 
-#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -19,13 +18,16 @@ struct PendingFolder {
   bool mountRoot = false;
 };
 
-bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+bool FailedForWantOfDescriptors(const Result<std::unique_ptr<Folder>>& folder) {
+  return !folder && folder.Error().OutOfDescriptors();
+}
 
 // A folder that could not be opened for want of descriptors would be recorded without its
-// contents, and its files would later look new or deleted: the walk stops instead.
-std::shared_ptr<Folder> Checked(std::unique_ptr<Folder> folder, const std::string& folderPath) {
-  if (!folder && OutOfDescriptors(errno)) throw IoError(folderPath, errno);
-  return folder;
+// contents, and its files would later look new or deleted: the walk stops instead. Any other
+// folder that cannot be opened is there without its contents (null).
+std::shared_ptr<Folder> Checked(Result<std::unique_ptr<Folder>> folder, const std::string& folderPath) {
+  if (FailedForWantOfDescriptors(folder)) throw IoError(folderPath, folder.Error());
+  return folder ? std::move(*folder) : nullptr;
 }
 
 // Opens the folder to visit next through its parent. When descriptors run short, every
@@ -34,19 +36,22 @@ std::shared_ptr<Folder> Checked(std::unique_ptr<Folder> folder, const std::strin
 std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& next, std::vector<PendingFolder>& stack) {
   std::string folderPath = next.path + "\\";
   if (next.mountRoot) return nullptr;
-  std::unique_ptr<Folder> folder = next.parent ? next.parent->OpenSubfolder(next.hostName) : platform.OpenFolder(folderPath);
-  if (folder || !OutOfDescriptors(errno)) return folder;
+  Result<std::unique_ptr<Folder>> folder =
+      next.parent ? next.parent->OpenSubfolder(next.hostName) : platform.OpenFolder(folderPath);
+  if (!FailedForWantOfDescriptors(folder)) return Checked(std::move(folder), folderPath);
   next.parent.reset();
   for (PendingFolder& pending : stack) pending.parent.reset();
   return Checked(platform.OpenFolder(folderPath), folderPath);
 }
 
-}  // namespace
-
-std::string FinishedScanningText(const std::string& drivePath, const WalkCounts& counts) {
-  return "Finished scanning: " + drivePath + " [" + std::to_string(counts.folders) + " folders, " +
-         std::to_string(counts.files) + " files]";
+// Whether the listing gave a name. One that breaks off ends its folder as if it were done:
+// the entries listed until then stand.
+bool ListedName(Folder& folder, std::string& hostName) {
+  Result<ListingStep> step = folder.NextName(hostName);
+  return step && *step == ListingStep::kName;
 }
+
+}  // namespace
 
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
                      CancelPoll& poll) {
@@ -58,7 +63,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
   std::string hostName;
   DirectoryRecord record;
   for (;;) {
-    while (folder && folder->NextName(hostName)) {
+    while (folder && ListedName(*folder, hostName)) {
       if (hostName != "." && hostName != ".." && folder->Lookup(hostName, record) == LookupStatus::kFound) {
         progress.Advance(record.Size());
         if (record.IsDirectory()) {

@@ -28,9 +28,6 @@ struct WalkCounts {
   bool cancelled = false;
 };
 
-// "Finished scanning: C:\ [3 folders, 7 files]": the status at the end of a walk.
-std::string FinishedScanningText(const std::string& drivePath, const WalkCounts& counts);
-
 // Walks the drive depth first: the subfolder listed last is entered next. Every entry adds
 // its size to the progress and is followed by a poll; a cancel ends the walk once the
 // current folder is done and the next one entered. Links are described, never followed;

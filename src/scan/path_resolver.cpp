@@ -1,38 +1,18 @@
 #include "scan/path_resolver.h"
 
-#include <cctype>
-#include <cerrno>
-
 #include "platform/name_mapping.h"
 #include "platform/program_path.h"
 
 namespace driftmark {
-namespace {
-
-bool IsDriveRoot(std::string_view root) {
-  return root.size() == 3 && std::isalpha(static_cast<unsigned char>(root[0])) && root[1] == ':' && root[2] == '\\';
-}
-
-void SplitPieces(std::string_view rest, std::vector<std::string_view>& pieces) {
-  pieces.clear();
-  while (!rest.empty()) {
-    std::size_t separator = rest.find('\\');
-    std::string_view piece = rest.substr(0, separator);
-    if (!piece.empty()) pieces.push_back(piece);
-    rest = separator == std::string_view::npos ? std::string_view() : rest.substr(separator + 1);
-  }
-}
-
-}  // namespace
 
 PathResolver::PathResolver(Platform& platform) : platform_(platform) {}
 
 PathResolver::~PathResolver() = default;
 
 LookupStatus PathResolver::Lookup(std::string_view path, DirectoryRecord& record) {
+  if (!StartsWithDriveRoot(path)) return LookupStatus::kMissing;
   std::string_view root = path.substr(0, 3);
-  if (!IsDriveRoot(root)) return LookupStatus::kMissing;
-  SplitPieces(path.substr(3), pieces_);
+  SplitPieces(path.substr(3), '\\', pieces_);
   if (pieces_.empty()) {
     LookupStatus status = EnterFolders(root, pieces_);
     if (status == LookupStatus::kFound) {
@@ -55,9 +35,9 @@ LookupStatus PathResolver::EnterFolders(std::string_view root, const std::vector
   if (chain_.empty() || chain_.front().name != root) {
     chain_.clear();
     failedPiece_.clear();
-    std::unique_ptr<Folder> rootFolder = platform_.OpenFolder(std::string(root));
+    Result<std::unique_ptr<Folder>> rootFolder = platform_.OpenFolder(std::string(root));
     if (!rootFolder) return LookupStatus::kUnknown;
-    chain_.push_back({std::string(root), std::move(rootFolder)});
+    chain_.push_back({std::string(root), std::move(*rootFolder)});
   }
   std::size_t kept = 0;
   while (kept < pieces.size() && kept + 1 < chain_.size() && chain_[kept + 1].name == pieces[kept]) ++kept;
@@ -83,10 +63,10 @@ LookupStatus PathResolver::OpenNext(std::string_view piece) {
   std::string hostName = HostName(piece);
   if (!IsPlainName(hostName)) return LookupStatus::kMissing;
   Folder& parent = *chain_.back().folder;
-  std::unique_ptr<Folder> folder = parent.OpenSubfolder(hostName);
-  if (!folder && (errno == EMFILE || errno == ENFILE) && ReleaseAncestors()) folder = parent.OpenSubfolder(hostName);
+  Result<std::unique_ptr<Folder>> folder = parent.OpenSubfolder(hostName);
+  if (!folder && folder.Error().OutOfDescriptors() && ReleaseAncestors()) folder = parent.OpenSubfolder(hostName);
   if (folder) {
-    chain_.push_back({std::string(piece), std::move(folder)});
+    chain_.push_back({std::string(piece), std::move(*folder)});
     failedPiece_.clear();
     return LookupStatus::kFound;
   }
@@ -113,9 +93,10 @@ bool PathResolver::ReleaseAncestors() {
 LookupStatus PathResolver::Reopen(std::string_view root, const std::vector<std::string_view>& pieces, std::size_t count) {
   std::string path(root);
   for (std::size_t i = 0; i < count; ++i) path.append(pieces[i]).append(1, '\\');
-  chain_.back().folder = platform_.OpenFolder(path);
-  if (chain_.back().folder) return LookupStatus::kFound;
-  return errno == ENOENT || errno == ENOTDIR ? LookupStatus::kMissing : LookupStatus::kUnknown;
+  Result<std::unique_ptr<Folder>> folder = platform_.OpenFolder(path);
+  if (!folder) return folder.Error().Missing() ? LookupStatus::kMissing : LookupStatus::kUnknown;
+  chain_.back().folder = std::move(*folder);
+  return LookupStatus::kFound;
 }
 
 }  // namespace driftmark

@@ -76,12 +76,6 @@ bool PathTable::Erase(std::string_view path) {
   return true;
 }
 
-bool PathTable::Contains(std::string_view path) const {
-  bool found = false;
-  if (count_ > 0) SlotFor(path, HashOf(path), found);
-  return found;
-}
-
 std::vector<PathTable::Handle> PathTable::Handles() const {
   std::vector<Handle> handles;
   handles.reserve(count_);

@@ -19,7 +19,6 @@ class PathTable {
   bool Insert(std::string_view path);
   // False when the path is not present.
   bool Erase(std::string_view path);
-  bool Contains(std::string_view path) const;
   std::size_t Size() const { return count_; }
 
   // The handles of the paths present, in no particular order.

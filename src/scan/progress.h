@@ -16,7 +16,6 @@ class ProgressMeter {
   ProgressMeter(ScanHost& host, std::uint64_t byteTotal, int percentDivisor, int percentOffset = 0);
 
   void Advance(std::uint64_t bytes);
-  int Position() const { return position_; }
 
  private:
   ScanHost& host_;

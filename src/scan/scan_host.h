@@ -24,6 +24,8 @@ class ScanHost {
   virtual void PumpEvents() = 0;
   virtual bool StopRequested() = 0;
   virtual void SetStopRequested(bool requested) = 0;
+  // Whether the Escape key is down now. A host without a keyboard has none to hold.
+  virtual bool EscapeDown() { return false; }
 };
 
 }  // namespace driftmark

@@ -3,14 +3,6 @@
 #include "snapshot/details_line.h"
 
 namespace driftmark {
-namespace {
-
-void AppendTwoDigits(std::string& text, int number) {
-  text += static_cast<char>('0' + number / 10 % 10);
-  text += static_cast<char>('0' + number % 10);
-}
-
-}  // namespace
 
 std::string DatedFileName(std::string_view prefix, char driveLetter, const LocalTime& now) {
   std::string name(prefix);

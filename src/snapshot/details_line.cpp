@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/platform.h"
+#include "snapshot/snapshot_format.h"
 
 namespace driftmark {
 namespace {
@@ -16,8 +17,9 @@ namespace {
 // out of range, read as unsigned).
 constexpr std::size_t kDateRoom = 3 * 20 + 2;
 constexpr std::size_t kTimeRoom = 4 * 20 + 3;
-constexpr std::size_t kDetailsLineRoom =
-    std::size("FS: ") + 20 + 1 + 11 + 2 * (std::size(" CD: ") + kDateRoom + std::size(" CDTime: ") + kTimeRoom);
+constexpr std::size_t kDetailsLineRoom = kSizeLabel.size() + 20 + 1 + 11 + kCreationDateLabel.size() +
+                                         kCreationTimeLabel.size() + kLastWriteDateLabel.size() +
+                                         kLastWriteTimeLabel.size() + 2 * (kDateRoom + kTimeRoom);
 
 char* PutNumber(char* at, std::uint64_t number) {
   // Most numbers of a date or a time have one or two digits.
@@ -36,10 +38,9 @@ char* PutNumber(char* at, std::uint64_t number) {
 // Dates and times keep the unsigned reading of their int parts that they have always had.
 char* PutPart(char* at, int part) { return PutNumber(at, static_cast<std::uint64_t>(part)); }
 
-template <std::size_t kSize>
-char* PutText(char* at, const char (&text)[kSize]) {
-  std::memcpy(at, text, kSize - 1);
-  return at + kSize - 1;
+char* PutText(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
 char* PutDate(char* at, const LocalTime& time) {
@@ -82,6 +83,11 @@ void AppendNumber(std::string& text, std::uint64_t number) {
   text.append(digits, PutNumber(digits, number));
 }
 
+void AppendTwoDigits(std::string& text, int number) {
+  text += static_cast<char>('0' + number / 10 % 10);
+  text += static_cast<char>('0' + number % 10);
+}
+
 void AppendDate(std::string& text, const LocalTime& time) {
   char date[kDateRoom];
   text.append(date, PutDate(date, time));
@@ -101,17 +107,17 @@ void AppendDetailsLine(std::string& text, const DirectoryRecord& record) {
   LocalTime created = LocalTimeOf(record.creationTime);
   LocalTime written = LocalTimeOf(record.lastWriteTime);
   char line[kDetailsLineRoom];
-  char* end = PutText(line, "FS: ");
+  char* end = PutText(line, kSizeLabel);
   end = PutNumber(end, record.Size());
   *end++ = ' ';
   end = PutAttributeCode(end, record.attributes);
-  end = PutText(end, " CD: ");
+  end = PutText(end, kCreationDateLabel);
   end = PutDate(end, created);
-  end = PutText(end, " CDTime: ");
+  end = PutText(end, kCreationTimeLabel);
   end = PutTime(end, created);
-  end = PutText(end, " MD: ");
+  end = PutText(end, kLastWriteDateLabel);
   end = PutDate(end, written);
-  end = PutText(end, " MDTime: ");
+  end = PutText(end, kLastWriteTimeLabel);
   end = PutTime(end, written);
   text.append(line, end);
 }

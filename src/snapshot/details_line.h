@@ -14,6 +14,8 @@ void AppendTime(std::string& text, const LocalTime& time);
 // The 11-character attribute code, such as "[-R---A---]".
 void AppendAttributeCode(std::string& text, std::uint32_t attributes);
 void AppendNumber(std::string& text, std::uint64_t number);
+// "05": the last two digits of a number, a leading zero kept.
+void AppendTwoDigits(std::string& text, int number);
 
 // The details line of a file: "FS: 512 [-R---A---] CD: 5-1-2003 CDTime: 9:7:3:120 MD: ...".
 std::string DescribeFile(const DirectoryRecord& record);

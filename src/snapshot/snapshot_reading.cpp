@@ -1,17 +1,24 @@
 #include "snapshot/snapshot_reading.h"
 
+#include "snapshot/snapshot_format.h"
+
 namespace driftmark {
 
 EntryKind ClassifyLine(std::string_view line, std::string_view& path) {
-  if (line.substr(0, 6) == "File: ") {
-    path = line.substr(6);
+  if (line.starts_with(kFileLabel)) {
+    path = line.substr(kFileLabel.size());
     return EntryKind::kFile;
   }
-  if (line.substr(0, 11) == "Directory: ") {
-    path = line.substr(11);
+  if (line.starts_with(kFolderLabel)) {
+    path = line.substr(kFolderLabel.size());
     return EntryKind::kFolder;
   }
   return EntryKind::kNone;
+}
+
+bool RecordsDrive(std::string_view thirdLine, std::string_view drivePath) {
+  std::string_view path;
+  return ClassifyLine(thirdLine, path) == EntryKind::kFolder && path == drivePath;
 }
 
 std::uint64_t LeadingNumber(std::string_view line) {
@@ -27,8 +34,9 @@ std::uint64_t LeadingNumber(std::string_view line) {
 }
 
 std::uint64_t SizeFromDetails(std::string_view details) {
-  if (details.size() < 4) return 0;
-  std::string_view rest = details.substr(4);
+  // The label's place is skipped whatever it holds.
+  if (details.size() < kSizeLabel.size()) return 0;
+  std::string_view rest = details.substr(kSizeLabel.size());
   std::size_t bracket = rest.find('[');
   if (bracket == std::string_view::npos || bracket == 0) return 0;
   std::string_view digits = rest.substr(0, bracket - 1);
@@ -46,16 +54,16 @@ StoredDetails StoredTokens(std::string_view details) {
     tokens.push_back(details.substr(start, blank - start));
     start = blank + 1;
   }
-  auto withBlank = [&](std::size_t index) {
-    return index < tokens.size() ? std::string(tokens[index]) + " " : std::string();
+  auto withBlank = [&](DetailsToken token) {
+    return token < tokens.size() ? std::string(tokens[token]) + " " : std::string();
   };
   StoredDetails stored;
-  stored.size = withBlank(1);
-  stored.attributes = withBlank(2);
-  stored.creationDate = withBlank(4);
-  stored.creationTime = withBlank(6);
-  stored.lastWriteDate = withBlank(8);
-  stored.lastWriteTime = tokens.size() > 10 ? std::string(tokens.back()) : std::string();
+  stored.size = withBlank(kSizeToken);
+  stored.attributes = withBlank(kAttributesToken);
+  stored.creationDate = withBlank(kCreationDateToken);
+  stored.creationTime = withBlank(kCreationTimeToken);
+  stored.lastWriteDate = withBlank(kLastWriteDateToken);
+  stored.lastWriteTime = tokens.size() > kLastWriteTimeToken ? std::string(tokens.back()) : std::string();
   return stored;
 }
 

@@ -39,10 +39,7 @@ StoredDetails StoredTokens(std::string_view details);
 std::vector<std::string> ReadFirstLines(std::unique_ptr<InputFile> file, int count, std::size_t maxLineLength = 4096);
 
 // Whether line 3 of a snapshot says it is of this drive ("Directory: " + the root, exactly).
-inline bool RecordsDrive(std::string_view thirdLine, std::string_view drivePath) {
-  return thirdLine.size() == 11 + drivePath.size() && thirdLine.substr(0, 11) == "Directory: " &&
-         thirdLine.substr(11) == drivePath;
-}
+bool RecordsDrive(std::string_view thirdLine, std::string_view drivePath);
 
 // The drive root that line 3 names: its last three characters.
 inline std::string DriveRootOf(std::string_view thirdLine) {

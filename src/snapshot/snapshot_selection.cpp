@@ -44,11 +44,9 @@ SnapshotList ListDriveSnapshots(Platform& platform, const std::string& snapshotD
 std::string ClockText(int hour, int minute) {
   int shown = hour <= 12 ? hour : hour - 12;
   std::string text;
-  text += static_cast<char>('0' + shown / 10);
-  text += static_cast<char>('0' + shown % 10);
+  AppendTwoDigits(text, shown);
   text += ':';
-  text += static_cast<char>('0' + minute / 10);
-  text += static_cast<char>('0' + minute % 10);
+  AppendTwoDigits(text, minute);
   text += hour < 12 ? "am" : "pm";
   return text;
 }

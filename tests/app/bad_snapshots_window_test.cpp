@@ -56,7 +56,8 @@ class BadSnapshotWindowTest : public WindowTest, public ::testing::WithParamInte
 
 TEST_P(BadSnapshotWindowTest, FindChangesWorksWithItOrSaysWhatIsWrong) {
   TDriftmark& w = WindowWithBadFile();
-  w.SnapFileName->setEditText("bad.txt");
+  Controls ui(w);
+  ui.SnapFileName->setEditText("bad.txt");
   w.SnapFileNameChange();
   ASSERT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\bad.txt");
   w.FindChangesClick();
@@ -75,7 +76,7 @@ TEST_P(BadSnapshotWindowTest, FindChangesWorksWithItOrSaysWhatIsWrong) {
   EXPECT_TRUE(platform.opened.empty());
 
   // The real snapshot, chosen again, is compared as ever.
-  w.SnapFileName->setEditText("Snap Of C on 1962003, 143005.txt");
+  ui.SnapFileName->setEditText("Snap Of C on 1962003, 143005.txt");
   w.SnapFileNameChange();
   w.FindChangesClick();
   EXPECT_EQ(dialogs->errors.size(), 1u);

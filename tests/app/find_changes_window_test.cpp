@@ -44,7 +44,7 @@ TEST_F(FindChangesWindowTest, WritesTheReportAndOpensIt) {
   EXPECT_EQ(platform.opened[0].first, "W:\\Reports\\Changes Of C on 1962003, 143005.txt");
   EXPECT_EQ(platform.opened[0].second, "W:\\Reports\\");
   EXPECT_EQ(w.ReportFileName, "W:\\Reports\\Changes Of C on 1962003, 143005.txt");
-  EXPECT_EQ(w.LastScan, 2);
+  EXPECT_EQ(w.LastScan, LastScanKind::kFindChanges);
   EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
   EXPECT_TRUE(dialogs->errors.empty());
   ExpectIdle(w);
@@ -52,13 +52,14 @@ TEST_F(FindChangesWindowTest, WritesTheReportAndOpensIt) {
 
 TEST_F(FindChangesWindowTest, NoOptionTickedDoesNothing) {
   TDriftmark& w = SnapshotThenChange();
-  w.NewCheck->setChecked(false);
-  w.ModCheck->setChecked(false);
-  w.DelCheck->setChecked(false);
+  Controls ui(w);
+  ui.NewCheck->setChecked(false);
+  ui.ModCheck->setChecked(false);
+  ui.DelCheck->setChecked(false);
   w.FindChangesClick();
   EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
   EXPECT_TRUE(platform.opened.empty());
-  EXPECT_EQ(w.LastScan, 1);
+  EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);
 }
 
 TEST_F(FindChangesWindowTest, ADriveThatDoesNotAnswerIsLeftAlone) {
@@ -66,12 +67,13 @@ TEST_F(FindChangesWindowTest, ADriveThatDoesNotAnswerIsLeftAlone) {
   platform.unanswering.insert("C:\\");
   w.FindChangesClick();
   EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
-  EXPECT_EQ(w.LastScan, 1);
+  EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);
 }
 
 TEST_F(FindChangesWindowTest, StopDuringThePassLeavesTheHeaderOnlyAndOpensNothing) {
   TDriftmark& w = SnapshotThenChange();
-  QTimer::singleShot(0, &w, [&w] { w.StopSnap->click(); });
+  Controls ui(w);
+  QTimer::singleShot(0, &w, [&ui] { ui.StopSnap->click(); });
   w.FindChangesClick();
   EXPECT_EQ(ReadLines(ReportHost()).size(), 3u);
   EXPECT_TRUE(platform.opened.empty());
@@ -83,10 +85,11 @@ TEST_F(FindChangesWindowTest, StopDuringThePassLeavesTheHeaderOnlyAndOpensNothin
 
 TEST_F(FindChangesWindowTest, ASnapshotThatCannotBeOpenedIsReportedAndTheWindowWorksOn) {
   TDriftmark& w = Window();
+  Controls ui(w);
   w.show();
   ASSERT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\");  // no snapshot of C yet
   for (bool wantNew : {true, false}) {
-    w.NewCheck->setChecked(wantNew);
+    ui.NewCheck->setChecked(wantNew);
     dialogs->errors.clear();
     w.FindChangesClick();
     ASSERT_EQ(dialogs->errors.size(), 1u);

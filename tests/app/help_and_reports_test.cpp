@@ -92,89 +92,94 @@ TEST(HelpText, ContactItemsNameTheProjectAndNoAddress) {
 
 TEST_F(WindowTest, Memo1HoldsTheHelpOneItemALineWrappedAndScrolling) {
   TDriftmark& window = Window();
+  Controls ui(window);
   QStringList expected = HelpTextLines();
-  QTextDocument* help = window.Memo1->document();
+  QTextDocument* help = ui.Memo1->document();
   ASSERT_EQ(help->blockCount(), expected.size());
   for (int item = 0; item < expected.size(); ++item)
     EXPECT_EQ(help->findBlockByNumber(item).text(), expected[item]) << "item " << item + 1;
-  EXPECT_EQ(window.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  EXPECT_NE(window.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_TRUE(window.Memo1->isHidden());
-  EXPECT_EQ(window.Memo1->geometry(), QRect(0, 0, 394, 285));
+  EXPECT_EQ(ui.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_NE(ui.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_TRUE(ui.Memo1->isHidden());
+  EXPECT_EQ(ui.Memo1->geometry(), QRect(0, 0, 394, 285));
 }
 
 TEST_F(WindowTest, ShowReportsTwiceReturnsToTheHeightAtCreation) {
   TDriftmark& window = Window();
+  Controls ui(window);
   window.show();
   ASSERT_EQ(window.InitialFormHeight, 285);
   ASSERT_EQ(window.height(), 285);
 
-  QTest::mouseClick(window.ViewReports, Qt::LeftButton);
-  EXPECT_EQ(window.ViewReports->text(), QStringLiteral("Hide Report&s"));
-  EXPECT_FALSE(window.ShellListView1->isHidden());
+  QTest::mouseClick(ui.ViewReports, Qt::LeftButton);
+  EXPECT_EQ(ui.ViewReports->text(), QStringLiteral("Hide Report&s"));
+  EXPECT_FALSE(ui.ShellListView1->isHidden());
   EXPECT_EQ(window.size(), QSize(394, 285 + 105 + 12));
-  EXPECT_EQ(window.ShellListView1->geometry(), QRect(8, 262, 377, 105));
-  EXPECT_EQ(window.StatusBar1->geometry(), QRect(0, 402 - 25, 394, 25));  // docked below the list
-  EXPECT_EQ(window.Memo1->geometry(), QRect(0, 0, 394, 402));
+  EXPECT_EQ(ui.ShellListView1->geometry(), QRect(8, 262, 377, 105));
+  EXPECT_EQ(ui.StatusBar1->geometry(), QRect(0, 402 - 25, 394, 25));  // docked below the list
+  EXPECT_EQ(ui.Memo1->geometry(), QRect(0, 0, 394, 402));
 
-  QTest::mouseClick(window.ViewReports, Qt::LeftButton);
-  EXPECT_EQ(window.ViewReports->text(), QStringLiteral("&Show Reports"));
-  EXPECT_TRUE(window.ShellListView1->isHidden());
+  QTest::mouseClick(ui.ViewReports, Qt::LeftButton);
+  EXPECT_EQ(ui.ViewReports->text(), QStringLiteral("&Show Reports"));
+  EXPECT_TRUE(ui.ShellListView1->isHidden());
   EXPECT_EQ(window.height(), window.InitialFormHeight);
   EXPECT_EQ(window.size(), QSize(394, 285));
-  EXPECT_EQ(window.StatusBar1->geometry(), QRect(0, 260, 394, 25));
-  EXPECT_EQ(window.Memo1->geometry(), QRect(0, 0, 394, 285));
+  EXPECT_EQ(ui.StatusBar1->geometry(), QRect(0, 260, 394, 25));
+  EXPECT_EQ(ui.Memo1->geometry(), QRect(0, 0, 394, 285));
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Driftmark"));
 }
 
 // The toggles follow the controls' own state, which does not depend on the window being shown.
 TEST_F(WindowTest, TogglesWorkBeforeTheWindowIsShown) {
   TDriftmark& window = Window();
+  Controls ui(window);
   window.ViewReportsClick();
   EXPECT_EQ(window.height(), 402);
-  EXPECT_EQ(window.ViewReports->text(), QStringLiteral("Hide Report&s"));
+  EXPECT_EQ(ui.ViewReports->text(), QStringLiteral("Hide Report&s"));
   window.ViewReportsClick();
   EXPECT_EQ(window.height(), 285);
   window.HelpClick();
-  EXPECT_FALSE(window.Memo1->isHidden());
+  EXPECT_FALSE(ui.Memo1->isHidden());
   window.Memo1Click();
-  EXPECT_TRUE(window.Memo1->isHidden());
+  EXPECT_TRUE(ui.Memo1->isHidden());
 }
 
 TEST_F(WindowTest, HelpCoversTheEnlargedWindowListIncludedUntilClicked) {
   TDriftmark& window = Window();
+  Controls ui(window);
   window.show();
-  QTest::mouseClick(window.ViewReports, Qt::LeftButton);
-  QTest::mouseClick(window.Help, Qt::LeftButton);
+  QTest::mouseClick(ui.ViewReports, Qt::LeftButton);
+  QTest::mouseClick(ui.Help, Qt::LeftButton);
 
-  EXPECT_FALSE(window.Memo1->isHidden());
-  EXPECT_EQ(window.Memo1->geometry(), window.rect());
+  EXPECT_FALSE(ui.Memo1->isHidden());
+  EXPECT_EQ(ui.Memo1->geometry(), window.rect());
   EXPECT_EQ(window.rect(), QRect(0, 0, 394, 402));
-  for (QWidget* covered : {static_cast<QWidget*>(window.ShellListView1), static_cast<QWidget*>(window.TakeSnap),
-                           static_cast<QWidget*>(window.StatusBar1)}) {
+  for (QWidget* covered : {static_cast<QWidget*>(ui.ShellListView1), static_cast<QWidget*>(ui.TakeSnap),
+                           static_cast<QWidget*>(ui.StatusBar1)}) {
     QWidget* onTop = window.childAt(covered->geometry().center());
-    EXPECT_TRUE(onTop == window.Memo1 || window.Memo1->isAncestorOf(onTop)) << covered->metaObject()->className();
+    EXPECT_TRUE(onTop == ui.Memo1 || ui.Memo1->isAncestorOf(onTop)) << covered->metaObject()->className();
   }
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Driftmark (Click to return to menu)"));
   EXPECT_EQ(window.ApplicationTitle(), QStringLiteral("Driftmark"));  // the caption only
 
-  QTest::mouseClick(window.Memo1->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
-  EXPECT_TRUE(window.Memo1->isHidden());
+  QTest::mouseClick(ui.Memo1->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
+  EXPECT_TRUE(ui.Memo1->isHidden());
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Driftmark"));
-  QWidget* onTop = window.childAt(window.ShellListView1->geometry().center());
-  EXPECT_TRUE(onTop == window.ShellListView1 || window.ShellListView1->isAncestorOf(onTop));
+  QWidget* onTop = window.childAt(ui.ShellListView1->geometry().center());
+  EXPECT_TRUE(onTop == ui.ShellListView1 || ui.ShellListView1->isAncestorOf(onTop));
 
-  QTest::mouseClick(window.ViewReports, Qt::LeftButton);
-  QTest::mouseClick(window.Help, Qt::LeftButton);
-  EXPECT_EQ(window.Memo1->geometry(), QRect(0, 0, 394, 285));
+  QTest::mouseClick(ui.ViewReports, Qt::LeftButton);
+  QTest::mouseClick(ui.Help, Qt::LeftButton);
+  EXPECT_EQ(ui.Memo1->geometry(), QRect(0, 0, 394, 285));
 }
 
 TEST_F(WindowTest, AReportWrittenWhileThePanelIsShownAppearsWithoutAClick) {
   work.WriteFile("Reports/C 5-1-2003 9-07-03.txt", "report\r\n");
   TDriftmark& window = Window();
+  Controls ui(window);
   window.show();
-  QTest::mouseClick(window.ViewReports, Qt::LeftButton);
-  const ReportsPanel& panel = *window.ShellListView1;
+  QTest::mouseClick(ui.ViewReports, Qt::LeftButton);
+  const ReportsPanel& panel = *ui.ShellListView1;
   ASSERT_TRUE(ListsInTime(panel, {"C 5-1-2003 9-07-03.txt"}));
 
   work.WriteFile("Reports/D 19-6-2003 14-30-05.txt", "report\r\n");

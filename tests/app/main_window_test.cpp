@@ -21,12 +21,13 @@ TEST_F(MainWindowTest, ListsDrivesInLetterOrderAndSelectsTheFirstFixedOne) {
   TempFolder driveA;
   p.AddDrive('A', driveA.Path(), DriveKind::kRemovable);
   TDriftmark& w = Window();
-  ASSERT_GE(w.DriveBox->count(), 3);
-  EXPECT_EQ(w.DriveBox->itemText(0), "A:\\");
-  EXPECT_EQ(w.DriveBox->itemText(1), "C:\\");
-  EXPECT_EQ(w.DriveBox->currentText(), "C:\\");
+  Controls ui(w);
+  ASSERT_GE(ui.DriveBox->count(), 3);
+  EXPECT_EQ(ui.DriveBox->itemText(0), "A:\\");
+  EXPECT_EQ(ui.DriveBox->itemText(1), "C:\\");
+  EXPECT_EQ(ui.DriveBox->currentText(), "C:\\");
   EXPECT_EQ(w.DrivePath, "C:\\");
-  EXPECT_EQ(w.DriveBox->itemData(0, Qt::ToolTipRole).toString().toStdString(), driveA.Path() + " (testfs)");
+  EXPECT_EQ(ui.DriveBox->itemData(0, Qt::ToolTipRole).toString().toStdString(), driveA.Path() + " (testfs)");
 }
 
 TEST_F(MainWindowTest, WithoutAFixedDriveTheDriveBoxKeepsItsDashes) {
@@ -35,9 +36,10 @@ TEST_F(MainWindowTest, WithoutAFixedDriveTheDriveBoxKeepsItsDashes) {
   bare.AddDrive('E', removable.Path(), DriveKind::kRemovable);
   bare.workingFolder = "E:\\";
   TDriftmark w(bare, std::make_unique<ScriptedDialogs>());
-  EXPECT_EQ(w.DriveBox->currentText(), "---");
+  Controls ui(w);
+  EXPECT_EQ(ui.DriveBox->currentText(), "---");
   EXPECT_EQ(w.DrivePath, "---");
-  EXPECT_EQ(w.SnapInfo->text(), "No Snapshot Taken");
+  EXPECT_EQ(ui.SnapInfo->text(), "No Snapshot Taken");
 }
 
 TEST_F(MainWindowTest, WorkingFoldersInADriveRootHaveNoDoubledBackslash) {
@@ -67,9 +69,10 @@ TEST_F(MainWindowTest, AWorkingFolderThatCannotBeMadeIsReportedAtStart) {
 
 TEST_F(MainWindowTest, ADriveWithoutSnapshotsShowsNoSnapshotTaken) {
   TDriftmark& w = Window();
-  EXPECT_EQ(w.SnapFileName->count(), 0);
-  EXPECT_EQ(w.SnapFileName->currentText(), "");
-  EXPECT_EQ(w.SnapInfo->text(), "No Snapshot Taken");
+  Controls ui(w);
+  EXPECT_EQ(ui.SnapFileName->count(), 0);
+  EXPECT_EQ(ui.SnapFileName->currentText(), "");
+  EXPECT_EQ(ui.SnapInfo->text(), "No Snapshot Taken");
   EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\");
 }
 
@@ -78,94 +81,99 @@ TEST_F(MainWindowTest, SelectsTheNewestSnapshotOfTheDriveAndShowsItsTime) {
   WriteSnapshotFile("Snap Of C on 1962003, 120000.txt", "Directory: C:\\", At(12, 0));
   WriteSnapshotFile("Snap Of D on 1962003, 130000.txt", "Directory: D:\\", At(13, 0));
   TDriftmark& w = Window();
-  ASSERT_EQ(w.SnapFileName->count(), 2);
-  EXPECT_EQ(w.SnapFileName->itemText(0), "Snap Of C on 1962003, 090000.txt");
-  EXPECT_EQ(w.SnapFileName->currentText(), "Snap Of C on 1962003, 120000.txt");
-  EXPECT_EQ(w.SnapInfo->text(), "Snapshot taken on 19-6-2003 at 12:00pm");
+  Controls ui(w);
+  ASSERT_EQ(ui.SnapFileName->count(), 2);
+  EXPECT_EQ(ui.SnapFileName->itemText(0), "Snap Of C on 1962003, 090000.txt");
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 120000.txt");
+  EXPECT_EQ(ui.SnapInfo->text(), "Snapshot taken on 19-6-2003 at 12:00pm");
   EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\Snap Of C on 1962003, 120000.txt");
 }
 
 TEST_F(MainWindowTest, MidnightShowsAsAm) {
   WriteSnapshotFile("Snap Of C on 1962003, 000000.txt", "Directory: C:\\", At(0, 0));
-  EXPECT_EQ(Window().SnapInfo->text(), "Snapshot taken on 19-6-2003 at 00:00am");
+  EXPECT_EQ(Controls(Window()).SnapInfo->text(), "Snapshot taken on 19-6-2003 at 00:00am");
 }
 
 TEST_F(MainWindowTest, PickingOrTypingADriveListsItsSnapshots) {
   WriteSnapshotFile("Snap Of D on 1962003, 130000.txt", "Directory: D:\\", At(13, 0));
   TDriftmark& w = Window();
-  w.DriveBox->lineEdit()->selectAll();
-  QTest::keyClicks(w.DriveBox->lineEdit(), "D:\\");
+  Controls ui(w);
+  ui.DriveBox->lineEdit()->selectAll();
+  QTest::keyClicks(ui.DriveBox->lineEdit(), "D:\\");
   EXPECT_EQ(w.DrivePath, "D:\\");
-  EXPECT_EQ(w.SnapFileName->currentText(), "Snap Of D on 1962003, 130000.txt");
-  EXPECT_EQ(w.SnapInfo->text(), "Snapshot taken on 19-6-2003 at 01:00pm");
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of D on 1962003, 130000.txt");
+  EXPECT_EQ(ui.SnapInfo->text(), "Snapshot taken on 19-6-2003 at 01:00pm");
 
   // A lowercase root is another text: no snapshot records it.
-  w.DriveBox->lineEdit()->selectAll();
-  QTest::keyClicks(w.DriveBox->lineEdit(), "d:\\");
+  ui.DriveBox->lineEdit()->selectAll();
+  QTest::keyClicks(ui.DriveBox->lineEdit(), "d:\\");
   EXPECT_EQ(w.DrivePath, "d:\\");
-  EXPECT_EQ(w.SnapFileName->count(), 0);
-  EXPECT_EQ(w.SnapInfo->text(), "No Snapshot Taken");
+  EXPECT_EQ(ui.SnapFileName->count(), 0);
+  EXPECT_EQ(ui.SnapInfo->text(), "No Snapshot Taken");
 }
 
 TEST_F(MainWindowTest, ChoosingASnapshotByNameSelectsIt) {
   WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
   WriteSnapshotFile("Snap Of C on 1962003, 120000.txt", "Directory: C:\\", At(12, 0));
   TDriftmark& w = Window();
-  w.SnapFileName->setCurrentIndex(0);
-  emit w.SnapFileName->activated(0);
+  Controls ui(w);
+  ui.SnapFileName->setCurrentIndex(0);
+  emit ui.SnapFileName->activated(0);
   EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\Snap Of C on 1962003, 090000.txt");
-  EXPECT_EQ(w.SnapInfo->text(), "Snapshot taken on 19-6-2003 at 09:00am");
+  EXPECT_EQ(ui.SnapInfo->text(), "Snapshot taken on 19-6-2003 at 09:00am");
 
-  w.SnapFileName->lineEdit()->selectAll();
-  QTest::keyClicks(w.SnapFileName->lineEdit(), "missing.txt");
+  ui.SnapFileName->lineEdit()->selectAll();
+  QTest::keyClicks(ui.SnapFileName->lineEdit(), "missing.txt");
   EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\missing.txt");
-  EXPECT_EQ(w.SnapInfo->text(), "No Snapshot Taken");
+  EXPECT_EQ(ui.SnapInfo->text(), "No Snapshot Taken");
 }
 
 TEST_F(MainWindowTest, TheBusyStateDisablesTheEightButtonsAndShowsStop) {
   TDriftmark& w = Window();
+  Controls ui(w);
   w.show();
-  const std::vector<QPushButton*> actions = {w.TakeSnap,   w.ViewSnap, w.DeleteSnap,  w.FindChanges,
-                                             w.RenameSnap, w.LoadSnap, w.ViewReports, w.Help};
+  const std::vector<QPushButton*> actions = {ui.TakeSnap,   ui.ViewSnap, ui.DeleteSnap,  ui.FindChanges,
+                                             ui.RenameSnap, ui.LoadSnap, ui.ViewReports, ui.Help};
   w.EnterBusyState();
   for (QPushButton* button : actions) EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
-  EXPECT_TRUE(w.StopSnap->isVisible());
-  EXPECT_TRUE(w.DriveBox->isEnabled());
-  EXPECT_TRUE(w.NewCheck->isEnabled());
+  EXPECT_TRUE(ui.StopSnap->isVisible());
+  EXPECT_TRUE(ui.DriveBox->isEnabled());
+  EXPECT_TRUE(ui.NewCheck->isEnabled());
   w.LeaveBusyState();
   for (QPushButton* button : actions) EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
-  EXPECT_FALSE(w.StopSnap->isVisible());
+  EXPECT_FALSE(ui.StopSnap->isVisible());
 }
 
 TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem) {
   TDriftmark& w = Window();
+  Controls ui(w);
   EXPECT_EQ(w.windowTitle(), "Driftmark");
   EXPECT_EQ(w.ApplicationTitle(), "Driftmark");
   EXPECT_EQ(w.size(), QSize(394, 285));
   EXPECT_EQ(w.InitialFormHeight, 285);
-  EXPECT_EQ(w.DriveBox->geometry(), QRect(8, 8, 49, 21));
-  EXPECT_EQ(w.SnapFileName->geometry(), QRect(72, 8, 313, 21));
-  EXPECT_EQ(w.ProgressBar1->geometry(), QRect(8, 56, 377, 20));
-  EXPECT_EQ(w.TakeSnap->geometry(), QRect(8, 96, 121, 21));
-  EXPECT_EQ(w.StopSnap->geometry(), QRect(8, 224, 377, 25));
-  EXPECT_EQ(w.TakeSnap->text(), "&Take Snapshot");
-  EXPECT_EQ(w.StopSnap->text(), "St&op");
-  EXPECT_FALSE(w.StopSnap->isVisibleTo(&w));
-  EXPECT_EQ(w.ProgressBar1->minimum(), 0);
-  EXPECT_EQ(w.ProgressBar1->maximum(), 100);
-  EXPECT_TRUE(w.NewCheck->isChecked() && w.ModCheck->isChecked() && w.DelCheck->isChecked());
+  EXPECT_EQ(ui.DriveBox->geometry(), QRect(8, 8, 49, 21));
+  EXPECT_EQ(ui.SnapFileName->geometry(), QRect(72, 8, 313, 21));
+  EXPECT_EQ(ui.ProgressBar1->geometry(), QRect(8, 56, 377, 20));
+  EXPECT_EQ(ui.TakeSnap->geometry(), QRect(8, 96, 121, 21));
+  EXPECT_EQ(ui.StopSnap->geometry(), QRect(8, 224, 377, 25));
+  EXPECT_EQ(ui.TakeSnap->text(), "&Take Snapshot");
+  EXPECT_EQ(ui.StopSnap->text(), "St&op");
+  EXPECT_FALSE(ui.StopSnap->isVisibleTo(&w));
+  EXPECT_EQ(ui.ProgressBar1->minimum(), 0);
+  EXPECT_EQ(ui.ProgressBar1->maximum(), 100);
+  EXPECT_TRUE(ui.NewCheck->isChecked() && ui.ModCheck->isChecked() && ui.DelCheck->isChecked());
 }
 
 TEST_F(MainWindowTest, RepaintsShowTheLastScansOutcome) {
   TDriftmark& w = Window();
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  w.LastScan = 1;
+  w.LastScan = LastScanKind::kSnapshot;
   w.SnapshotFolderCount = 3;
   w.SnapshotFileCount = 7;
   w.repaint();
   EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [3 folders, 7 files]");
-  w.LastScan = 2;
+  w.LastScan = LastScanKind::kFindChanges;
   w.repaint();
   EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
   w.StopSnapClick();
@@ -176,10 +184,11 @@ TEST_F(MainWindowTest, RepaintsShowTheLastScansOutcome) {
 TEST_F(MainWindowTest, EscapeKeyStateFollowsTheWindowsKeyEvents) {
   TDriftmark& w = Window();
   w.show();
+  EXPECT_FALSE(w.EscapeDown());
   QTest::keyPress(&w, Qt::Key_Escape);
-  EXPECT_TRUE(platform.EscapeDown());
+  EXPECT_TRUE(w.EscapeDown());
   QTest::keyRelease(&w, Qt::Key_Escape);
-  EXPECT_FALSE(platform.EscapeDown());
+  EXPECT_FALSE(w.EscapeDown());
 }
 
 }  // namespace

@@ -34,9 +34,10 @@ class ReportsPanelTest : public WindowTest {
  protected:
   ReportsPanel& ShownPanel(const QStringList& expectedNames = kReportNames) {
     TDriftmark& window = Window();
+    Controls ui(window);
     window.show();
     window.ViewReportsClick();
-    ReportsPanel& panel = *window.ShellListView1;
+    ReportsPanel& panel = *ui.ShellListView1;
     EXPECT_TRUE(ListsInTime(panel, expectedNames));
     return panel;
   }

@@ -17,24 +17,26 @@ class SnapshotCommandsTest : public WindowTest {
 TEST_F(SnapshotCommandsTest, DeletingTheOnlySnapshotLeavesNoneSelected) {
   std::string only = WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
   TDriftmark& w = Window();
-  ASSERT_EQ(w.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
+  Controls ui(w);
+  ASSERT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
   w.DeleteSnapClick();
   EXPECT_FALSE(std::filesystem::exists(only));
-  EXPECT_EQ(w.SnapFileName->currentText(), "");
-  EXPECT_EQ(w.SnapInfo->text(), "No Snapshot Taken");
+  EXPECT_EQ(ui.SnapFileName->currentText(), "");
+  EXPECT_EQ(ui.SnapInfo->text(), "No Snapshot Taken");
 }
 
 TEST_F(SnapshotCommandsTest, RenamingInsideSnapshotsKeepsItListedAndSelected) {
   WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
   WriteSnapshotFile("Snap Of C on 1962003, 120000.txt", "Directory: C:\\", At(12, 0));
   TDriftmark& w = Window();
+  Controls ui(w);
   dialogs->saveAnswers.push_back(Host(work.Path() + "/Snapshots/Before the update.txt"));
   w.RenameSnapClick();
-  EXPECT_EQ(w.SnapFileName->currentText(), "Before the update.txt");
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Before the update.txt");
   EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\Before the update.txt");
-  EXPECT_EQ(w.SnapInfo->text(), "Snapshot taken on 19-6-2003 at 12:00pm");
-  EXPECT_GE(w.SnapFileName->findText("Before the update.txt"), 0);
-  EXPECT_LT(w.SnapFileName->findText("Snap Of C on 1962003, 120000.txt"), 0);
+  EXPECT_EQ(ui.SnapInfo->text(), "Snapshot taken on 19-6-2003 at 12:00pm");
+  EXPECT_GE(ui.SnapFileName->findText("Before the update.txt"), 0);
+  EXPECT_LT(ui.SnapFileName->findText("Snap Of C on 1962003, 120000.txt"), 0);
 }
 
 TEST_F(SnapshotCommandsTest, RenamingOntoAnExistingFileReplacesNothingAndSelectsThatFile) {
@@ -42,22 +44,24 @@ TEST_F(SnapshotCommandsTest, RenamingOntoAnExistingFileReplacesNothingAndSelects
   std::string newer = WriteSnapshotFile("Snap Of C on 1962003, 120000.txt", "Directory: C:\\", At(12, 0));
   std::string olderBytes = ReadBytes(older);
   TDriftmark& w = Window();
+  Controls ui(w);
   dialogs->saveAnswers.push_back(Host(older));
   w.RenameSnapClick();
   EXPECT_TRUE(std::filesystem::exists(newer));
   EXPECT_EQ(ReadBytes(older), olderBytes);
   EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\Snap Of C on 1962003, 090000.txt");
-  EXPECT_EQ(w.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
   EXPECT_TRUE(dialogs->errors.empty());
 }
 
 TEST_F(SnapshotCommandsTest, CancellingTheRenameChangesNothing) {
   std::string only = WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
   TDriftmark& w = Window();
+  Controls ui(w);
   dialogs->saveAnswers.push_back(std::nullopt);
   w.RenameSnapClick();
   EXPECT_TRUE(std::filesystem::exists(only));
-  EXPECT_EQ(w.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
 }
 
 TEST_F(SnapshotCommandsTest, LoadingASnapshotOfAnotherDriveSwitchesToThatDrive) {
@@ -65,16 +69,17 @@ TEST_F(SnapshotCommandsTest, LoadingASnapshotOfAnotherDriveSwitchesToThatDrive) 
   WriteSnapshotFile("Snap Of D on 1962003, 100000.txt", "Directory: D:\\", At(10, 0));
   std::string elsewhere = driveC.WriteFile("kept/Snap Of D on 1962003, 110000.txt", "1\r\n\r\nDirectory: D:\\\r\n");
   TDriftmark& w = Window();
+  Controls ui(w);
   ASSERT_EQ(w.DrivePath, "C:\\");
   dialogs->openAnswers.push_back(Host(elsewhere));
   w.LoadSnapClick();
   ASSERT_EQ(dialogs->openStartFolders.size(), 1u);
   EXPECT_EQ(dialogs->openStartFolders[0].toStdString(), work.Path() + "/Snapshots/");
-  EXPECT_EQ(w.DriveBox->currentText(), "D:\\");
+  EXPECT_EQ(ui.DriveBox->currentText(), "D:\\");
   EXPECT_EQ(w.DrivePath, "D:\\");
-  EXPECT_EQ(w.SnapFileName->count(), 1);
-  EXPECT_EQ(w.SnapFileName->itemText(0), "Snap Of D on 1962003, 100000.txt");
-  EXPECT_EQ(w.SnapFileName->currentText(), "Snap Of D on 1962003, 110000.txt");
+  EXPECT_EQ(ui.SnapFileName->count(), 1);
+  EXPECT_EQ(ui.SnapFileName->itemText(0), "Snap Of D on 1962003, 100000.txt");
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of D on 1962003, 110000.txt");
   EXPECT_EQ(w.CurrentSnapshotPath, "C:\\kept\\Snap Of D on 1962003, 110000.txt");
 }
 

@@ -25,6 +25,7 @@ class TakeSnapshotWindowTest : public WindowTest {
 
 TEST_F(TakeSnapshotWindowTest, ASnapshotIsWrittenListedAndSelected) {
   TDriftmark& w = Window();
+  Controls ui(w);
   w.show();
   w.TakeSnapClick();
   std::vector<std::string> lines = ReadLines(SnapshotHost());
@@ -32,14 +33,14 @@ TEST_F(TakeSnapshotWindowTest, ASnapshotIsWrittenListedAndSelected) {
   EXPECT_EQ(lines[0], "50000");
   EXPECT_EQ(lines[2], "Directory: C:\\");
   EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [2 folders, 2 files]");
-  EXPECT_EQ(w.SnapFileName->currentText(), "Snap Of C on 1962003, 143005.txt");
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 143005.txt");
   EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\Snap Of C on 1962003, 143005.txt");
-  EXPECT_EQ(w.LastScan, 1);
+  EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);
   EXPECT_EQ(w.SnapshotFolderCount, 2);
   EXPECT_EQ(w.SnapshotFileCount, 2);
   EXPECT_FALSE(w.StopRequestedFlag);
-  EXPECT_EQ(w.ProgressBar1->minimum(), 1);
-  EXPECT_EQ(w.ProgressBar1->maximum(), 5000);
+  EXPECT_EQ(ui.ProgressBar1->minimum(), 1);
+  EXPECT_EQ(ui.ProgressBar1->maximum(), 5000);
   ExpectIdle(w);
 }
 
@@ -48,12 +49,13 @@ TEST_F(TakeSnapshotWindowTest, ADriveThatDoesNotAnswerIsLeftAlone) {
   TDriftmark& w = Window();
   w.TakeSnapClick();
   EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
-  EXPECT_EQ(w.LastScan, 0);
+  EXPECT_EQ(w.LastScan, LastScanKind::kNone);
   EXPECT_EQ(w.StatusText(), "");
 }
 
 TEST_F(TakeSnapshotWindowTest, EscapeHeldCancelsAndEveryRepaintSaysAborted) {
   TDriftmark& w = Window();
+  Controls ui(w);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   QTest::keyPress(&w, Qt::Key_Escape);
@@ -62,8 +64,8 @@ TEST_F(TakeSnapshotWindowTest, EscapeHeldCancelsAndEveryRepaintSaysAborted) {
   EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
   EXPECT_TRUE(w.StopRequestedFlag);
   EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
-  EXPECT_EQ(w.SnapInfo->text(), "No Snapshot Taken");
-  w.StatusBar1->clearMessage();
+  EXPECT_EQ(ui.SnapInfo->text(), "No Snapshot Taken");
+  ui.StatusBar1->clearMessage();
   w.repaint();
   EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
   ExpectIdle(w);
@@ -76,10 +78,11 @@ TEST_F(TakeSnapshotWindowTest, EscapeHeldCancelsAndEveryRepaintSaysAborted) {
 
 TEST_F(TakeSnapshotWindowTest, StopClickedDuringTheWalkCancelsIt) {
   TDriftmark& w = Window();
+  Controls ui(w);
   w.show();
-  QTimer::singleShot(0, &w, [&w] {
-    ASSERT_TRUE(w.StopSnap->isVisible());
-    w.StopSnap->click();
+  QTimer::singleShot(0, &w, [&ui] {
+    ASSERT_TRUE(ui.StopSnap->isVisible());
+    ui.StopSnap->click();
   });
   w.TakeSnapClick();
   EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());

@@ -1,12 +1,43 @@
 #include "window_fixture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <QPushButton>
-#include <filesystem>
+#include <stdexcept>
+#include <string>
 
 namespace driftmark::testing {
+namespace {
+
+// The window's child of that name and kind; a test that asks for one the window lacks fails.
+template <typename Control>
+Control* Find(TDriftmark& window, const char* name) {
+  auto* control = window.findChild<Control*>(QLatin1String(name));
+  if (!control) throw std::logic_error(std::string("the window has no control named ") + name);
+  return control;
+}
+
+}  // namespace
+
+Controls::Controls(TDriftmark& window)
+    : DriveBox(Find<QComboBox>(window, "DriveBox")),
+      SnapFileName(Find<QComboBox>(window, "SnapFileName")),
+      SnapInfo(Find<QLabel>(window, "SnapInfo")),
+      ProgressBar1(Find<QProgressBar>(window, "ProgressBar1")),
+      TakeSnap(Find<QPushButton>(window, "TakeSnap")),
+      LoadSnap(Find<QPushButton>(window, "LoadSnap")),
+      GroupBox1(Find<QGroupBox>(window, "GroupBox1")),
+      NewCheck(Find<QCheckBox>(window, "NewCheck")),
+      ModCheck(Find<QCheckBox>(window, "ModCheck")),
+      DelCheck(Find<QCheckBox>(window, "DelCheck")),
+      ViewSnap(Find<QPushButton>(window, "ViewSnap")),
+      DeleteSnap(Find<QPushButton>(window, "DeleteSnap")),
+      FindChanges(Find<QPushButton>(window, "FindChanges")),
+      RenameSnap(Find<QPushButton>(window, "RenameSnap")),
+      ViewReports(Find<QPushButton>(window, "ViewReports")),
+      Help(Find<QPushButton>(window, "Help")),
+      StopSnap(Find<QPushButton>(window, "StopSnap")),
+      MyInfo(Find<QLabel>(window, "MyInfo")),
+      StatusBar1(Find<QStatusBar>(window, "StatusBar1")),
+      ShellListView1(Find<ReportsPanel>(window, "ShellListView1")),
+      Memo1(Find<QPlainTextEdit>(window, "Memo1")) {}
 
 std::optional<QString> ScriptedDialogs::ChooseSnapshotToOpen(QWidget*, const QString& startFolder) {
   openStartFolders.push_back(startFolder);
@@ -45,10 +76,11 @@ std::string WindowTest::HostOn(char letter, const std::string& relative) const {
 }
 
 void WindowTest::ExpectIdle(TDriftmark& w) {
-  for (QPushButton* button : {w.TakeSnap, w.ViewSnap, w.DeleteSnap, w.FindChanges, w.RenameSnap, w.LoadSnap,
-                              w.ViewReports, w.Help})
+  Controls ui(w);
+  for (QPushButton* button : {ui.TakeSnap, ui.ViewSnap, ui.DeleteSnap, ui.FindChanges, ui.RenameSnap, ui.LoadSnap,
+                              ui.ViewReports, ui.Help})
     EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
-  EXPECT_FALSE(w.StopSnap->isVisible());
+  EXPECT_FALSE(ui.StopSnap->isVisible());
   EXPECT_EQ(w.windowTitle(), "Driftmark");
   EXPECT_EQ(w.ApplicationTitle(), "Driftmark");
 }
@@ -56,8 +88,7 @@ void WindowTest::ExpectIdle(TDriftmark& w) {
 std::string WindowTest::WriteSnapshotFile(const std::string& name, const std::string& thirdLine,
                                           long long mtimeSeconds) {
   std::string path = work.WriteFile("Snapshots/" + name, "100\r\n\r\n" + thirdLine + "\r\n");
-  struct timespec times[2] = {{mtimeSeconds, 0}, {mtimeSeconds, 0}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  SetFileTimes(path, mtimeSeconds);
   return path;
 }
 

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QString>
 #include <deque>
 #include <memory>
@@ -11,6 +19,7 @@
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/reports_panel.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 
@@ -29,6 +38,33 @@ class ScriptedDialogs : public Dialogs {
   std::vector<QString> openStartFolders;
   std::vector<QString> errors;
   bool confirmAnswer = true;
+};
+
+// The window's controls, found by the names the form gives them.
+struct Controls {
+  explicit Controls(TDriftmark& window);
+
+  QComboBox* DriveBox;
+  QComboBox* SnapFileName;
+  QLabel* SnapInfo;
+  QProgressBar* ProgressBar1;
+  QPushButton* TakeSnap;
+  QPushButton* LoadSnap;
+  QGroupBox* GroupBox1;
+  QCheckBox* NewCheck;
+  QCheckBox* ModCheck;
+  QCheckBox* DelCheck;
+  QPushButton* ViewSnap;
+  QPushButton* DeleteSnap;
+  QPushButton* FindChanges;
+  QPushButton* RenameSnap;
+  QPushButton* ViewReports;
+  QPushButton* Help;
+  QPushButton* StopSnap;
+  QLabel* MyInfo;
+  QStatusBar* StatusBar1;
+  ReportsPanel* ShellListView1;
+  QPlainTextEdit* Memo1;
 };
 
 // A window over drives mapped to temporary folders: C: (fixed) and D: (fixed), with the

@@ -78,6 +78,7 @@ class WriteFailureWindowTest : public WindowTest, public ::testing::WithParamInt
 
 TEST_P(WriteFailureWindowTest, NamesTheFileAndReasonLosesNothingAndTheNextScanWorks) {
   TDriftmark& w = Window();
+  Controls ui(w);
   w.show();
   // Two earlier snapshots, one of them of the name that the failing scan's would have.
   LocalTime now = platform.now;
@@ -107,7 +108,7 @@ TEST_P(WriteFailureWindowTest, NamesTheFileAndReasonLosesNothingAndTheNextScanWo
   ExpectIdle(w);
   if (GetParam().scan == Scan::kSnapshot) {
     EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [1 folders, 2 files]");
-    EXPECT_EQ(w.SnapFileName->currentText(), "Snap Of C on 1962003, 143005.txt");
+    EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 143005.txt");
     EXPECT_NE(Fingerprints(snapshots), before);
   } else {
     EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");

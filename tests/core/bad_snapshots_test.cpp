@@ -8,11 +8,13 @@
 #include "platform/io_error.h"
 #include "support/case_names.h"
 #include "support/drive_scene.h"
+#include "support/expect_io_error.h"
 
 namespace driftmark {
 namespace {
 
 using testing::DriveScene;
+using testing::ExpectIoError;
 using testing::Join;
 using testing::Lines;
 using testing::Section;
@@ -121,13 +123,9 @@ TEST_P(BadSnapshotTest, WorksWithWhatIsThereOrSaysWhatIsWrong) {
     EXPECT_EQ(scene.ReportOf(outcome), Join({scene.Header(kCrafted), bad.sections(scene)}));
     return;
   }
-  try {
-    scene.Find(kCrafted);
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), kCrafted);
-    EXPECT_EQ(error.Reason(), bad.reason);
-  }
+  IoError error = ExpectIoError([&] { scene.Find(kCrafted); });
+  EXPECT_EQ(error.Path(), kCrafted);
+  EXPECT_EQ(error.Reason(), bad.reason);
   EXPECT_EQ(testing::ListingOrder(scene.work.Path() + "/Reports"), Lines{}) << "a report was left";
 }
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/io_error.h"
-#include "support/case_names.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -21,16 +19,9 @@ using Lines = std::vector<std::string>;
 
 class IndexCurrentStateTest : public ::testing::Test {
  protected:
-  IndexCurrentStateTest() {
-    platform.AddDrive('C', drive.Path());
-    platform.AddDrive('D', work.Path());
-    work.WriteFile("report.txt", "header\r\n");
-    work.WriteFile("snapshot.txt", "0\r\n");
-  }
+  IndexCurrentStateTest() { platform.AddDrive('C', drive.Path()); }
 
-  WalkCounts Index(const std::string& reportPath = "D:\\report.txt", const std::string& snapshotPath = "D:\\snapshot.txt") {
-    return IndexCurrentState(platform, host, "C:\\", reportPath, snapshotPath, buckets);
-  }
+  WalkCounts Index() { return IndexCurrentState(platform, host, "C:\\", buckets); }
 
   // Every bucket's entries, gathered into one list.
   Lines AllEntries() {
@@ -39,7 +30,6 @@ class IndexCurrentStateTest : public ::testing::Test {
   }
 
   TempFolder drive;
-  TempFolder work;
   TestPlatform platform;
   RecordingHost host;
   LengthBuckets buckets;
@@ -99,7 +89,7 @@ TEST_F(IndexCurrentStateTest, AStepSizeOfZeroIsGuarded) {
 TEST_F(IndexCurrentStateTest, EscapeEndsTheWalkAfterTheNextFolderIsEntered) {
   drive.WriteFile("one/a.txt", "a");
   drive.WriteFile("one/two/b.txt", "b");
-  platform.escapeDown = true;
+  host.escapeDown = true;
   WalkCounts counts = Index();
   EXPECT_TRUE(counts.cancelled);
   EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\one\\"}));
@@ -113,43 +103,6 @@ TEST_F(IndexCurrentStateTest, AStopRequestStaysSetForThePassThatFollows) {
   host.onPump = [&] { host.stopRequested = true; };
   EXPECT_TRUE(Index().cancelled);
   EXPECT_TRUE(host.stopRequested);
-}
-
-struct UnopenableCase {
-  const char* label;
-  const char* reportPath;
-  const char* snapshotPath;
-  const char* named;
-};
-
-class IndexUnopenableTest : public IndexCurrentStateTest, public ::testing::WithParamInterface<UnopenableCase> {};
-
-TEST_P(IndexUnopenableTest, FailsBeforeAnyFolderIsListed) {
-  drive.WriteFile("a.txt", "a");
-  try {
-    Index(GetParam().reportPath, GetParam().snapshotPath);
-    FAIL() << "no error for " << GetParam().label;
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), GetParam().named);
-    EXPECT_FALSE(error.Reason().empty());
-  }
-  EXPECT_TRUE(host.statuses.empty());
-  EXPECT_EQ(buckets.Count(3), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, IndexUnopenableTest,
-    ::testing::Values(UnopenableCase{"missing snapshot", "D:\\report.txt", "D:\\none.txt", "D:\\none.txt"},
-                      UnopenableCase{"snapshot is a folder", "D:\\report.txt", "D:\\", "D:\\"},
-                      UnopenableCase{"report folder missing", "D:\\no\\report.txt", "D:\\snapshot.txt",
-                                     "D:\\no\\report.txt"}),
-    testing::LabelName());
-
-TEST_F(IndexCurrentStateTest, LeavesTheReportAndTheSnapshotUntouched) {
-  drive.WriteFile("a.txt", "a");
-  Index();
-  EXPECT_EQ(testing::ReadBytes(work.Path() + "/report.txt"), "header\r\n");
-  EXPECT_EQ(testing::ReadBytes(work.Path() + "/snapshot.txt"), "0\r\n");
 }
 
 }  // namespace

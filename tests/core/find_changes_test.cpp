@@ -13,6 +13,7 @@
 #include "scan/snapshot_walk.h"
 #include "snapshot/details_line.h"
 #include "support/case_names.h"
+#include "support/expect_io_error.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -21,6 +22,7 @@
 namespace driftmark {
 namespace {
 
+using testing::ExpectIoError;
 using testing::RecordingHost;
 using testing::TempFolder;
 using testing::TestPlatform;
@@ -375,7 +377,7 @@ TEST_F(FindChangesTest, EscapeCancelsThePassAndLeavesTheHeaderOnly) {
   Put("a.txt", "a");
   std::string snapshot = TakeSnapshotOfC();
   std::filesystem::remove(drive.Path() + "/a.txt");
-  platform.escapeDown = true;
+  host.escapeDown = true;
   FindChangesOutcome outcome = Find(snapshot, {.wantNew = false, .wantModified = true, .wantDeleted = true});
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(ReportOf(outcome), Header(snapshot));
@@ -406,7 +408,7 @@ TEST_F(FindChangesTest, EscapeReleasedBeforeThePassPollsDoesNotCancelIt) {
   Put("new.txt", "n");
   Put("one/new.txt", "n");
   Put("two/new.txt", "n");
-  platform.escapeProbe = [&] {
+  host.escapeProbe = [&] {
     return std::find(host.statuses.begin(), host.statuses.end(), "Aborted scanning: C:\\") == host.statuses.end();
   };
   FindChangesOutcome outcome = Find(snapshot);
@@ -428,13 +430,9 @@ TEST_P(UnopenableSnapshotTest, NamesTheSnapshotAndRemovesTheBegunReport) {
   Put("a.txt", "a");
   work.MakeFolder("Snapshots");
   ChangeOptions options{.wantNew = GetParam().wantNew, .wantModified = true, .wantDeleted = true};
-  try {
-    Find(GetParam().snapshotPath, options);
-    FAIL() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), GetParam().snapshotPath);
-    EXPECT_FALSE(error.Reason().empty());
-  }
+  IoError error = ExpectIoError([&] { Find(GetParam().snapshotPath, options); });
+  EXPECT_EQ(error.Path(), GetParam().snapshotPath);
+  EXPECT_FALSE(error.Reason().empty());
   EXPECT_TRUE(ReportsLeft().empty());
   EXPECT_TRUE(host.statuses.empty()) << "no folder listed, no line read";
 }
@@ -445,6 +443,14 @@ INSTANTIATE_TEST_SUITE_P(Snapshots, UnopenableSnapshotTest,
                                            UnopenableCase{"the folder itself with new", true, "D:\\Snapshots\\"},
                                            UnopenableCase{"the folder itself without new", false, "D:\\Snapshots\\"}),
                          testing::LabelName());
+
+TEST_F(FindChangesTest, LeavesTheSnapshotAsItWas) {
+  Put("a.txt", "a");
+  std::string snapshot = TakeSnapshotOfC();
+  std::string before = testing::ReadBytes(*platform.HostPath(snapshot));
+  Find(snapshot);
+  EXPECT_EQ(testing::ReadBytes(*platform.HostPath(snapshot)), before);
+}
 
 struct WriteFailureCase {
   const char* label;
@@ -458,12 +464,8 @@ TEST_P(ReportWriteFailureTest, AReportThatCannotBeWrittenWholeIsRemoved) {
   std::string snapshot = TakeSnapshotOfC();
   for (int i = 0; i < 20; ++i) Put("new" + std::to_string(i) + ".txt", "n");
   platform.failWritesAfter["Changes Of"] = GetParam().bytesBeforeFailure;
-  try {
-    Find(snapshot);
-    FAIL() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), "D:\\Reports\\Changes Of C on 1962003, 143005.txt");
-  }
+  IoError error = ExpectIoError([&] { Find(snapshot); });
+  EXPECT_EQ(error.Path(), "D:\\Reports\\Changes Of C on 1962003, 143005.txt");
   EXPECT_TRUE(ReportsLeft().empty());
 }
 

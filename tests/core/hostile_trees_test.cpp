@@ -21,6 +21,7 @@
 #include "scan/snapshot_walk.h"
 #include "support/case_names.h"
 #include "support/drive_scene.h"
+#include "support/expect_io_error.h"
 #include "support/fifo_watchdog.h"
 #include "support/scratch_mount.h"
 
@@ -28,6 +29,7 @@ namespace driftmark {
 namespace {
 
 using testing::DriveScene;
+using testing::ExpectIoError;
 using testing::FinishesWithoutHanging;
 using testing::Join;
 using testing::Lines;
@@ -356,14 +358,10 @@ TEST(DescriptorsRunShort, AWalkThatCannotGoOnIsAnErrorNamingTheFolder) {
   Descriptor bottom = MakeChain(scene.drive.Path(), "d", 3, 1);
   RecordingHost snapshotHost;
   DescriptorLimit limit(LimitLeaving(2));  // the snapshot file and one folder
-  try {
-    TakeSnapshot(scene.platform, snapshotHost, "C:\\", "D:\\Snapshots\\");
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path().rfind("C:\\", 0), 0u) << error.Path();
-    EXPECT_EQ(error.Path().back(), '\\') << error.Path();
-    EXPECT_EQ(error.Reason(), std::strerror(EMFILE));
-  }
+  IoError error = ExpectIoError([&] { TakeSnapshot(scene.platform, snapshotHost, "C:\\", "D:\\Snapshots\\"); });
+  EXPECT_EQ(error.Path().rfind("C:\\", 0), 0u) << error.Path();
+  EXPECT_TRUE(error.Path().ends_with('\\')) << error.Path();
+  EXPECT_EQ(error.Reason(), std::strerror(EMFILE));
   EXPECT_EQ(testing::ListingOrder(scene.work.Path() + "/Snapshots"), Lines{});
 }
 

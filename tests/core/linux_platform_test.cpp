@@ -20,6 +20,7 @@
 
 #include "platform/io_error.h"
 #include "support/case_names.h"
+#include "support/expect_io_error.h"
 #include "support/fifo_watchdog.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -28,6 +29,7 @@
 namespace driftmark {
 namespace {
 
+using testing::ExpectIoError;
 using testing::FinishesWithoutHanging;
 using testing::ListingOrder;
 using testing::MakeFifo;
@@ -318,14 +320,11 @@ TEST_P(PlatformFailureTest, ThrowsAnErrorNamingThePathAndTheReason) {
   drive.WriteFile("file.txt", "x");
   drive.MakeFolder("folder");
   MakeFifo(Host("pipe"));
-  try {
-    c.operation(platform);
-    ADD_FAILURE() << c.label << ": no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), c.path) << c.label;
-    EXPECT_EQ(error.Reason(), c.reason) << c.label;
-    EXPECT_EQ(std::string(error.what()), std::string(c.path) + ": " + c.reason) << c.label;
-  }
+  SCOPED_TRACE(c.label);
+  IoError error = ExpectIoError([&] { c.operation(platform); });
+  EXPECT_EQ(error.Path(), c.path) << c.label;
+  EXPECT_EQ(error.Reason(), c.reason) << c.label;
+  EXPECT_EQ(std::string(error.what()), std::string(c.path) + ": " + c.reason) << c.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -360,11 +359,8 @@ TEST_F(LinuxPlatformTest, RefusesAFifoWithoutHanging) {
   for (const char* path : {"C:\\pipe", "C:\\pipelink"}) {
     std::string reason;
     bool inTime = FinishesWithoutHanging({Host("pipe")}, [&] {
-      try {
-        platform.OpenFile(path);
-      } catch (const IoError& error) {
-        reason = error.Path() + ": " + error.Reason();
-      }
+      IoError error = ExpectIoError([&] { platform.OpenFile(path); });
+      reason = error.Path() + ": " + error.Reason();
     });
     EXPECT_TRUE(inTime) << path << " hung on open";
     EXPECT_EQ(reason, std::string(path) + ": not a regular file");
@@ -373,13 +369,9 @@ TEST_F(LinuxPlatformTest, RefusesAFifoWithoutHanging) {
 
 TEST_F(LinuxPlatformTest, RefusesASocket) {
   MakeSocket(Host("sock"));
-  try {
-    platform.OpenFile("C:\\sock");
-    ADD_FAILURE() << "a socket was opened";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), "C:\\sock");
-    EXPECT_FALSE(error.Reason().empty());
-  }
+  IoError error = ExpectIoError([&] { platform.OpenFile("C:\\sock"); });
+  EXPECT_EQ(error.Path(), "C:\\sock");
+  EXPECT_FALSE(error.Reason().empty());
 }
 
 TEST_F(LinuxPlatformTest, CreatedFilesAreEmptiedOrAppendedTo) {
@@ -436,7 +428,7 @@ TEST_F(LinuxPlatformTest, AnswersFreeSpaceForItsDrivesOnly) {
   EXPECT_FALSE(platform.DiskFreeSpace("C:\\"));
 }
 
-TEST(LinuxPlatform, ReadsThisMachinesDrivesClockAndKeyState) {
+TEST(LinuxPlatform, ReadsThisMachinesDrivesAndClock) {
   LinuxPlatform platform;
   std::vector<Drive> drives = platform.Drives();
   ASSERT_FALSE(drives.empty());
@@ -452,12 +444,6 @@ TEST(LinuxPlatform, ReadsThisMachinesDrivesClockAndKeyState) {
   EXPECT_EQ(now.day, expected.day);
   EXPECT_NEAR(now.hour * 3600 + now.minute * 60 + now.second,
               expected.hour * 3600 + expected.minute * 60 + expected.second, 5);
-
-  EXPECT_FALSE(platform.EscapeDown());
-  platform.SetEscapeDown(true);
-  EXPECT_TRUE(platform.EscapeDown());
-  platform.SetEscapeDown(false);
-  EXPECT_FALSE(platform.EscapeDown());
 }
 
 TEST(LinuxPlatform, TellsTheRootOfAnotherFileSystem) {
@@ -587,26 +573,18 @@ TEST_F(WorkingFolderTest, TheDataFolderReachedThroughALinkCanBeListed) {
 TEST_F(WorkingFolderTest, ADataFolderOnNoDriveIsAnErrorNamingIt) {
   platform.executableFolder = nowhere.Path();
   EnvironmentGuard dataHome("XDG_DATA_HOME", (nowhere.Path() + "/data").c_str());
-  try {
-    platform.WorkingFolder();
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), nowhere.Path() + "/data/driftmark");
-    EXPECT_EQ(error.Reason(), "the folder lies on no drive");
-  }
+  IoError error = ExpectIoError([&] { platform.WorkingFolder(); });
+  EXPECT_EQ(error.Path(), nowhere.Path() + "/data/driftmark");
+  EXPECT_EQ(error.Reason(), "the folder lies on no drive");
 }
 
 TEST_F(WorkingFolderTest, ADataFolderThatCannotBeMadeIsAnErrorNamingIt) {
   platform.executableFolder = nowhere.Path();
   std::string file = d.WriteFile("plain-file", "x");
   EnvironmentGuard dataHome("XDG_DATA_HOME", file.c_str());
-  try {
-    platform.WorkingFolder();
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), file + "/driftmark");
-    EXPECT_EQ(error.Reason(), "Not a directory");
-  }
+  IoError error = ExpectIoError([&] { platform.WorkingFolder(); });
+  EXPECT_EQ(error.Path(), file + "/driftmark");
+  EXPECT_EQ(error.Reason(), "Not a directory");
 }
 
 TEST(LocalTimeOf, ConvertsWithTheZoneAndKeepsMilliseconds) {

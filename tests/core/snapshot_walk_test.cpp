@@ -16,6 +16,7 @@
 #include "platform/name_mapping.h"
 #include "snapshot/details_line.h"
 #include "support/case_names.h"
+#include "support/expect_io_error.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -24,6 +25,7 @@
 namespace driftmark {
 namespace {
 
+using testing::ExpectIoError;
 using testing::ListingOrder;
 using testing::ReadLines;
 using testing::RecordingHost;
@@ -258,7 +260,7 @@ TEST_F(SnapshotWalkTest, EscapeHeldWhileTheLastFolderIsListedDeletesTheFile) {
   File("top.txt", "1");
   File("A/a.txt", "1");
   File("A/A1/deep.txt", "1");
-  platform.escapeProbe = [&] { return host.statuses.back() == "Currently scanning: C:\\A\\A1\\"; };
+  host.escapeProbe = [&] { return host.statuses.back() == "Currently scanning: C:\\A\\A1\\"; };
 
   SnapshotOutcome outcome = Take();
 
@@ -277,7 +279,7 @@ TEST_F(SnapshotWalkTest, ACancelEndsTheWalkOnceTheNextFolderIsEntered) {
   File("A/a.txt", "1");
   File("A/A1/deep.txt", "1");
   File("B/b.txt", "1");
-  platform.escapeDown = true;
+  host.escapeDown = true;
 
   SnapshotOutcome outcome = Take();
 
@@ -384,13 +386,9 @@ TEST_F(SnapshotWalkTest, ProgressStopsAtTheEndOfTheBar) {
 TEST_F(SnapshotWalkTest, AWriteThatFailsAtTheEndLeavesNoFile) {
   File("a.txt", "1");
   platform.failWritesAfter["Snap Of C"] = 10;
-  try {
-    Take();
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), kSnapshotPath);
-    EXPECT_EQ(error.Reason(), "No space left on device");
-  }
+  IoError error = ExpectIoError([&] { Take(); });
+  EXPECT_EQ(error.Path(), kSnapshotPath);
+  EXPECT_EQ(error.Reason(), "No space left on device");
   EXPECT_FALSE(SnapshotLeft());
   EXPECT_EQ(host.positions.back(), 1);
   for (const std::string& status : host.statuses) EXPECT_EQ(status.rfind("Finished", 0), std::string::npos) << status;
@@ -422,13 +420,9 @@ TEST_F(SnapshotWalkTest, ASnapshotFileThatCannotBeCreatedIsAnErrorAndWhatHasItsN
   d.MakeFolder("Snapshots");
   std::string link = d.Path() + "/Snapshots/" + kSnapshotName;
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-  try {
-    Take();
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), kSnapshotPath);
-    EXPECT_EQ(error.Reason(), "Too many levels of symbolic links");
-  }
+  IoError error = ExpectIoError([&] { Take(); });
+  EXPECT_EQ(error.Path(), kSnapshotPath);
+  EXPECT_EQ(error.Reason(), "Too many levels of symbolic links");
   struct stat status {};
   EXPECT_EQ(lstat(link.c_str(), &status), 0) << "the link was removed";
   EXPECT_EQ(testing::ReadBytes(target), "the user's own file");
@@ -436,13 +430,9 @@ TEST_F(SnapshotWalkTest, ASnapshotFileThatCannotBeCreatedIsAnErrorAndWhatHasItsN
 
 TEST_F(SnapshotWalkTest, ASnapshotsFolderThatCannotBeMadeIsAnErrorNamingIt) {
   d.WriteFile("Snapshots", "a file where the folder should be");
-  try {
-    Take();
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), "D:\\Snapshots\\");
-    EXPECT_EQ(error.Reason(), "Not a directory");
-  }
+  IoError error = ExpectIoError([&] { Take(); });
+  EXPECT_EQ(error.Path(), "D:\\Snapshots\\");
+  EXPECT_EQ(error.Reason(), "Not a directory");
   EXPECT_EQ(testing::ReadBytes(d.Path() + "/Snapshots"), "a file where the folder should be");
 }
 

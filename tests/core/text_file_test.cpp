@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "platform/io_error.h"
+#include "support/expect_io_error.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 
 namespace driftmark {
 namespace {
 
+using testing::ExpectIoError;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::TestPlatform;
@@ -126,13 +128,9 @@ TEST_F(RealFileTest, AFailedWriteIsAnErrorNamingTheFile) {
   TextWriter writer(platform.CreateFile("C:\\out.txt", false));
   writer.WriteLine("one");
   writer.WriteLine("two");
-  try {
-    writer.Close();
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), "C:\\out.txt");
-    EXPECT_EQ(error.Reason(), "No space left on device");
-  }
+  IoError error = ExpectIoError([&] { writer.Close(); });
+  EXPECT_EQ(error.Path(), "C:\\out.txt");
+  EXPECT_EQ(error.Reason(), "No space left on device");
 }
 
 struct LinesCase {

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "platform/folder.h"
 #include "support/case_names.h"
 #include "support/drive_scene.h"
 
@@ -154,6 +157,40 @@ INSTANTIATE_TEST_SUITE_P(Modes, FolderModeTest,
                                            ModeCase{"passed through not listed", 0111, true},
                                            ModeCase{"listed not passed through", 0444, false}),
                          testing::LabelName());
+
+// Whether a listing gives its names and then its end, not a failure, and stays at its end.
+bool ListsToItsEnd(Folder& folder) {
+  std::string name;
+  Result<ListingStep> step = folder.NextName(name);
+  while (step && *step == ListingStep::kName) step = folder.NextName(name);
+  if (!step || *step != ListingStep::kEnd) return false;
+  Result<ListingStep> again = folder.NextName(name);
+  return again && *again == ListingStep::kEnd;
+}
+
+// Whether the first step of a listing fails, for want of permission.
+bool ListingIsRefused(Folder& folder) {
+  std::string name;
+  Result<ListingStep> step = folder.NextName(name);
+  return !step && step.Error().number == EACCES;
+}
+
+// With real permissions: a folder that can be passed through but not listed says that its
+// listing failed, and why, where a folder that is listed says that its listing ended; what
+// lies in it still answers a look-up.
+TEST(FolderListing, TellsItsEndFromItsFailure) {
+  UnreadableFolderScene scene;
+  ASSERT_EQ(chmod(scene.drive.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod((scene.drive.Path() + "/locked").c_str(), 0111), 0);
+  EXPECT_TRUE(RunUnprivileged([&] {
+    Result<std::unique_ptr<Folder>> open = scene.platform.OpenFolder("C:\\open\\");
+    Result<std::unique_ptr<Folder>> locked = scene.platform.OpenFolder("C:\\locked\\");
+    DirectoryRecord record;
+    if (!open || !ListsToItsEnd(**open) || !locked || !ListingIsRefused(**locked) ||
+        (*locked)->Lookup("a.txt", record) != LookupStatus::kFound)
+      throw std::runtime_error("the listings are not told apart");
+  })) << "a listing that ended, or one that was refused, was taken for the other";
+}
 
 }  // namespace
 }  // namespace driftmark

@@ -13,12 +13,14 @@
 #include "scan/snapshot_walk.h"
 #include "support/case_names.h"
 #include "support/drive_scene.h"
+#include "support/expect_io_error.h"
 #include "support/scratch_mount.h"
 
 namespace driftmark {
 namespace {
 
 using testing::DriveScene;
+using testing::ExpectIoError;
 using testing::Lines;
 using testing::RecordingHost;
 using testing::ScratchMount;
@@ -50,13 +52,9 @@ void TakeEarlierSnapshots(DriveScene& scene) {
 // A snapshot of C: taken now fails, naming the file it was writing and a full disk.
 void ExpectSnapshotFailsForLackOfSpace(DriveScene& scene) {
   RecordingHost host;
-  try {
-    TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + kSnapshotName + ".partial");
-    EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
-  }
+  IoError error = ExpectIoError([&] { TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\"); });
+  EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + kSnapshotName + ".partial");
+  EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
 }
 
 struct FailureCase {
@@ -104,8 +102,8 @@ TEST(CancelledSnapshot, LeavesTheSnapshotOfItsNameAsItWas) {
   TakeEarlierSnapshots(scene);
   std::map<std::string, std::string> before = FilesIn(scene, "Snapshots");
   scene.Put("b.txt", "b");
-  scene.platform.escapeDown = true;
   RecordingHost host;
+  host.escapeDown = true;
   EXPECT_TRUE(TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\").counts.cancelled);
   EXPECT_EQ(FilesIn(scene, "Snapshots"), before);
 }
@@ -144,13 +142,9 @@ TEST_F(FullDiskTest, AReportThatDoesNotFitIsRemovedAndTheNextOneWorks) {
   std::string snapshot = scene.TakeSnapshotOfC();
   std::map<std::string, std::string> snapshots = FilesIn(scene, "Snapshots");
   Grow();
-  try {
-    scene.Find(snapshot);
-    ADD_FAILURE() << "no error";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Path(), "D:\\Reports\\Changes Of C on 1962003, 143005.txt");
-    EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
-  }
+  IoError error = ExpectIoError([&] { scene.Find(snapshot); });
+  EXPECT_EQ(error.Path(), "D:\\Reports\\Changes Of C on 1962003, 143005.txt");
+  EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
   EXPECT_EQ(FilesIn(scene, "Reports"), (std::map<std::string, std::string>{}));
   EXPECT_EQ(FilesIn(scene, "Snapshots"), snapshots);
   Shrink();

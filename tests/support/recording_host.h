@@ -8,7 +8,8 @@
 
 namespace driftmark::testing {
 
-// A scan host without a window: records what a scan shows, and lets a test act at a pump.
+// A scan host without a window: records what a scan shows, holds the Escape key and the
+// stop request as a test sets them, and lets a test act at a pump.
 class RecordingHost : public ScanHost {
  public:
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
@@ -30,6 +31,7 @@ class RecordingHost : public ScanHost {
   }
   bool StopRequested() override { return stopRequested; }
   void SetStopRequested(bool requested) override { stopRequested = requested; }
+  bool EscapeDown() override { return escapeProbe ? escapeProbe() : escapeDown; }
 
   std::vector<std::string> statuses;
   std::vector<int> positions;
@@ -41,6 +43,9 @@ class RecordingHost : public ScanHost {
   int pumps = 0;
   bool stopRequested = false;
   std::function<void()> onPump;
+  bool escapeDown = false;
+  // Asked at every Escape check; may change the state the test is driving.
+  std::function<bool()> escapeProbe;
 };
 
 }  // namespace driftmark::testing

@@ -24,7 +24,7 @@ class ControlledFolder : public Folder {
   ControlledFolder(std::unique_ptr<Folder> folder, std::string path, const TestPlatform& platform)
       : folder_(std::move(folder)), path_(std::move(path)), platform_(platform) {}
 
-  bool NextName(std::string& hostName) override { return folder_->NextName(hostName); }
+  Result<ListingStep> NextName(std::string& hostName) override { return folder_->NextName(hostName); }
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override {
     std::string path = path_ + ProgramName(hostName);
     if (platform_.beforeLookup) platform_.beforeLookup(path);
@@ -33,15 +33,12 @@ class ControlledFolder : public Folder {
       record.mountRoot = true;
     return status;
   }
-  std::unique_ptr<Folder> OpenSubfolder(std::string_view hostName) override {
+  Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) override {
     std::string path = path_ + ProgramName(hostName) + "\\";
-    if (IsBlocked(platform_.blockedFolders, path)) {
-      errno = EACCES;
-      return nullptr;
-    }
-    std::unique_ptr<Folder> folder = folder_->OpenSubfolder(hostName);
-    if (!folder) return nullptr;
-    return std::make_unique<ControlledFolder>(std::move(folder), path, platform_);
+    if (IsBlocked(platform_.blockedFolders, path)) return SystemError{EACCES};
+    Result<std::unique_ptr<Folder>> folder = folder_->OpenSubfolder(hostName);
+    if (!folder) return folder;
+    return std::make_unique<ControlledFolder>(std::move(*folder), path, platform_);
   }
 
  private:
@@ -85,15 +82,12 @@ std::optional<DiskSpace> TestPlatform::DiskFreeSpace(const std::string& driveRoo
   return LinuxPlatform::DiskFreeSpace(driveRoot);
 }
 
-std::unique_ptr<Folder> TestPlatform::OpenFolder(const std::string& folderPath) {
+Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& folderPath) {
   std::string path = WithTrailingSeparator(folderPath);
-  if (IsBlocked(blockedFolders, path)) {
-    errno = EACCES;
-    return nullptr;
-  }
-  std::unique_ptr<Folder> folder = LinuxPlatform::OpenFolder(folderPath);
+  if (IsBlocked(blockedFolders, path)) return SystemError{EACCES};
+  Result<std::unique_ptr<Folder>> folder = LinuxPlatform::OpenFolder(folderPath);
   if (!folder || (blockedFolders.empty() && mountRoots.empty() && !beforeLookup)) return folder;
-  return std::make_unique<ControlledFolder>(std::move(folder), path, *this);
+  return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }
 
 std::unique_ptr<OutputFile> TestPlatform::CreateFile(const std::string& path, bool append) {
@@ -106,8 +100,6 @@ std::unique_ptr<OutputFile> TestPlatform::CreateFile(const std::string& path, bo
 std::string TestPlatform::WorkingFolder() {
   return workingFolder.empty() ? LinuxPlatform::WorkingFolder() : workingFolder;
 }
-
-bool TestPlatform::EscapeDown() { return escapeProbe ? escapeProbe() : escapeDown; }
 
 void TestPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
   opened.emplace_back(path, workingFolder);

@@ -12,8 +12,8 @@
 namespace driftmark::testing {
 
 // The real Linux platform, with what a test must control replaced: the drive table (letters
-// mapped to temporary folders), the clock, free space, the Escape key, the opener, the
-// working folder, and faults (folders that cannot be entered, writes that fail).
+// mapped to temporary folders), the clock, free space, the opener, the working folder, and
+// faults (folders that cannot be entered, writes that fail).
 class TestPlatform : public LinuxPlatform {
  public:
   // Maps a letter to a host folder, with a kind.
@@ -21,21 +21,16 @@ class TestPlatform : public LinuxPlatform {
 
   std::vector<Drive> Drives() override { return drives_; }
   std::optional<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
-  std::unique_ptr<Folder> OpenFolder(const std::string& folderPath) override;
+  Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) override;
   std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) override;
   std::string WorkingFolder() override;
   LocalTime Now() override { return now; }
-  bool EscapeDown() override;
-  void SetEscapeDown(bool down) override { escapeDown = down; }
   void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
 
   LocalTime now{2003, 6, 19, 14, 30, 5, 0};
   // Free space per drive root; a drive missing here gives the real figures of its folder.
   std::map<std::string, DiskSpace> diskSpace;
   std::set<std::string> unanswering;  // drive roots whose free-space query fails
-  bool escapeDown = false;
-  // Asked at every Escape check; may change the state the test is driving.
-  std::function<bool()> escapeProbe;
   std::vector<std::pair<std::string, std::string>> opened;  // (path, working folder)
   std::string workingFolder;  // a program path; empty: the real choice
   // Program paths of folders (with trailing backslash) that cannot be entered or listed, nor

@@ -1,0 +1,31 @@
+#include "scan/status_texts.h"
+
+namespace driftmark {
+namespace {
+
+std::string Joined(std::string_view label, std::string_view path) {
+  std::string text(label);
+  text.append(path);
+  return text;
+}
+
+}  // namespace
+
+std::string CurrentlyScanningText(std::string_view folderPath) { return Joined("Currently scanning: ", folderPath); }
+
+std::string NewFilesText(std::string_view drivePath) { return Joined("New files: ", drivePath); }
+
+std::string ScanText(int scan, std::string_view folderPath) {
+  return Joined(scan == 1 ? "Scan 1: " : "Scan 2: ", folderPath);
+}
+
+std::string FinishedScanningText(std::string_view drivePath) { return Joined("Finished scanning: ", drivePath); }
+
+std::string FinishedScanningText(std::string_view drivePath, std::int64_t folders, std::int64_t files) {
+  return FinishedScanningText(drivePath) + " [" + std::to_string(folders) + " folders, " + std::to_string(files) +
+         " files]";
+}
+
+std::string AbortedScanningText(std::string_view drivePath) { return Joined("Aborted scanning: ", drivePath); }
+
+}  // namespace driftmark

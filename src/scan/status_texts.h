@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace driftmark {
+
+// The status line's texts while a scan runs and after it ends; composed here alone.
+
+// "Currently scanning: C:\a\": the snapshot walk enters a folder.
+std::string CurrentlyScanningText(std::string_view folderPath);
+// "New files: C:\": the walk for new files starts at the drive root.
+std::string NewFilesText(std::string_view drivePath);
+// "Scan 1: C:\a\" or "Scan 2: C:\a\": Find Changes at a folder in its first or second scan
+// of the drive (the walk for new files, when wanted, is the first).
+std::string ScanText(int scan, std::string_view folderPath);
+// "Finished scanning: C:\".
+std::string FinishedScanningText(std::string_view drivePath);
+// "Finished scanning: C:\ [3 folders, 7 files]": with the counts of a walk.
+std::string FinishedScanningText(std::string_view drivePath, std::int64_t folders, std::int64_t files);
+// "Aborted scanning: C:\".
+std::string AbortedScanningText(std::string_view drivePath);
+
+}  // namespace driftmark

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/records.h"
+#include "platform/text_file.h"
+
+namespace driftmark {
+
+// Writes the lines of a snapshot: the drive's used bytes and an empty line, then a block per
+// folder in the order they are begun: its "Directory: " line (after an empty line, but for
+// the first), then its files sorted by name, a "File: " line and a details line each. Only
+// one folder's files are held at a time.
+class SnapshotWriter {
+ public:
+  explicit SnapshotWriter(TextWriter& file);
+
+  void WriteUsedBytes(std::uint64_t usedBytes);
+  // folderPath ends with a backslash.
+  void BeginFolder(const std::string& folderPath);
+  // A file (anything but a folder) of the folder begun last.
+  void AddFile(const DirectoryRecord& record);
+  // Writes the files of the folder begun last.
+  void EndFolder(const std::string& folderPath);
+
+ private:
+  TextWriter& file_;
+  bool anyFolder_ = false;
+  std::vector<DirectoryRecord> files_;
+  std::size_t count_ = 0;  // files_ of the folder begun last
+  std::string line_;
+};
+
+}  // namespace driftmark
