@@ -16,7 +16,7 @@
 #include "app/help_text.h"
 #include "app/reports_panel.h"
 #include "platform/io_error.h"
-#include "platform/program_path.h"
+#include "report/working_folders.h"
 #include "scan/status_texts.h"
 
 namespace driftmark {
@@ -159,9 +159,9 @@ void TDriftmark::FormCreate() {
   } catch (const std::exception& error) {
     ReportError(error);
   }
-  std::string folder = WithTrailingSeparator(platform_.CurrentDirectory());
-  SnapshotDir = folder + "Snapshots\\";
-  ReportDir = folder + "Reports\\";
+  WorkingFolders folders = WorkingFoldersIn(platform_.CurrentDirectory());
+  SnapshotDir = folders.snapshotDir;
+  ReportDir = folders.reportDir;
   try {
     // A folder that cannot be made is reported here, where it happens.
     for (const std::string* dir : {&SnapshotDir, &ReportDir})

@@ -7,7 +7,9 @@
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "report/change_list.h"
+#include "report/deleted_section.h"
 #include "report/entry_writers.h"
+#include "report/report_file.h"
 #include "report/report_header.h"
 #include "report/report_section.h"
 #include "scan/cancel_poll.h"
@@ -119,8 +121,9 @@ bool LookUpAgain(PathResolver& resolver, std::string_view path, DirectoryRecord&
   return false;
 }
 
-void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& options, LengthBuckets* current,
-                   const Findings& findings) {
+ChangeCounts WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& options,
+                           LengthBuckets* current, const Findings& findings) {
+  ChangeCounts counts;
   DirectoryRecord record;
   if (options.wantNew) {
     current->Gather();
@@ -129,7 +132,7 @@ void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& 
     current->ForEachEntry(1, [&](std::string_view path) {
       if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report)) WriteNewFileEntry(record, report);
     });
-    section.End();
+    counts.newEntries = section.End();
   }
   if (options.wantModified) {
     ReportSection section(report, "Modified Files");
@@ -138,15 +141,10 @@ void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& 
       if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report))
         WriteModifiedFileEntry(record, report, details);
     });
-    section.End();
+    counts.modifiedEntries = section.End();
   }
-  if (options.wantDeleted) {
-    ReportSection section(report, "Deleted Files/Directories");
-    findings.deleted.ForEach([&](std::string_view path, std::string_view details) {
-      if (section.BeginEntry(path)) WriteDeletedFileEntry(report, details);
-    });
-    section.End();
-  }
+  if (options.wantDeleted) counts.deletedEntries = WriteDeletedSection(report, findings.deleted);
+  return counts;
 }
 
 // The used bytes that the snapshot recorded, once its third line shows it is of this drive:
@@ -160,46 +158,41 @@ std::uint64_t RecordedUsedBytes(Platform& platform, const FindChangesJob& job) {
 }
 
 // Everything after the header: the optional index of the drive, the comparison, the sections.
-bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, const std::string& reportPath,
-                      std::uint64_t recordedUsed) {
-  // Both files are opened before the drive is walked: one that cannot be opened fails the pass
-  // before any folder is listed.
-  TextWriter report(platform.CreateFile(reportPath, true));
+ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, TextWriter& report,
+                                std::uint64_t recordedUsed) {
+  // The snapshot is opened before the drive is walked: one that cannot be opened fails the
+  // pass before any folder is listed.
   SnapshotLines snapshot(platform.OpenFile(job.snapshotPath), job.snapshotPath);
+  ChangesWritten written;
   std::optional<LengthBuckets> current;
   if (job.options.wantNew) {
     current.emplace();
-    IndexCurrentState(platform, host, job.drivePath, *current);
+    written.walked = IndexCurrentState(platform, host, job.drivePath, *current);
   }
   LengthBuckets* index = current ? &*current : nullptr;
   Findings findings = SnapshotComparison(platform, host, job, index).Run(snapshot, recordedUsed);
-  if (!findings.cancelled) WriteSections(platform, report, job.options, index, findings);
-  report.Close();
-  return findings.cancelled;
+  written.cancelled = findings.cancelled;
+  if (!written.cancelled) written.counts = WriteSections(platform, report, job.options, index, findings);
+  return written;
 }
 
 }  // namespace
 
+ChangesWritten WriteChangesReport(Platform& platform, ScanHost& host, const FindChangesJob& job,
+                                  const LocalTime& today, TextWriter& report) {
+  WriteReportHeader(report, job.drivePath, ShortDateText(today), job.snapshotName);
+  return CompareAndReport(platform, host, job, report, RecordedUsedBytes(platform, job));
+}
+
 FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindChangesJob& job) {
   host.SetStopRequested(false);
-  std::string reportDir = WithTrailingSeparator(job.reportDir);
-  if (!platform.DirectoryExists(reportDir)) platform.CreateDirectory(reportDir);
   LocalTime now = platform.Now();
   FindChangesOutcome outcome;
-  outcome.reportPath = reportDir + ReportName(job.drivePath.empty() ? '-' : job.drivePath[0], now);
-  TextWriter header(platform.CreateFile(outcome.reportPath, false));
-  try {
-    WriteReportHeader(header, job.drivePath, ShortDateText(now), job.snapshotName);
-    header.Close();
-    std::uint64_t recordedUsed = RecordedUsedBytes(platform, job);
-    outcome.cancelled = CompareAndReport(platform, host, job, outcome.reportPath, recordedUsed);
-  } catch (const IoError&) {
-    // A report cut short, or one with its header only, would pass for a complete or a
-    // cancelled one.
-    platform.DeleteFile(outcome.reportPath);
-    host.SetProgressPosition(1);
-    throw;
-  }
+  ChangesWritten& written = outcome;
+  std::string reportPath = NewReportPath(platform, job.reportDir, job.drivePath, now);
+  outcome.reportPath = WriteReportFile(platform, host, reportPath, [&](TextWriter& report) {
+    written = WriteChangesReport(platform, host, job, now, report);
+  });
   host.ShowStatus(FinishedScanningText(job.drivePath));
   host.SetProgressPosition(1);
   if (outcome.cancelled) host.ShowStatus(AbortedScanningText(job.drivePath));

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/text_file.h"
+#include "report/change_counts.h"
 #include "scan/scan_host.h"
 
 namespace driftmark {
@@ -19,9 +21,8 @@ struct FindChangesJob {
   ChangeOptions options;
 };
 
-struct FindChangesOutcome {
+struct FindChangesOutcome : ChangesWritten {
   std::string reportPath;
-  bool cancelled = false;  // the report then holds its header only
 };
 
 // Compares the drive with a snapshot and writes a report of what is new, modified and
@@ -37,5 +38,11 @@ struct FindChangesOutcome {
 // longer than any snapshot does, or was cut short in a line; a report that was begun is
 // removed then.
 FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindChangesJob& job);
+
+// The same pass into a report that the caller opened (a file of its choice, standard output),
+// its title dated today; job.reportDir is not used. Leaves the stop request, the status and
+// the progress as the pass left them, and the report as written so far when it throws.
+ChangesWritten WriteChangesReport(Platform& platform, ScanHost& host, const FindChangesJob& job,
+                                  const LocalTime& today, TextWriter& report);
 
 }  // namespace driftmark

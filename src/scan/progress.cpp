@@ -13,6 +13,7 @@ ProgressMeter::ProgressMeter(ScanHost& host, std::uint64_t byteTotal, int percen
       percentOffset_(percentOffset) {}
 
 void ProgressMeter::Advance(std::uint64_t bytes) {
+  host_.EntryScanned();
   total_ += bytes;
   int position = static_cast<int>(std::clamp<std::uint64_t>(total_ / step_, 1, kUnits));
   if (position != position_) {

@@ -15,6 +15,7 @@ class ProgressMeter {
   // The percentage shown is position / percentDivisor + percentOffset.
   ProgressMeter(ScanHost& host, std::uint64_t byteTotal, int percentDivisor, int percentOffset = 0);
 
+  // One entry scanned, of the given size.
   void Advance(std::uint64_t bytes);
 
  private:

@@ -25,6 +25,9 @@ class SnapshotLines {
   bool Next(std::string& line);
   // The line just read is given again by the next call of Next.
   void HandBack(std::string& line);
+  // The details line that follows a file's entry line. One that is missing reads as empty;
+  // where an entry line stands in its place, that line is handed back, to be read next.
+  void NextDetails(std::string& details);
 
  private:
   class EndWatch;
