@@ -81,7 +81,7 @@ class Session {
           drivePath = outcome.drivePath;
           return ChangesWritten(outcome);
         });
-    return Conclude("diff", drivePath.empty() ? '-' : drivePath[0], report);
+    return Conclude("diff", drivePath[0], report);
   }
 
   // Ends the command with a message on standard error and the exit status for trouble.
