@@ -8,8 +8,6 @@
 namespace driftmark {
 namespace {
 
-constexpr const char* kProgram = "driftmark-cli";
-
 constexpr const char* kExamples = R"(Examples:
   driftmark-cli snapshot C:                  take a snapshot of the root file system
   driftmark-cli changes /mnt/data || notify  compare the drive of /mnt/data with its newest snapshot
@@ -38,7 +36,8 @@ void AddOutputOptions(CLI::App& command, Request& request, bool reports) {
 
 void DescribeCommands(CLI::App& app, Request& request) {
   app.require_subcommand(1);
-  app.set_version_flag("--version", std::string(kProgram) + " " + DRIFTMARK_VERSION, "Print the version and exit");
+  app.set_version_flag("--version", std::string(kProgramName) + " " + DRIFTMARK_VERSION,
+                       "Print the version and exit");
   app.footer(kExamples);
 
   app.add_subcommand("drives", "List the drives: letter, mount point, file system, kind, used and free bytes")
@@ -73,7 +72,7 @@ void DescribeCommands(CLI::App& app, Request& request) {
 std::string Usage(const CLI::App& app) {
   std::vector<const CLI::App*> chosen = app.get_subcommands({});
   const CLI::App* command = &app;
-  std::string name = kProgram;
+  std::string name = kProgramName;
   for (const CLI::App* candidate : chosen)
     if (candidate->parsed()) {
       command = candidate;
@@ -84,7 +83,7 @@ std::string Usage(const CLI::App& app) {
 }
 
 int BadUsage(const CLI::App& app, Console& console, const std::string& problem) {
-  console.err << kProgram << ": " << problem << '\n' << Usage(app);
+  console.err << kProgramName << ": " << problem << '\n' << Usage(app);
   return kTrouble;
 }
 
@@ -95,7 +94,7 @@ int RunCommandLine(int argc, const char* const* argv, Platform& platform, Consol
   Request request;
   CLI::App app("Records a drive's file tree in snapshot files, and reports the files and folders that are new, "
                "modified or deleted since.",
-               kProgram);
+               kProgramName);
   DescribeCommands(app, request);
   try {
     app.parse(argc, argv);

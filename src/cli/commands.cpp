@@ -24,8 +24,6 @@
 namespace driftmark {
 namespace {
 
-constexpr const char* kProgram = "driftmark-cli";
-
 // One run of a command: what it was asked, where it writes, and how it ends.
 class Session {
  public:
@@ -87,7 +85,7 @@ class Session {
   // Ends the command with a message on standard error and the exit status for trouble.
   int Trouble(const std::string& message) {
     host_.Erase();
-    console_.err << kProgram << ": " << TerminalSafe(message) << '\n';
+    console_.err << kProgramName << ": " << TerminalSafe(message) << '\n';
     return kTrouble;
   }
 
@@ -122,7 +120,7 @@ class Session {
     std::string newest = ListDriveSnapshots(platform_, folder, drive.Root()).newest;
     if (newest.empty())
       throw CommandError("no snapshot of " + std::string(1, drive.letter) + ": in " + HostPathOf(platform_, folder) +
-                         "; take one with: " + kProgram + " snapshot " + drive.letter + ":");
+                         "; take one with: " + kProgramName + " snapshot " + drive.letter + ":");
     return folder + newest;
   }
 

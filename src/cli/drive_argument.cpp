@@ -14,7 +14,8 @@ constexpr const char* kListHint = " (driftmark-cli drives lists the drives)";
 
 // The letter that "D", "D:" or "D:\" names, in upper case; null for anything else.
 std::optional<char> LetterOf(const std::string& argument) {
-  bool letterForm = !argument.empty() && argument.size() <= 3 && std::isalpha(static_cast<unsigned char>(argument[0])) &&
+  bool letterForm = !argument.empty() && argument.size() <= 3 &&
+                    std::isalpha(static_cast<unsigned char>(argument[0])) &&
                     (argument.size() < 2 || argument[1] == ':') && (argument.size() < 3 || argument[2] == '\\');
   if (!letterForm) return std::nullopt;
   return static_cast<char>(std::toupper(static_cast<unsigned char>(argument[0])));

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/escaped_text.h"
+
 namespace driftmark {
 namespace {
 
@@ -20,15 +22,9 @@ std::string KindName(DriveKind kind) {
   return "fixed";
 }
 
-std::string Escaped(const std::string& mountPoint) {
-  std::string escaped;
-  for (char c : mountPoint) {
-    if (c == '\t') escaped += "\\011";
-    else if (c == '\n') escaped += "\\012";
-    else if (c == '\\') escaped += "\\134";
-    else escaped += c;
-  }
-  return escaped;
+// As /proc/mounts writes them, so that a mount point stays in its field and on its line.
+std::string MountPointText(const std::string& mountPoint) {
+  return EscapedText(mountPoint, {{'\t', "\\011"}, {'\n', "\\012"}, {'\\', "\\134"}});
 }
 
 }  // namespace
@@ -36,8 +32,8 @@ std::string Escaped(const std::string& mountPoint) {
 void ListDrives(Platform& platform, std::ostream& out) {
   for (const Drive& drive : platform.Drives()) {
     std::optional<DiskSpace> space = platform.DiskFreeSpace(drive.Root());
-    out << drive.letter << ":\t" << Escaped(drive.mountPoint) << '\t' << drive.fileSystem << '\t' << KindName(drive.kind)
-        << '\t' << (space ? std::to_string(space->Used()) : "-") << '\t'
+    out << drive.letter << ":\t" << MountPointText(drive.mountPoint) << '\t' << drive.fileSystem << '\t'
+        << KindName(drive.kind) << '\t' << (space ? std::to_string(space->Used()) : "-") << '\t'
         << (space ? std::to_string(space->freeToCaller) : "-") << '\n';
   }
   out.flush();

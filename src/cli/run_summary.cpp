@@ -3,19 +3,14 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "cli/escaped_text.h"
+
 namespace driftmark {
 namespace {
 
 // A label's value with backslash, double quote and line feed escaped, as the format asks.
 std::string LabelValue(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    if (c == '\\') escaped += "\\\\";
-    else if (c == '"') escaped += "\\\"";
-    else if (c == '\n') escaped += "\\n";
-    else escaped += c;
-  }
-  return escaped;
+  return EscapedText(text, {{'\\', "\\\\"}, {'"', "\\\""}, {'\n', "\\n"}});
 }
 
 // Decimal with three places, whatever the locale.
@@ -52,7 +47,8 @@ nlohmann::ordered_json CountOrNull(std::optional<std::int64_t> count) {
 
 std::string MetricsText(const RunSummary& summary) {
   Exposition metrics(summary);
-  metrics.Gauge("driftmark_new_entries", "Files and folders that the last run listed as new.", summary.counts.newEntries);
+  metrics.Gauge("driftmark_new_entries", "Files and folders that the last run listed as new.",
+                summary.counts.newEntries);
   metrics.Gauge("driftmark_modified_entries", "Files that the last run listed as modified.",
                 summary.counts.modifiedEntries);
   metrics.Gauge("driftmark_deleted_entries", "Files and folders that the last run listed as deleted.",

@@ -41,9 +41,10 @@ TEST_F(ChangesCommandTest, ChangesFoundExitOneAndAreReported) {
   CliRun run = Cli({"changes", "C:"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, ReportHost() + "\n");
-  EXPECT_EQ(scene.LinesOf(std::string("D:\\Reports\\") + kReportName),
-            Join({scene.Header(snapshot), Section("New Files", scene.NewEntry("C:\\new.txt")), Section("Modified Files"),
-                  Section("Deleted Files/Directories", scene.DeletedEntry("C:\\gone.txt", gone))}));
+  EXPECT_EQ(
+      scene.LinesOf(std::string("D:\\Reports\\") + kReportName),
+      Join({scene.Header(snapshot), Section("New Files", scene.NewEntry("C:\\new.txt")), Section("Modified Files"),
+            Section("Deleted Files/Directories", scene.DeletedEntry("C:\\gone.txt", gone))}));
 }
 
 // Only the wanted sections are written, and only their entries count for the exit status.
@@ -55,8 +56,7 @@ TEST_F(ChangesCommandTest, OnlyTheWantedSectionsCount) {
 
   CliRun newAndDeleted = Cli({"changes", "C:", "--new", "--deleted", "--json"});
   EXPECT_EQ(newAndDeleted.status, 1);
-  EXPECT_EQ(newAndDeleted.out,
-            "{\"report\":\"" + ReportHost() + "\",\"new\":1,\"modified\":null,\"deleted\":1}\n");
+  EXPECT_EQ(newAndDeleted.out, "{\"report\":\"" + ReportHost() + "\",\"new\":1,\"modified\":null,\"deleted\":1}\n");
 }
 
 // The report in the Reports folder, in another folder, in a file of the user's and on
@@ -115,8 +115,8 @@ TEST_F(ChangesCommandTest, ACancelledPassLeavesNoReport) {
     if (path == "C:\\sub\\late.txt") cancel = true;
   };
   std::string file = scene.work.Path() + "/mine.txt";
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"changes", "C:"},
-                                                    std::vector<std::string>{"changes", "C:", "-o", file}}) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"changes", "C:"}, std::vector<std::string>{"changes", "C:", "-o", file}}) {
     cancel = false;
     CliRun run = Cli(arguments);
     EXPECT_EQ(run.status, 2);

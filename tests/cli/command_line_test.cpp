@@ -40,7 +40,8 @@ TEST_P(BadArgumentsTest, TellTheProblemAndTheUsageAndDoNothing) {
   EXPECT_EQ(run.out, "");
   Lines err = LinesOfText(run.err);
   std::smatch match;
-  std::regex problem(std::string("driftmark-cli: ") + GetParam().problem + "\n" + GetParam().usage + "\nRun '.*--help' for more information.\n");
+  std::regex problem(std::string("driftmark-cli: ") + GetParam().problem + "\n" + GetParam().usage +
+                     "\nRun '.*--help' for more information.\n");
   EXPECT_TRUE(std::regex_match(run.err, match, problem)) << run.err;
   EXPECT_TRUE(FilesIn("").empty()) << "no working folder made";
 }
@@ -49,19 +50,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadArgumentsTest,
     ::testing::Values(
         BadArguments{"NoCommand", {}, "A subcommand is required", "Usage: driftmark-cli \\[OPTIONS\\] SUBCOMMAND"},
-        BadArguments{"UnknownCommand", {"snap", "C:"}, "no such command: snap",
-                     "Usage: driftmark-cli \\[OPTIONS\\] SUBCOMMAND"},
-        BadArguments{"UnknownOption", {"snapshot", "C:", "--bogus"}, "The following argument was not expected: --bogus",
+        BadArguments{
+            "UnknownCommand", {"snap", "C:"}, "no such command: snap", "Usage: driftmark-cli \\[OPTIONS\\] SUBCOMMAND"},
+        BadArguments{"UnknownOption",
+                     {"snapshot", "C:", "--bogus"},
+                     "The following argument was not expected: --bogus",
                      "Usage: driftmark-cli snapshot \\[OPTIONS\\] DRIVE"},
         BadArguments{"NoDrive", {"changes"}, "DRIVE is required", "Usage: driftmark-cli changes \\[OPTIONS\\] DRIVE"},
-        BadArguments{"OneSnapshot", {"diff", "old.txt"}, "NEW is required",
-                     "Usage: driftmark-cli diff \\[OPTIONS\\] OLD NEW"},
-        BadArguments{"DirAndOutput", {"changes", "C:", "--dir", "x", "-o", "y"}, "--dir excludes --output",
+        BadArguments{
+            "OneSnapshot", {"diff", "old.txt"}, "NEW is required", "Usage: driftmark-cli diff \\[OPTIONS\\] OLD NEW"},
+        BadArguments{"DirAndOutput",
+                     {"changes", "C:", "--dir", "x", "-o", "y"},
+                     "--dir excludes --output",
                      "Usage: driftmark-cli changes \\[OPTIONS\\] DRIVE"},
-        BadArguments{"JsonOnStandardOutput", {"diff", "a", "b", "--json", "-o", "-"},
+        BadArguments{"JsonOnStandardOutput",
+                     {"diff", "a", "b", "--json", "-o", "-"},
                      "--json and -o - both write to standard output: choose one",
                      "Usage: driftmark-cli diff \\[OPTIONS\\] OLD NEW"},
-        BadArguments{"OutputForASnapshot", {"snapshot", "C:", "-o", "x"}, ".*-o.*", "Usage: driftmark-cli snapshot \\[OPTIONS\\] DRIVE"}),
+        BadArguments{"OutputForASnapshot",
+                     {"snapshot", "C:", "-o", "x"},
+                     ".*-o.*",
+                     "Usage: driftmark-cli snapshot \\[OPTIONS\\] DRIVE"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -40,9 +40,12 @@ class DiffCommandTest : public CliTest {
 };
 
 // Everything after the three header lines.
-Lines Sections(const Lines& report) { return Lines(report.begin() + std::min<std::size_t>(3, report.size()), report.end()); }
+Lines Sections(const Lines& report) {
+  return Lines(report.begin() + std::min<std::size_t>(3, report.size()), report.end());
+}
 
-class DiffAgainstChangesTest : public DiffCommandTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+class DiffAgainstChangesTest : public DiffCommandTest,
+                               public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(DiffAgainstChangesTest, ListsExactlyWhatFindChangesLists) {
   std::vector<std::string> changesArguments{"changes", "C:", "--snapshot", Host(older), "-o", "-"};
@@ -76,9 +79,9 @@ TEST_F(DiffCommandTest, TheReportNamesTheNewerSnapshotsDayAndTheOlderOnesFile) {
   EXPECT_EQ(report[0], std::string(title.size(), '-'));
   EXPECT_EQ(report[1], title);
   // Where Find Changes shows a file's values now, the newer snapshot's are shown.
-  Lines modified = Section("Modified Files", {"C:\\grows.txt",
-                                              std::string(20, ' ') + "Old File Size: 5 [-----A---] New File Size: 10 [-----A---]",
-                                              ""});
+  Lines modified = Section(
+      "Modified Files",
+      {"C:\\grows.txt", std::string(20, ' ') + "Old File Size: 5 [-----A---] New File Size: 10 [-----A---]", ""});
   EXPECT_NE(std::search(report.begin(), report.end(), modified.begin(), modified.end()), report.end());
 }
 
@@ -93,35 +96,42 @@ struct BadPair {
   const char* name;
   std::string olderBytes;  // "" for a real snapshot of C:
   std::string newerBytes;
-  std::string problem;     // after "driftmark-cli: " and the file's path
-  bool olderNamed;         // the problem is with the older file
+  std::string problem;  // after "driftmark-cli: " and the file's path
+  bool olderNamed;      // the problem is with the older file
 };
 
 class BadPairTest : public DiffCommandTest, public ::testing::WithParamInterface<BadPair> {};
 
 TEST_P(BadPairTest, IsAnErrorNamingTheFileAndLeavesNoReport) {
-  std::string olderPath = GetParam().olderBytes.empty() ? Host(older) : scene.work.WriteFile("a.txt", GetParam().olderBytes);
-  std::string newerPath = GetParam().newerBytes.empty() ? Host(newer) : scene.work.WriteFile("b.txt", GetParam().newerBytes);
+  std::string olderPath =
+      GetParam().olderBytes.empty() ? Host(older) : scene.work.WriteFile("a.txt", GetParam().olderBytes);
+  std::string newerPath =
+      GetParam().newerBytes.empty() ? Host(newer) : scene.work.WriteFile("b.txt", GetParam().newerBytes);
   CliRun run = Cli({"diff", olderPath, newerPath});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "driftmark-cli: " + (GetParam().olderNamed ? olderPath : newerPath) + ": " + GetParam().problem + "\n");
+  EXPECT_EQ(run.err,
+            "driftmark-cli: " + (GetParam().olderNamed ? olderPath : newerPath) + ": " + GetParam().problem + "\n");
   EXPECT_TRUE(FilesIn("Reports").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadPairTest,
-    ::testing::Values(
-        BadPair{"OtherDrive", "", "1\r\n\r\nDirectory: D:\\\r\n", "a snapshot of D:\\, not of C:\\ as the older one is", false},
-        BadPair{"NoSnapshot", "hello\r\n", "", "no snapshot: its third line does not read \"Directory: \" and the root of a drive", true},
-        BadPair{"CutShort", "", "1\r\n\r\nDirectory: C:\\\r\nFile: C:\\a", "its last line has no line end: the snapshot was cut short", false}),
+    ::testing::Values(BadPair{"OtherDrive", "", "1\r\n\r\nDirectory: D:\\\r\n",
+                              "a snapshot of D:\\, not of C:\\ as the older one is", false},
+                      BadPair{"NoSnapshot", "hello\r\n", "",
+                              "no snapshot: its third line does not read \"Directory: \" and the root of a drive",
+                              true},
+                      BadPair{"CutShort", "", "1\r\n\r\nDirectory: C:\\\r\nFile: C:\\a",
+                              "its last line has no line end: the snapshot was cut short", false}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DiffCommandTest, AReportIsNeverWrittenOverASnapshotItIsMadeFrom) {
   std::string newerBytes = ReadBytes(Host(newer));
   CliRun diff = Cli({"diff", Host(older), Host(newer), "-o", Host(newer)});
   EXPECT_EQ(diff.status, 2);
-  EXPECT_EQ(diff.err, "driftmark-cli: " + Host(newer) + ": the report would be written over a snapshot it is made from\n");
+  EXPECT_EQ(diff.err,
+            "driftmark-cli: " + Host(newer) + ": the report would be written over a snapshot it is made from\n");
   CliRun changes = Cli({"changes", "C:", "--snapshot", Host(newer), "-o", Host(newer)});
   EXPECT_EQ(changes.status, 2);
   EXPECT_EQ(ReadBytes(Host(newer)), newerBytes);

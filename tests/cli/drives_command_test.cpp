@@ -11,8 +11,8 @@ TEST_F(DrivesCommandTest, ListsEveryDriveOnALineOfItsOwn) {
   scene.platform.unanswering.insert("E:\\");
   CliRun run = Cli({"drives"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "C:\t" + scene.drive.Path() + "\ttestfs\tfixed\t1000000\t0\n" +  //
-                         "D:\t" + scene.work.Path() + "\ttestfs\tfixed\t750\t250\n" +     //
+  EXPECT_EQ(run.out, "C:\t" + scene.drive.Path() + "\ttestfs\tfixed\t1000000\t0\n" +   //
+                         "D:\t" + scene.work.Path() + "\ttestfs\tfixed\t750\t250\n" +  //
                          "E:\t/mnt/a\\011b\\134c\ttestfs\tremovable\t-\t-\n");
   EXPECT_EQ(run.err, "");
 }

@@ -10,7 +10,8 @@ namespace {
 using MetricsTest = CliTest;
 
 // The lines of a gauge, its value a regular expression.
-std::string Gauge(const std::string& name, const std::string& help, const std::string& labels, const std::string& value) {
+std::string Gauge(const std::string& name, const std::string& help, const std::string& labels,
+                  const std::string& value) {
   return "# HELP " + name + " " + help + "\n# TYPE " + name + " gauge\n" + name + labels + " " + value + "\n";
 }
 
@@ -27,7 +28,8 @@ TEST_F(MetricsTest, AChangesRunWritesEveryNumberLabelledWithTheDrive) {
       Gauge("driftmark_modified_entries", "Files that the last run listed as modified\\.", labels, "0") +
       Gauge("driftmark_deleted_entries", "Files and folders that the last run listed as deleted\\.", labels, "0") +
       Gauge("driftmark_walked_files", "Files that the last run found on the drive\\.", labels, "2") +
-      Gauge("driftmark_walked_folders", "Folders that the last run found on the drive, its root included\\.", labels, "2") +
+      Gauge("driftmark_walked_folders", "Folders that the last run found on the drive, its root included\\.", labels,
+            "2") +
       Gauge("driftmark_scan_duration_seconds", "How long the last run's scan took\\.", labels, "[0-9]+\\.[0-9]{3}") +
       Gauge("driftmark_scan_end_timestamp_seconds", "When the last run's scan ended, in seconds since 1970\\.", labels,
             "1[0-9]{9}\\.[0-9]{3}");
@@ -64,7 +66,8 @@ TEST_F(MetricsTest, AMountPointIsEscapedAsTheFormatAsks) {
 TEST_F(MetricsTest, JsonKeepsEveryPathOnOneLine) {
   EXPECT_EQ(JsonSummary("/r/a \"b\"\n.txt", {.newEntries = 2, .modifiedEntries = 0, .deletedEntries = std::nullopt}),
             "{\"report\":\"/r/a \\\"b\\\"\\n.txt\",\"new\":2,\"modified\":0,\"deleted\":null}");
-  EXPECT_EQ(JsonSummary("/r/\xff.txt", {}), "{\"report\":\"/r/\xef\xbf\xbd.txt\",\"new\":null,\"modified\":null,\"deleted\":null}");
+  EXPECT_EQ(JsonSummary("/r/\xff.txt", {}),
+            "{\"report\":\"/r/\xef\xbf\xbd.txt\",\"new\":null,\"modified\":null,\"deleted\":null}");
 }
 
 }  // namespace

@@ -18,23 +18,31 @@ class TerminalSafeTest : public ::testing::TestWithParam<SafeText> {};
 
 TEST_P(TerminalSafeTest, ShowsPrintableCharactersOnly) { EXPECT_EQ(TerminalSafe(GetParam().text), GetParam().shown); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TerminalSafeTest,
-    ::testing::Values(SafeText{"Plain", "C:\\a b\\", "C:\\a b\\"},
-                      SafeText{"Utf8", "C:\\caf\xc3\xa9\\\xe2\x82\xac\xf0\x9f\x98\x80", "C:\\caf\xc3\xa9\\\xe2\x82\xac\xf0\x9f\x98\x80"},
-                      SafeText{"MappedControlByte", "C:\\a\xef\x80\x8a" "b", "C:\\a\xef\x80\x8a" "b"},
-                      SafeText{"Escape", "\x1b[2J\x07", "?[2J?"},
-                      SafeText{"C1Control", "a\xc2\x9b" "31m", "a??31m"},
-                      SafeText{"BrokenSequences", "\xff\xe2\x82 \xc0\xaf", "??? ??"},
-                      SafeText{"Surrogate", "\xed\xa0\x80", "???"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalSafeTest,
+                         ::testing::Values(SafeText{"Plain", "C:\\a b\\", "C:\\a b\\"},
+                                           SafeText{"Utf8", "C:\\caf\xc3\xa9\\\xe2\x82\xac\xf0\x9f\x98\x80",
+                                                    "C:\\caf\xc3\xa9\\\xe2\x82\xac\xf0\x9f\x98\x80"},
+                                           SafeText{"MappedControlByte",
+                                                    "C:\\a\xef\x80\x8a"
+                                                    "b",
+                                                    "C:\\a\xef\x80\x8a"
+                                                    "b"},
+                                           SafeText{"Escape", "\x1b[2J\x07", "?[2J?"},
+                                           SafeText{"C1Control",
+                                                    "a\xc2\x9b"
+                                                    "31m",
+                                                    "a??31m"},
+                                           SafeText{"BrokenSequences", "\xff\xe2\x82 \xc0\xaf", "??? ??"},
+                                           SafeText{"Surrogate", "\xed\xa0\x80", "???"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ProgressLineTest, FitsTheTerminalKeepingTheFoldersEnd) {
   EXPECT_EQ(ProgressLine(42, 1234, "Currently scanning: C:\\a\\", 80),
             "[########------------]  42%  1234 files/s  Currently scanning: C:\\a\\");
   EXPECT_EQ(ProgressLine(100, 0, "Scan 2: C:\\very\\long\\folder\\", 50),
             "[####################] 100%  0 files/s  ...older\\");
-  EXPECT_EQ(ProgressLine(5, 7, "Scan 1: C:\\\x1b[2J\\", 80), "[#-------------------]   5%  7 files/s  Scan 1: C:\\?[2J\\");
+  EXPECT_EQ(ProgressLine(5, 7, "Scan 1: C:\\\x1b[2J\\", 80),
+            "[#-------------------]   5%  7 files/s  Scan 1: C:\\?[2J\\");
 }
 
 // Drawn on a terminal only, not within the first tenth of a second, and erased at the end.

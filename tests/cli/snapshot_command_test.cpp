@@ -43,8 +43,7 @@ TEST_P(DriveFormTest, TakesTheSnapshotIntoSnapshotsAndPrintsItsPath) {
   EXPECT_EQ(lines[7], "File: C:\\sub\\b.txt");
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, DriveFormTest,
-                         ::testing::Values("C:", "C:\\", "c", "c:", "root", "subfolder", "file"),
+INSTANTIATE_TEST_SUITE_P(Forms, DriveFormTest, ::testing::Values("C:", "C:\\", "c", "c:", "root", "subfolder", "file"),
                          [](const auto& info) {
                            std::string name;
                            for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
