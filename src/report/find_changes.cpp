@@ -49,12 +49,13 @@ class SnapshotComparison {
   SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current)
       : host_(host), job_(job), current_(current), resolver_(platform) {}
 
-  // recordedUsed, the drive's used bytes when the snapshot was taken, sets the progress step.
-  Findings Run(SnapshotLines& reader, std::uint64_t recordedUsed) {
+  // The progress moves with the position in the snapshot, of snapshotBytes in all: the work
+  // done, where the sizes that it records would race ahead past sparse files.
+  Findings Run(SnapshotLines& reader, std::uint64_t snapshotBytes) {
     host_.SetProgressRange(1, ProgressMeter::kUnits);
     host_.SetProgressPosition(1);
     bool wantNew = job_.options.wantNew;
-    ProgressMeter progress(host_, recordedUsed, wantNew ? 100 : 50, wantNew ? 50 : 0);
+    ProgressMeter progress(host_, snapshotBytes, wantNew ? 100 : 50, wantNew ? 50 : 0);
     CancelPoll poll(host_);
     std::string line;
     while (reader.Next(line)) {
@@ -66,10 +67,10 @@ class SnapshotComparison {
       EntryKind kind = ClassifyLine(line, path);
       if (kind == EntryKind::kFile) {
         CompareFile(path, reader);
-        progress.Advance(SizeFromDetails(details_));
       } else if (kind == EntryKind::kFolder) {
         CompareFolder(path);
       }
+      progress.Reach(reader.Position());
     }
     return std::move(findings_);
   }
@@ -149,30 +150,29 @@ void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& 
   }
 }
 
-// The used bytes that the snapshot recorded, once its third line shows it is of this drive:
-// a file of another drive, or none at all, would list every file of the drive as new.
-std::uint64_t RecordedUsedBytes(Platform& platform, const FindChangesJob& job) {
+// That the snapshot's third line shows it is of this drive: a file of another drive, or none
+// at all, would list every file of the drive as new.
+void CheckSnapshotOfDrive(Platform& platform, const FindChangesJob& job) {
   std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(job.snapshotPath), 3);
   if (!RecordsDrive(lines[2], job.drivePath))
     throw IoError(job.snapshotPath, "not a snapshot of " + job.drivePath + ": its third line does not read \"" +
                                         std::string(kFolderLabel) + job.drivePath + "\"");
-  return LeadingNumber(lines[0]);
 }
 
 // Everything after the header: the optional index of the drive, the comparison, the sections.
-bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, const std::string& reportPath,
-                      std::uint64_t recordedUsed) {
+bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, const std::string& reportPath) {
   // Both files are opened before the drive is walked: one that cannot be opened fails the pass
   // before any folder is listed.
   TextWriter report(platform.CreateFile(reportPath, true));
   SnapshotLines snapshot(platform.OpenFile(job.snapshotPath), job.snapshotPath);
+  std::optional<DirectoryRecord> snapshotFile = platform.LookupFile(job.snapshotPath);
   std::optional<LengthBuckets> current;
   if (job.options.wantNew) {
     current.emplace();
     IndexCurrentState(platform, host, job.drivePath, *current);
   }
   LengthBuckets* index = current ? &*current : nullptr;
-  Findings findings = SnapshotComparison(platform, host, job, index).Run(snapshot, recordedUsed);
+  Findings findings = SnapshotComparison(platform, host, job, index).Run(snapshot, snapshotFile ? snapshotFile->Size() : 0);
   if (!findings.cancelled) WriteSections(platform, report, job.options, index, findings);
   report.Close();
   return findings.cancelled;
@@ -191,8 +191,8 @@ FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindCha
   try {
     WriteReportHeader(header, job.drivePath, ShortDateText(now), job.snapshotName);
     header.Close();
-    std::uint64_t recordedUsed = RecordedUsedBytes(platform, job);
-    outcome.cancelled = CompareAndReport(platform, host, job, outcome.reportPath, recordedUsed);
+    CheckSnapshotOfDrive(platform, job);
+    outcome.cancelled = CompareAndReport(platform, host, job, outcome.reportPath);
   } catch (const IoError&) {
     // A report cut short, or one with its header only, would pass for a complete or a
     // cancelled one.

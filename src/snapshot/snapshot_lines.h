@@ -25,6 +25,8 @@ class SnapshotLines {
   bool Next(std::string& line);
   // The line just read is given again by the next call of Next.
   void HandBack(std::string& line);
+  // How many bytes of the file the lines read so far took.
+  std::uint64_t Position() const { return reader_.Position(); }
 
  private:
   class EndWatch;

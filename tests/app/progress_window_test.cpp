@@ -113,7 +113,8 @@ TEST_P(ProgressWindowTest, MovesStepByStepToTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scans, ProgressWindowTest,
-                         ::testing::Values(ProgressCase{"Take Snapshot", Scan::kSnapshot}),
+                         ::testing::Values(ProgressCase{"Take Snapshot", Scan::kSnapshot},
+                                           ProgressCase{"Find Changes", Scan::kComparison}),
                          LabelName());
 
 }  // namespace
