@@ -40,7 +40,7 @@ class RenamingModel : public QFileSystemModel {
 }  // namespace
 
 ReportsPanel::ReportsPanel(QWidget* parent, Platform& platform, Dialogs& dialogs)
-    : QListView(parent), dialogs_(dialogs), actions_(platform, dialogs, parent) {
+    : QListView(parent), dialogs_(dialogs), actions_(platform, dialogs, parent->window()) {
   setViewMode(QListView::ListMode);
   setFlow(QListView::TopToBottom);
   setWrapping(true);

@@ -180,30 +180,6 @@ TEST_F(ReportsPanelTest, AnEditedLabelRenamesTheFileKeepingItsContent) {
   EXPECT_TRUE(dialogs->errors.empty());
 }
 
-// Points the desktop's trash into a temporary home for the length of a test.
-class TemporaryHome {
- public:
-  // withTrash false: a data folder that does not exist, so that nothing can be moved to a trash.
-  explicit TemporaryHome(bool withTrash = true) {
-    for (const char* name : {"HOME", "XDG_DATA_HOME"})
-      if (qEnvironmentVariableIsSet(name)) saved_[name] = qgetenv(name);
-    qputenv("HOME", QByteArray::fromStdString(home_.Path()));
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(withTrash ? home_.MakeFolder("data") : DataFolder()));
-  }
-  ~TemporaryHome() {
-    for (const char* name : {"HOME", "XDG_DATA_HOME"})
-      if (saved_.count(name))
-        qputenv(name, saved_[name]);
-      else
-        qunsetenv(name);
-  }
-  std::string DataFolder() const { return home_.Path() + "/data"; }
-
- private:
-  TempFolder home_;
-  std::map<std::string, QByteArray> saved_;
-};
-
 TEST_F(ReportsPanelTest, ContextMenuDeleteAsksThenMovesTheReportToTheTrash) {
   TemporaryHome home;
   WriteReports();
