@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 
 #include "platform/io_error.h"
 #include "platform/linux_folder.h"
+#include "platform/linux_opener.h"
 #include "platform/mount_info.h"
 #include "platform/name_mapping.h"
 #include "platform/program_path.h"
@@ -235,22 +235,10 @@ LocalTime LinuxPlatform::Now() {
   return LocalTimeOf(static_cast<FileTime>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
 }
 
-void LinuxPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
+std::unique_ptr<Opener> LinuxPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
   std::optional<std::string> host = HostPath(path);
-  std::optional<std::string> folder = HostPath(workingFolder);
-  if (!host) return;
-  // Started with an argument vector, never a shell line; the middle child exits at once so
-  // that the opener is not left as a zombie of ours.
-  pid_t child = fork();
-  if (child == 0) {
-    if (fork() == 0) {
-      if (folder && chdir(folder->c_str()) != 0) _exit(127);
-      execlp("xdg-open", "xdg-open", host->c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    _exit(0);
-  }
-  if (child > 0) waitpid(child, nullptr, 0);
+  if (!host) return std::make_unique<LinuxOpener>("it lies on no drive");
+  return LinuxOpener::Start(OpenerProgram(), *host, HostPath(workingFolder));
 }
 
 }  // namespace driftmark

@@ -20,7 +20,7 @@ class LinuxPlatform : public Platform {
   std::unique_ptr<InputFile> OpenFile(const std::string& path) override;
   std::string WorkingFolder() override;
   LocalTime Now() override;
-  void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
+  std::unique_ptr<Opener> OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
 
   // Reads the machine's drives again (they are read once at construction).
   void RefreshDrives();
@@ -28,6 +28,8 @@ class LinuxPlatform : public Platform {
  protected:
   // The host folder of the running executable.
   virtual std::string ExecutableFolder();
+  // The program that opens a file with the desktop's default application.
+  virtual std::string OpenerProgram() { return "xdg-open"; }
 
  private:
   // Host path of a program path, or IoError naming it.

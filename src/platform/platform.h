@@ -7,6 +7,7 @@
 
 #include "platform/drive.h"
 #include "platform/folder.h"
+#include "platform/opener.h"
 #include "platform/records.h"
 #include "platform/result.h"
 #include "platform/text_file.h"
@@ -65,8 +66,9 @@ class Platform {
   virtual std::string WorkingFolder() = 0;
 
   virtual LocalTime Now() = 0;
-  // Opens a file or folder with the desktop's default application; the result is not awaited.
-  virtual void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) = 0;
+  // Opens a file or folder with the desktop's default application. Returns at once, with the
+  // opener on its way, which tells when it has ended and whether it failed.
+  virtual std::unique_ptr<Opener> OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) = 0;
 
  private:
   std::string currentDirectory_;

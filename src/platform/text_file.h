@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,8 @@ class LineReader {
   // The next line without its end; false at the end of the file. A line longer than
   // maxLineLength is cut there and its rest skipped, so no file can exhaust memory.
   bool ReadLine(std::string& line, std::size_t maxLineLength = kNoLimit);
+  // How many bytes of the file the lines read so far took, their ends included.
+  std::uint64_t Position() const { return filled_ - (end_ - begin_); }
 
   static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 
@@ -65,6 +68,7 @@ class LineReader {
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t filled_ = 0;  // bytes read from the file into the buffer, all told
   // The next CR and the next LF at or after begin_ (end_ when there is none); kUnknown until
   // searched for in this buffer.
   std::size_t nextCr_ = kUnknown;

@@ -51,12 +51,13 @@ class SnapshotComparison {
   SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current)
       : host_(host), job_(job), current_(current), resolver_(platform) {}
 
-  // recordedUsed, the drive's used bytes when the snapshot was taken, sets the progress step.
-  Findings Run(SnapshotLines& reader, std::uint64_t recordedUsed) {
+  // The progress moves with the position in the snapshot, of snapshotBytes in all: the work
+  // done, where the sizes that it records would race ahead past sparse files.
+  Findings Run(SnapshotLines& reader, std::uint64_t snapshotBytes) {
     host_.SetProgressRange(1, ProgressMeter::kUnits);
     host_.SetProgressPosition(1);
     bool wantNew = job_.options.wantNew;
-    ProgressMeter progress(host_, recordedUsed, wantNew ? 100 : 50, wantNew ? 50 : 0);
+    ProgressMeter progress(host_, snapshotBytes, wantNew ? 100 : 50, wantNew ? 50 : 0);
     CancelPoll poll(host_);
     std::string line;
     while (reader.Next(line)) {
@@ -68,10 +69,10 @@ class SnapshotComparison {
       EntryKind kind = ClassifyLine(line, path);
       if (kind == EntryKind::kFile) {
         CompareFile(path, reader);
-        progress.Advance(SizeFromDetails(details_));
       } else if (kind == EntryKind::kFolder) {
         CompareFolder(path);
       }
+      progress.Reach(reader.Position());
     }
     return std::move(findings_);
   }
@@ -147,22 +148,21 @@ ChangeCounts WriteSections(Platform& platform, TextWriter& report, const ChangeO
   return counts;
 }
 
-// The used bytes that the snapshot recorded, once its third line shows it is of this drive:
-// a file of another drive, or none at all, would list every file of the drive as new.
-std::uint64_t RecordedUsedBytes(Platform& platform, const FindChangesJob& job) {
+// That the snapshot's third line shows it is of this drive: a file of another drive, or none
+// at all, would list every file of the drive as new.
+void CheckSnapshotOfDrive(Platform& platform, const FindChangesJob& job) {
   std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(job.snapshotPath), 3);
   if (!RecordsDrive(lines[2], job.drivePath))
     throw IoError(job.snapshotPath, "not a snapshot of " + job.drivePath + ": its third line does not read \"" +
                                         std::string(kFolderLabel) + job.drivePath + "\"");
-  return LeadingNumber(lines[0]);
 }
 
 // Everything after the header: the optional index of the drive, the comparison, the sections.
-ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, TextWriter& report,
-                                std::uint64_t recordedUsed) {
+ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, TextWriter& report) {
   // The snapshot is opened before the drive is walked: one that cannot be opened fails the
   // pass before any folder is listed.
   SnapshotLines snapshot(platform.OpenFile(job.snapshotPath), job.snapshotPath);
+  std::optional<DirectoryRecord> snapshotFile = platform.LookupFile(job.snapshotPath);
   ChangesWritten written;
   std::optional<LengthBuckets> current;
   if (job.options.wantNew) {
@@ -170,7 +170,8 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
     written.walked = IndexCurrentState(platform, host, job.drivePath, *current);
   }
   LengthBuckets* index = current ? &*current : nullptr;
-  Findings findings = SnapshotComparison(platform, host, job, index).Run(snapshot, recordedUsed);
+  Findings findings =
+      SnapshotComparison(platform, host, job, index).Run(snapshot, snapshotFile ? snapshotFile->Size() : 0);
   written.cancelled = findings.cancelled;
   if (!written.cancelled) written.counts = WriteSections(platform, report, job.options, index, findings);
   return written;
@@ -181,7 +182,8 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
 ChangesWritten WriteChangesReport(Platform& platform, ScanHost& host, const FindChangesJob& job,
                                   const LocalTime& today, TextWriter& report) {
   WriteReportHeader(report, job.drivePath, ShortDateText(today), job.snapshotName);
-  return CompareAndReport(platform, host, job, report, RecordedUsedBytes(platform, job));
+  CheckSnapshotOfDrive(platform, job);
+  return CompareAndReport(platform, host, job, report);
 }
 
 FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindChangesJob& job) {

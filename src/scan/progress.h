@@ -17,11 +17,13 @@ class ProgressMeter {
 
   // One entry scanned, of the given size.
   void Advance(std::uint64_t bytes);
+  // To bytesDone of the byte total.
+  void Reach(std::uint64_t bytesDone);
 
  private:
   ScanHost& host_;
   std::uint64_t step_;
-  std::uint64_t total_ = 0;
+  std::uint64_t done_ = 0;
   int percentDivisor_;
   int percentOffset_;
   int position_ = 0;

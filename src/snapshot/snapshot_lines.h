@@ -28,6 +28,8 @@ class SnapshotLines {
   // The details line that follows a file's entry line. One that is missing reads as empty;
   // where an entry line stands in its place, that line is handed back, to be read next.
   void NextDetails(std::string& details);
+  // How many bytes of the file the lines read so far took.
+  std::uint64_t Position() const { return reader_.Position(); }
 
  private:
   class EndWatch;

@@ -1,11 +1,14 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 
+#include "panel_probe.h"
+#include "support/case_names.h"
 #include "window_fixture.h"
 
 namespace driftmark::testing {
@@ -83,23 +86,81 @@ TEST_F(FindChangesWindowTest, StopDuringThePassLeavesTheHeaderOnlyAndOpensNothin
   ExpectIdle(w);
 }
 
-TEST_F(FindChangesWindowTest, ASnapshotThatCannotBeOpenedIsReportedAndTheWindowWorksOn) {
+// Without a snapshot to compare with, the pass does not start: it says what to do instead.
+TEST_F(FindChangesWindowTest, WithoutASnapshotItSaysToTakeOrChooseOneFirst) {
   TDriftmark& w = Window();
   Controls ui(w);
   w.show();
   ASSERT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\");  // no snapshot of C yet
+  w.FindChangesClick();
+  EXPECT_EQ(dialogs->errors, std::vector<QString>{"C:\\ has no snapshot yet: take one first with Take Snapshot."});
+
+  w.TakeSnapClick();
+  ui.SnapFileName->lineEdit()->clear();
+  w.SnapFileNameChange();
+  dialogs->errors.clear();
+  w.FindChangesClick();
+  EXPECT_EQ(dialogs->errors, std::vector<QString>{"No snapshot of C:\\ is chosen: choose one first."});
+  EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
+  EXPECT_TRUE(platform.opened.empty());
+  EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);
+  ExpectIdle(w);
+}
+
+TEST_F(FindChangesWindowTest, ASnapshotThatCannotBeOpenedIsReportedAndTheWindowWorksOn) {
+  TDriftmark& w = Window();
+  Controls ui(w);
+  w.show();
+  ui.SnapFileName->setEditText("missing.txt");
+  w.SnapFileNameChange();
   for (bool wantNew : {true, false}) {
     ui.NewCheck->setChecked(wantNew);
     dialogs->errors.clear();
     w.FindChangesClick();
     ASSERT_EQ(dialogs->errors.size(), 1u);
-    EXPECT_TRUE(dialogs->errors[0].contains("W:\\Snapshots\\")) << dialogs->errors[0].toStdString();
+    EXPECT_EQ(dialogs->errors[0].toStdString(), Shown("W:\\Snapshots\\missing.txt") + ": No such file or directory");
     EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
     EXPECT_TRUE(platform.opened.empty());
     EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
     ExpectIdle(w);
   }
 }
+
+struct OpenerCase {
+  const char* label;
+  std::string program;  // what opens files in the desktop's place
+  std::string reason;   // why it failed; empty when it did not
+};
+
+void PrintTo(const OpenerCase& value, std::ostream* out) { *out << value.label; }
+
+class ReportOpenerTest : public FindChangesWindowTest, public ::testing::WithParamInterface<OpenerCase> {};
+
+TEST_P(ReportOpenerTest, AFailingOpenerIsToldWithTheReportAndItsFolder) {
+  platform.openerProgram = GetParam().program;
+  TDriftmark& w = SnapshotThenChange();
+  w.FindChangesClick();
+  ExpectIdle(w);
+  bool told = WaitUntil([&] { return !dialogs->errors.empty(); },
+                        GetParam().reason.empty() ? std::chrono::milliseconds(500) : std::chrono::seconds(10));
+  if (GetParam().reason.empty()) {
+    EXPECT_FALSE(told) << dialogs->errors[0].toStdString();
+    return;
+  }
+  ASSERT_TRUE(told);
+  EXPECT_EQ(dialogs->errors, std::vector<QString>{QString::fromStdString(
+                                 "Cannot open the report \"Changes Of C on 1962003, 143005.txt\" with the desktop's "
+                                 "default application: " +
+                                 GetParam().reason + ".\nIt is in the folder " + work.Path() + "/Reports/")});
+  EXPECT_GT(ReadLines(ReportHost()).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, ReportOpenerTest,
+    ::testing::Values(OpenerCase{"succeeding", "true", ""},
+                      OpenerCase{"failing", "false", "false ended with status 1"},
+                      OpenerCase{"missing", "driftmark-no-such-opener", "driftmark-no-such-opener is not installed"}),
+    LabelName());
 
 }  // namespace
 }  // namespace driftmark::testing

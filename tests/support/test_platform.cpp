@@ -101,8 +101,9 @@ std::string TestPlatform::WorkingFolder() {
   return workingFolder.empty() ? LinuxPlatform::WorkingFolder() : workingFolder;
 }
 
-void TestPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
+std::unique_ptr<Opener> TestPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
   opened.emplace_back(path, workingFolder);
+  return LinuxPlatform::OpenWithDefaultApp(path, workingFolder);
 }
 
 }  // namespace driftmark::testing

@@ -25,13 +25,16 @@ class TestPlatform : public LinuxPlatform {
   std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) override;
   std::string WorkingFolder() override;
   LocalTime Now() override { return now; }
-  void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
+  // Records what is opened, then opens it with openerProgram.
+  std::unique_ptr<Opener> OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
 
   LocalTime now{2003, 6, 19, 14, 30, 5, 0};
   // Free space per drive root; a drive missing here gives the real figures of its folder.
   std::map<std::string, DiskSpace> diskSpace;
   std::set<std::string> unanswering;  // drive roots whose free-space query fails
   std::vector<std::pair<std::string, std::string>> opened;  // (path, working folder)
+  // What opens files in the desktop's place: by default a program that succeeds at once.
+  std::string openerProgram = "true";
   std::string workingFolder;  // a program path; empty: the real choice
   // Program paths of folders (with trailing backslash) that cannot be entered or listed, nor
   // anything below them.
@@ -43,6 +46,9 @@ class TestPlatform : public LinuxPlatform {
   std::function<void(const std::string& path)> beforeLookup;
   // Files whose writes fail with ENOSPC once this many bytes have been written to them.
   std::map<std::string, std::size_t> failWritesAfter;
+
+ protected:
+  std::string OpenerProgram() override { return openerProgram; }
 
  private:
   std::vector<Drive> drives_;
