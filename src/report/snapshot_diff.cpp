@@ -24,10 +24,12 @@
 namespace driftmark {
 namespace {
 
-// What the first lines of a snapshot tell.
+// What a snapshot's third line and its file tell: the drive, and what its progress is
+// measured against.
 struct SnapshotHead {
   std::string drivePath;
-  std::uint64_t usedBytes = 0;
+  std::uint64_t fileBytes = 0;
+  FileTime written = 0;
 };
 
 SnapshotHead ReadHead(Platform& platform, const std::string& path) {
@@ -36,7 +38,9 @@ SnapshotHead ReadHead(Platform& platform, const std::string& path) {
   if (!StartsWithDriveRoot(root) || !RecordsDrive(lines[2], root))
     throw IoError(path, "no snapshot: its third line does not read \"" + std::string(kFolderLabel) +
                             "\" and the root of a drive");
-  return {root, LeadingNumber(lines[0])};
+  std::optional<DirectoryRecord> file = platform.LookupFile(path);
+  if (!file) throw IoError(path, ENOENT);
+  return {root, file->Size(), file->lastWriteTime};
 }
 
 // The two snapshots' heads, once they show that both are of one drive.
@@ -53,18 +57,11 @@ SnapshotPair ReadPair(Platform& platform, const SnapshotDiffJob& job) {
   return pair;
 }
 
-// The day the newer snapshot was written, which its report is dated.
-LocalTime WrittenOn(Platform& platform, const std::string& path) {
-  std::optional<DirectoryRecord> record = platform.LookupFile(path);
-  if (!record) throw IoError(path, ENOENT);
-  return LocalTimeOf(record->lastWriteTime);
-}
-
 // The newer snapshot's entries, held to be struck off as the older one lists them: each folder
 // by its path (trailing backslash kept), each file by its path carrying its details line.
-// Reading is progress 0 to 50 %. False when cancelled.
-bool ReadNewer(SnapshotLines& reader, std::uint64_t usedBytes, bool keepDetails, ScanHost& host, PathTable& newer) {
-  ProgressMeter progress(host, usedBytes, 100);
+// Reading is progress 0 to 50 %, by the bytes read of the file. False when cancelled.
+bool ReadNewer(SnapshotLines& reader, std::uint64_t fileBytes, bool keepDetails, ScanHost& host, PathTable& newer) {
+  ProgressMeter progress(host, fileBytes, 100);
   CancelPoll poll(host);
   std::string line;
   std::string details;
@@ -75,7 +72,7 @@ bool ReadNewer(SnapshotLines& reader, std::uint64_t usedBytes, bool keepDetails,
     if (kind == EntryKind::kFile) {
       reader.NextDetails(details);
       newer.Insert(path, keepDetails ? std::string_view(details) : std::string_view());
-      progress.Advance(SizeFromDetails(details));
+      progress.Reach(reader.Position());
     } else if (kind == EntryKind::kFolder) {
       host.ShowStatus(ScanText(1, path));
       newer.Insert(path);
@@ -94,11 +91,11 @@ struct Findings {
 
 // Reads the older snapshot line by line: every entry that the newer one holds is struck off it,
 // a file whose details line differs there is modified, and every entry that the newer one
-// lacks is deleted. Progress 50 to 100 %.
-Findings CompareOlder(SnapshotLines& reader, std::uint64_t usedBytes, const ChangeOptions& options, ScanHost& host,
+// lacks is deleted. Progress 50 to 100 %, by the bytes read of the file.
+Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const ChangeOptions& options, ScanHost& host,
                       PathTable& newer) {
   Findings findings;
-  ProgressMeter progress(host, usedBytes, 100, 50);
+  ProgressMeter progress(host, fileBytes, 100, 50);
   CancelPoll poll(host);
   std::string line;
   std::string details;
@@ -116,7 +113,7 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t usedBytes, const Chan
         findings.modified.Add(path, details + "\n" + std::string(*recorded));
       if (!recorded && options.wantDeleted) findings.deleted.Add(path, details);
       newer.Erase(path);
-      progress.Advance(SizeFromDetails(details));
+      progress.Reach(reader.Position());
     } else if (kind == EntryKind::kFolder) {
       host.ShowStatus(ScanText(2, path));
       if (!newer.Erase(path) && options.wantDeleted) findings.deleted.Add(path, "");
@@ -148,7 +145,7 @@ std::int64_t WriteModifiedSection(TextWriter& report, const ChangeList& modified
 
 ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJob& job, const SnapshotPair& pair,
                          TextWriter& report) {
-  std::string newerDate = ShortDateText(WrittenOn(platform, job.newPath));
+  std::string newerDate = ShortDateText(LocalTimeOf(pair.newer.written));
   WriteReportHeader(report, pair.older.drivePath, newerDate, NameOf(job.oldPath));
   host.SetProgressRange(1, ProgressMeter::kUnits);
   host.SetProgressPosition(1);
@@ -156,9 +153,9 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
   PathTable newer;
   SnapshotLines newerLines(platform.OpenFile(job.newPath), job.newPath);
   bool keepDetails = options.wantNew || options.wantModified;
-  if (!ReadNewer(newerLines, pair.newer.usedBytes, keepDetails, host, newer)) return {true, {}};
+  if (!ReadNewer(newerLines, pair.newer.fileBytes, keepDetails, host, newer)) return {true, {}};
   SnapshotLines olderLines(platform.OpenFile(job.oldPath), job.oldPath);
-  Findings findings = CompareOlder(olderLines, pair.older.usedBytes, options, host, newer);
+  Findings findings = CompareOlder(olderLines, pair.older.fileBytes, options, host, newer);
   ChangesWritten written{findings.cancelled, {}};
   if (findings.cancelled) return written;
   if (options.wantNew) written.counts.newEntries = WriteNewSection(report, newer);
