@@ -130,7 +130,7 @@ field() { dpkg-deb -f "${package[0]}" "$1"; }
 [ "$(field Package)" = driftmark ] || fail "the package is named $(field Package)"
 [ "$(field Version)" = "$newest_release" ] || fail "the package's version is $(field Version), not $newest_release"
 depends=$(field Depends)
-for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libicu qt6-qpa-plugins xdg-utils; do
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libicu libmount1 libblkid1 qt6-qpa-plugins xdg-utils; do
   [[ ", $depends" == *", $needed"* ]] || fail "the package does not depend on $needed: $depends"
 done
 say "package $(basename "${package[0]}"): depends on $depends"

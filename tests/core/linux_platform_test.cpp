@@ -419,7 +419,7 @@ TEST_F(LinuxPlatformTest, TheCurrentDirectoryIsTheProgramsOwn) {
 }
 
 TEST_F(LinuxPlatformTest, AnswersFreeSpaceForItsDrivesOnly) {
-  std::optional<DiskSpace> space = platform.DiskFreeSpace("C:\\");
+  Result<DiskSpace> space = platform.DiskFreeSpace("C:\\");
   ASSERT_TRUE(space);
   EXPECT_GT(space->total, 0u);
   EXPECT_LE(space->freeToCaller, space->total);
