@@ -3,14 +3,26 @@
 #include <QComboBox>
 
 #include "app/main_window.h"
+#include "platform/io_error.h"
 #include "report/find_changes.h"
 #include "scan/snapshot_walk.h"
 #include "scan/status_texts.h"
 
 namespace driftmark {
 
+bool TDriftmark::DriveReadyForScan() {
+  try {
+    platform_.CheckDriveForScan(DrivePath);
+    return true;
+  } catch (const IoError& error) {
+    // Never a walk of a bare mount-point folder in the place of the drive.
+    ReportError(error);
+    return false;
+  }
+}
+
 void TDriftmark::TakeSnapClick() {
-  if (!platform_.DiskFreeSpace(DrivePath)) return;
+  if (!DriveReadyForScan()) return;
   EnterBusyState();
   try {
     SnapshotOutcome outcome = TakeSnapshot(platform_, *this, DrivePath, SnapshotDir);
@@ -33,7 +45,7 @@ void TDriftmark::FindChangesClick() {
   WantModified = modCheck_->isChecked();
   WantDeleted = delCheck_->isChecked();
   if (!WantNew && !WantModified && !WantDeleted) return;
-  if (!platform_.DiskFreeSpace(DrivePath)) return;
+  if (!DriveReadyForScan()) return;
   EnterBusyState();
   FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, snapFileName_->currentText().toStdString(),
                      {WantNew, WantModified, WantDeleted}};
