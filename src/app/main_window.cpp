@@ -157,6 +157,8 @@ void TDriftmark::FormCreate() {
   LastScan = LastScanKind::kNone;
   CurrentSnapshotPath.clear();
   StopRequestedFlag = false;
+  // Watched before the drives are first listed, so that no change in between goes unseen.
+  WatchMounts();
   try {
     platform_.SetCurrentDirectory(platform_.WorkingFolder());
   } catch (const std::exception& error) {
@@ -180,7 +182,6 @@ void TDriftmark::FormCreate() {
   SelectStartDrive();
   ShowDriveLettersProblem();
   DriveBoxChange();
-  WatchMounts();
 }
 
 void TDriftmark::FillDriveBox() {

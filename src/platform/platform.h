@@ -33,8 +33,8 @@ class Platform {
   virtual std::vector<Drive> Drives() = 0;
   // Lists the drives again, as mounts come and go.
   virtual void RefreshDrives() = 0;
-  // What kept the drives' recorded letters from being used or recorded at the last listing,
-  // naming the letter table and the reason; the drives then have today's letters.
+  // What kept the drives' recorded letters from being used (the drives then have today's
+  // letters) or recorded at the last listing, naming the letter table and the reason.
   virtual std::optional<std::string> DriveLettersProblem() = 0;
   // Null where the system cannot tell.
   virtual std::unique_ptr<MountWatch> WatchMounts() = 0;
