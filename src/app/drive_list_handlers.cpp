@@ -40,7 +40,8 @@ void TDriftmark::RefreshDriveBox() {
 
 void TDriftmark::ShowDriveLettersProblem() {
   std::string problem = platform_.DriveLettersProblem().value_or("");
-  if (!problem.empty() && problem != shownLettersProblem_) dialogs_->ShowError(this, QString::fromUtf8(problem.c_str()));
+  if (!problem.empty() && problem != shownLettersProblem_)
+    dialogs_->ShowError(this, QString::fromUtf8(problem.c_str()));
   shownLettersProblem_ = problem;
 }
 

@@ -100,7 +100,8 @@ LetterAssignment AssignDriveLetters(const std::optional<std::string>& recordedTa
   // In today's order, so that on a first start the letters are today's.
   for (Drive& drive : newcomers) {
     std::vector<Identity> identities = IdentitiesOf(drive);
-    auto unheld = std::find_if(identities.begin(), identities.end(), [&](const Identity& i) { return !Find(table, i); });
+    auto unheld =
+        std::find_if(identities.begin(), identities.end(), [&](const Identity& i) { return !Find(table, i); });
     char letter = unheld == identities.end() ? 0 : FreeLetter(table);
     if (!letter) continue;
     table.push_back({{letter, *unheld, now}, true});
@@ -108,7 +109,8 @@ LetterAssignment AssignDriveLetters(const std::optional<std::string>& recordedTa
     drives.push_back(std::move(drive));
   }
   std::sort(drives.begin(), drives.end(), ByLetter);
-  std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.record.letter < b.record.letter; });
+  std::sort(table.begin(), table.end(),
+            [](const Entry& a, const Entry& b) { return a.record.letter < b.record.letter; });
   std::vector<LetterRecord> records;
   for (Entry& entry : table) records.push_back(std::move(entry.record));
   return {std::move(drives), LetterTableText(records), ""};

@@ -147,7 +147,8 @@ void LinuxPlatform::KeepRecordedLetters(const std::vector<Drive>& mounted) {
   } catch (const IoError&) {
     return;  // the window names the working folder's own failure
   }
-  const std::string todaysLetters = "; until it is mended or removed, drives have the letters of their mount points' order";
+  const std::string todaysLetters =
+      "; until it is mended or removed, drives have the letters of their mount points' order";
   LetterAssignment letters;
   try {
     letters = AssignDriveLetters(ReadFileWhole(table, kMaxLetterTableBytes), mounted, std::time(nullptr));

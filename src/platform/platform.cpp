@@ -13,7 +13,8 @@ namespace driftmark {
 void Platform::CheckDriveForScan(const std::string& drivePath) {
   std::optional<ProgramPathParts> parts = SplitProgramPath(drivePath);
   std::vector<Drive> drives = Drives();
-  auto drive = std::find_if(drives.begin(), drives.end(), [&](const Drive& d) { return parts && d.letter == parts->letter; });
+  auto drive =
+      std::find_if(drives.begin(), drives.end(), [&](const Drive& d) { return parts && d.letter == parts->letter; });
   if (drive == drives.end()) throw IoError(drivePath, "no drive has this letter");
   std::string name = drive->Root() + " (" + drive->mountPoint + ")";
   switch (StateOf(*drive)) {
@@ -25,7 +26,8 @@ void Platform::CheckDriveForScan(const std::string& drivePath) {
       break;
   }
   Result<DiskSpace> space = DiskFreeSpace(drivePath);
-  if (!space) throw IoError(name, std::string("the drive does not tell its free space: ") + std::strerror(space.Error().number));
+  if (!space)
+    throw IoError(name, std::string("the drive does not tell its free space: ") + std::strerror(space.Error().number));
 }
 
 std::optional<std::string> Platform::HostPath(const std::string& programPath) {

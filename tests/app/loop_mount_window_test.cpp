@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "support/placed_machine.h"
 #include "support/scratch_mount.h"
 #include "support/temp_folder.h"
 #include "window_fixture.h"
@@ -14,16 +15,12 @@
 namespace driftmark::testing {
 namespace {
 
-// The machine's platform with its working folder in the test's, and nothing opened.
-class PlacedMachine : public LinuxPlatform {
+// Nothing is opened with the desktop's applications.
+class QuietMachine : public PlacedMachine {
  public:
-  std::string executableFolder;
   std::vector<std::string> opened;
 
   void OpenWithDefaultApp(const std::string& path, const std::string&) override { opened.push_back(path); }
-
- protected:
-  std::string ExecutableFolder() override { return executableFolder; }
 };
 
 std::optional<std::string> RootAt(Platform& platform, const std::string& mountPoint) {
@@ -35,7 +32,7 @@ std::optional<std::string> RootAt(Platform& platform, const std::string& mountPo
 TEST(LoopMountWindow, ADiskUnmountedWhileTheWindowIsOpenIsNamedAndNeverScannedAsItsFolder) {
   TempFolder place;
   std::string target = place.MakeFolder("disk");
-  PlacedMachine platform;
+  QuietMachine platform;
   platform.executableFolder = place.MakeFolder("build");
   std::optional<ScratchMount> disk =
       ScratchMount::LoopDisk(place.Path() + "/disk.img", target, "5d1c6e2a-0000-4000-8000-0000000000a1");

@@ -11,8 +11,8 @@
 
 #include "platform/drive_letters.h"
 #include "platform/io_error.h"
-#include "platform/linux_platform.h"
 #include "support/expect_io_error.h"
+#include "support/placed_machine.h"
 #include "support/scratch_mount.h"
 #include "support/temp_folder.h"
 
@@ -20,21 +20,13 @@ namespace driftmark {
 namespace {
 
 using testing::ExpectIoError;
+using testing::PlacedMachine;
 using testing::ReadBytes;
 using testing::ScratchMount;
 using testing::TempFolder;
 
 constexpr const char* kFirstUuid = "5d1c6e2a-0000-4000-8000-000000000001";
 constexpr const char* kSecondUuid = "5d1c6e2a-0000-4000-8000-000000000002";
-
-// The machine's platform, with its working folder (and so its letter table) in the test's.
-class PlacedMachine : public LinuxPlatform {
- public:
-  std::string executableFolder;
-
- protected:
-  std::string ExecutableFolder() override { return executableFolder; }
-};
 
 std::optional<Drive> DriveAt(const std::vector<Drive>& drives, const std::string& mountPoint) {
   auto found = std::find_if(drives.begin(), drives.end(), [&](const Drive& d) { return d.mountPoint == mountPoint; });

@@ -17,10 +17,10 @@
 #include "platform/drive_letters.h"
 #include "platform/io_error.h"
 #include "platform/letter_table.h"
-#include "platform/linux_platform.h"
 #include "support/expect_io_error.h"
 #include "support/fake_mounts.h"
 #include "support/fifo_watchdog.h"
+#include "support/placed_machine.h"
 #include "support/temp_folder.h"
 
 namespace driftmark {
@@ -33,16 +33,13 @@ using testing::MountLine;
 using testing::ReadBytes;
 using testing::TempFolder;
 
-// The machine's platform with its mount table, its devices and the place of its executable
-// told by the test.
-class FakeMachine : public LinuxPlatform {
+// The machine's platform with its mount table and its devices told by the test.
+class FakeMachine : public testing::PlacedMachine {
  public:
-  std::string executableFolder;
   std::string mountTable;
   FakeProbes probes;
 
  protected:
-  std::string ExecutableFolder() override { return executableFolder; }
   std::string MountTable() override { return mountTable; }
   DriveProbes Probes() override { return probes.Probes(); }
 };

@@ -19,13 +19,13 @@ namespace {
 
 std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// Runs a program found on PATH with its arguments and waits for it; empty when it succeeded.
+// Runs a program with its arguments and waits for it; empty when it succeeded.
 std::string Run(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t child = 0;
-  int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+  int error = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
   if (error != 0) return "cannot run " + arguments[0] + ": " + std::strerror(error);
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -53,7 +53,8 @@ ScratchMount ScratchMount::LoopDisk(const std::string& image, const std::string&
   std::error_code error;
   std::filesystem::resize_file(image, 8 << 20, error);  // sparse: the file system takes what it writes
   if (error) return {target, "cannot make the image " + image + ": " + error.message()};
-  if (std::string failed = Run({"mkfs.ext4", "-q", "-F", "-U", uuid, image}); !failed.empty()) return {target, failed};
+  std::string failed = Run({"/sbin/mkfs.ext4", "-q", "-F", "-U", uuid, image});
+  if (!failed.empty()) return {target, failed};
   // libmount sets up the loop device, which goes with the unmount.
   std::unique_ptr<libmnt_context, void (*)(libmnt_context*)> context(mnt_new_context(), mnt_free_context);
   mnt_context_set_source(context.get(), image.c_str());
