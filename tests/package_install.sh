@@ -190,6 +190,6 @@ $(cat "$scratch/packed.diff")"
 $(cat "$scratch/modes.txt")"
   say "package $name: its installed files under /usr, owned by root, programs 755, data 644"
 }
-check_package driftmark gui_files libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libicu qt6-qpa-plugins xdg-utils
-check_package driftmark-cli cli_files libc6 libstdc++6 libicu
+check_package driftmark gui_files libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libicu libmount1 libblkid1 qt6-qpa-plugins xdg-utils
+check_package driftmark-cli cli_files libc6 libstdc++6 libicu libmount1 libblkid1
 say "PASSED"

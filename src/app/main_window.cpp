@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <algorithm>
+#include <utility>
 
 #include "app/help_text.h"
 #include "app/reports_panel.h"
@@ -196,6 +198,8 @@ void TDriftmark::FormCreate() {
   LastScan = LastScanKind::kNone;
   CurrentSnapshotPath.clear();
   StopRequestedFlag = false;
+  // Watched before the drives are first listed, so that no change in between goes unseen.
+  WatchMounts();
   std::string workingFolder = platform_.WorkingFolder();
   try {
     platform_.SetCurrentDirectory(workingFolder);
@@ -217,23 +221,26 @@ void TDriftmark::FormCreate() {
   memo1_->setGeometry(0, 0, width(), height());
   memo1_->setPlainText(HelpTextLines().join(QLatin1Char('\n')));
   FillDriveBox();
+  SelectStartDrive();
+  ShowDriveLettersProblem();
   DriveBoxChange();
 }
 
 void TDriftmark::FillDriveBox() {
-  bool chosen = false;
+  driveBox_->clear();
   for (const Drive& drive : platform_.Drives()) {
-    QString root = QString::fromStdString(drive.Root());
-    if (!chosen && drive.kind == DriveKind::kFixed) {
-      chosen = true;
-      DrivePath = drive.Root();
-    }
-    driveBox_->addItem(root);
+    driveBox_->addItem(QString::fromStdString(drive.Root()));
     driveBox_->setItemData(driveBox_->count() - 1,
                           QString::fromStdString(drive.mountPoint + " (" + drive.fileSystem + ")"), Qt::ToolTipRole);
   }
+}
+
+void TDriftmark::SelectStartDrive() {
+  std::vector<Drive> drives = platform_.Drives();
+  auto fixed = std::find_if(drives.begin(), drives.end(), [](const Drive& d) { return d.kind == DriveKind::kFixed; });
+  if (fixed != drives.end()) DrivePath = fixed->Root();
   // Adding the first item selects it; the text is the first fixed drive, or stays "---".
-  driveBox_->setEditText(chosen ? QString::fromStdString(DrivePath) : QStringLiteral("---"));
+  driveBox_->setEditText(fixed != drives.end() ? QString::fromStdString(DrivePath) : QStringLiteral("---"));
 }
 
 QString TDriftmark::StatusText() const { return statusBar1_->currentMessage(); }
@@ -293,6 +300,7 @@ std::array<QPushButton*, 8> TDriftmark::ActionButtons() const {
 }
 
 void TDriftmark::EnterBusyState() {
+  busy_ = true;
   for (QPushButton* button : ActionButtons()) button->setEnabled(false);
   stopSnap_->show();
 }
@@ -300,6 +308,8 @@ void TDriftmark::EnterBusyState() {
 void TDriftmark::LeaveBusyState() {
   stopSnap_->hide();
   for (QPushButton* button : ActionButtons()) button->setEnabled(true);
+  busy_ = false;
+  if (std::exchange(mountsChangedWhileBusy_, false)) RefreshDriveBox();
 }
 
 void TDriftmark::StopSnapClick() { StopRequestedFlag = true; }

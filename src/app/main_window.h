@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QShortcut;
+class QSocketNotifier;
 class QStatusBar;
 
 namespace driftmark {
@@ -76,6 +77,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void HelpClick();
   void Memo1Click();
   void StopSnapClick();
+  // The machine's mounts changed: the drive list follows at once, or after a running scan.
+  void MountsChanged();
 
   // Snapshot selection, shared by the handlers.
   void RefreshSnapshotList();
@@ -111,7 +114,17 @@ class TDriftmark : public QWidget, public ScanHost {
   void ConnectHandlers();
   void AddShortcuts();
   void FormCreate();
+  // The drives as items of the drive box, each with its mount point as tooltip.
   void FillDriveBox();
+  // As at start: the first fixed drive, or "---" without one.
+  void SelectStartDrive();
+  void WatchMounts();
+  // Lists the drives again, keeping the selection while its drive stays.
+  void RefreshDriveBox();
+  // Tells a problem with the drives' recorded letters once, not at every refresh while it lasts.
+  void ShowDriveLettersProblem();
+  // Before a scan: whether the selected drive is there as listed and answers; if not, says why.
+  bool DriveReadyForScan();
   void SetApplicationTitle(const QString& title);
   void SetClientHeight(int height);
   // Moves the window, as little as it takes, into the available area of its screen.
@@ -165,6 +178,12 @@ class TDriftmark : public QWidget, public ScanHost {
   QShortcut* helpClosingKeys_ = nullptr;  // Escape, Enter: only while the help is shown
   QString applicationTitle_;
   bool escapeDown_ = false;
+  bool busy_ = false;
+  bool mountsChangedWhileBusy_ = false;
+  std::string shownLettersProblem_;
+  // The watch outlives the notifier on its descriptor.
+  std::unique_ptr<MountWatch> mountWatch_;
+  std::unique_ptr<QSocketNotifier> mountNotifier_;
 };
 
 }  // namespace driftmark

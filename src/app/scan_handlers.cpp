@@ -5,14 +5,26 @@
 #include <QComboBox>
 
 #include "app/main_window.h"
+#include "platform/io_error.h"
 #include "report/find_changes.h"
 #include "scan/snapshot_walk.h"
 #include "scan/status_texts.h"
 
 namespace driftmark {
 
+bool TDriftmark::DriveReadyForScan() {
+  try {
+    platform_.CheckDriveForScan(DrivePath);
+    return true;
+  } catch (const IoError& error) {
+    // Never a walk of a bare mount-point folder in the place of the drive.
+    ReportError(error);
+    return false;
+  }
+}
+
 void TDriftmark::TakeSnapClick() {
-  if (!platform_.DiskFreeSpace(DrivePath)) return;
+  if (!DriveReadyForScan()) return;
   const std::string drive = DrivePath;
   EnterBusyState();
   ScannedDrivePath = drive;
@@ -46,7 +58,7 @@ void TDriftmark::FindChangesClick() {
   WantModified = modCheck_->isChecked();
   WantDeleted = delCheck_->isChecked();
   if (!WantNew && !WantModified && !WantDeleted) return;
-  if (!platform_.DiskFreeSpace(DrivePath)) return;
+  if (!DriveReadyForScan()) return;
   if (QString missing = MissingSnapshotText(); !missing.isEmpty()) {
     dialogs_->ShowError(this, missing);
     return;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/command_error.h"
+#include "platform/io_error.h"
 #include "platform/program_path.h"
 
 namespace driftmark {
@@ -61,7 +62,11 @@ Drive DriveNamed(Platform& platform, const std::string& argument) {
 }
 
 void RequireAnswer(Platform& platform, const Drive& drive) {
-  if (!platform.DiskFreeSpace(drive.Root())) throw CommandError(DriveText(drive) + ": the drive does not answer");
+  try {
+    platform.CheckDriveForScan(drive.Root());
+  } catch (const IoError& error) {
+    throw CommandError(DriveText(drive) + ": " + error.Reason());
+  }
 }
 
 std::string DriveText(const Drive& drive) { return std::string(1, drive.letter) + ": (" + drive.mountPoint + ")"; }

@@ -13,8 +13,8 @@ namespace driftmark {
 // Throws CommandError naming the argument when there is no such drive.
 Drive DriveNamed(Platform& platform, const std::string& argument);
 
-// Throws CommandError naming the drive and its mount point when it does not answer (it is
-// gone, or not ready).
+// Throws CommandError naming the drive, its mount point and the reason when it is no longer the
+// file system listed or does not answer (it is gone, replaced, or not ready).
 void RequireAnswer(Platform& platform, const Drive& drive);
 
 // "D: (/mnt/data)": a drive as messages name it.

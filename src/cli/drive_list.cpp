@@ -31,7 +31,7 @@ std::string MountPointText(const std::string& mountPoint) {
 
 void ListDrives(Platform& platform, std::ostream& out) {
   for (const Drive& drive : platform.Drives()) {
-    std::optional<DiskSpace> space = platform.DiskFreeSpace(drive.Root());
+    Result<DiskSpace> space = platform.DiskFreeSpace(drive.Root());
     out << drive.letter << ":\t" << MountPointText(drive.mountPoint) << '\t' << drive.fileSystem << '\t'
         << KindName(drive.kind) << '\t' << (space ? std::to_string(space->Used()) : "-") << '\t'
         << (space ? std::to_string(space->freeToCaller) : "-") << '\n';

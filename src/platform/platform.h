@@ -14,6 +14,15 @@
 
 namespace driftmark {
 
+// Word that the machine's mounts changed: a descriptor that becomes readable then.
+class MountWatch {
+ public:
+  virtual ~MountWatch() = default;
+  virtual int Descriptor() = 0;
+  // Takes in what the descriptor reported: true when the mounts changed since the last call.
+  virtual bool Drain() = 0;
+};
+
 // The operating-system services that the program's logic uses. Paths are the program's:
 // a drive root such as C:\ and backslash-separated names in the program's form. Checked
 // operations throw IoError naming the path and the system's reason.
@@ -21,10 +30,24 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Drives, in letter order.
+  // Drives, in letter order, as listed last.
   virtual std::vector<Drive> Drives() = 0;
-  // Null when the drive does not answer.
-  virtual std::optional<DiskSpace> DiskFreeSpace(const std::string& driveRoot) = 0;
+  // Lists the drives again, as mounts come and go.
+  virtual void RefreshDrives() = 0;
+  // What kept the drives' recorded letters from being used (the drives then have today's
+  // letters) or recorded at the last listing, naming the letter table and the reason.
+  virtual std::optional<std::string> DriveLettersProblem() = 0;
+  // Null where the system cannot tell.
+  virtual std::unique_ptr<MountWatch> WatchMounts() = 0;
+  // Whether a listed drive's file system is still the one mounted at its mount point.
+  virtual DriveState StateOf(const Drive& drive) = 0;
+  // Why the drive does not answer, when it does not.
+  virtual Result<DiskSpace> DiskFreeSpace(const std::string& driveRoot) = 0;
+
+  // Before a scan: the drive that a path lies on must be listed, still be the file system
+  // listed, and answer the free-space query. Throws IoError naming the drive (its root and
+  // mount point) and the reason when it is not so.
+  void CheckDriveForScan(const std::string& drivePath);
 
   // Host path of a program path; null when it names no drive.
   std::optional<std::string> HostPath(const std::string& programPath);

@@ -65,12 +65,15 @@ TEST_F(FindChangesWindowTest, NoOptionTickedDoesNothing) {
   EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);
 }
 
-TEST_F(FindChangesWindowTest, ADriveThatDoesNotAnswerIsLeftAlone) {
+TEST_F(FindChangesWindowTest, ADriveThatDoesNotAnswerIsNamedWithTheReasonAndLeftAlone) {
   TDriftmark& w = SnapshotThenChange();
   platform.unanswering.insert("C:\\");
   w.FindChangesClick();
   EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
   EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors[0].toStdString(),
+            "C:\\ (" + driveC.Path() + "): the drive does not tell its free space: Input/output error");
 }
 
 TEST_F(FindChangesWindowTest, StopDuringThePassLeavesTheHeaderOnlyAndOpensNothing) {

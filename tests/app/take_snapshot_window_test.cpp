@@ -44,13 +44,16 @@ TEST_F(TakeSnapshotWindowTest, ASnapshotIsWrittenListedAndSelected) {
   ExpectIdle(w);
 }
 
-TEST_F(TakeSnapshotWindowTest, ADriveThatDoesNotAnswerIsLeftAlone) {
+TEST_F(TakeSnapshotWindowTest, ADriveThatDoesNotAnswerIsNamedWithTheReasonAndLeftAlone) {
   platform.unanswering.insert("C:\\");
   TDriftmark& w = Window();
   w.TakeSnapClick();
   EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
   EXPECT_EQ(w.LastScan, LastScanKind::kNone);
   EXPECT_EQ(w.StatusText(), "");
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors[0].toStdString(),
+            "C:\\ (" + driveC.Path() + "): the drive does not tell its free space: Input/output error");
 }
 
 TEST_F(TakeSnapshotWindowTest, EscapeHeldCancelsAndEveryRepaintSaysAborted) {

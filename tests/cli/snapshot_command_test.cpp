@@ -91,7 +91,7 @@ TEST_P(MissingDriveTest, IsAnErrorNamingIt) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MissingDriveTest,
     ::testing::Values(MissingDrive{"NoSuchLetter", "Q:", "no drive Q: (driftmark-cli drives lists the drives)"},
-                      MissingDrive{"NotAnswering", "C:", "C: ({C}): the drive does not answer"},
+                      MissingDrive{"NotAnswering", "C:", "C: ({C}): the drive does not tell its free space: Input/output error"},
                       MissingDrive{"NoSuchPath", "{C}/nowhere", "{C}/nowhere: No such file or directory"},
                       MissingDrive{"AnotherFileSystem", "{C}/sub/b.txt",
                                    "{C}/sub/b.txt: lies on a file system that is no drive (driftmark-cli drives "

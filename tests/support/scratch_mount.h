@@ -13,6 +13,9 @@ class ScratchMount {
   static ScratchMount SmallDisk(const std::string& target, std::size_t sizeBytes);
   // The folder at source shown again at target.
   static ScratchMount Bind(const std::string& source, const std::string& target);
+  // An ext4 file system of a few MiB with the given UUID, made in an image file and mounted
+  // on the folder at target through a loop device, as a disk would be.
+  static ScratchMount LoopDisk(const std::string& image, const std::string& target, const std::string& uuid);
 
   ScratchMount(ScratchMount&& other) noexcept;
   ScratchMount(const ScratchMount&) = delete;
@@ -20,6 +23,8 @@ class ScratchMount {
   ~ScratchMount();
 
   bool Mounted() const { return error_.empty(); }
+  // Unmounted before its end, as a user unmounts a disk.
+  void Unmount();
   const std::string& Error() const { return error_; }
 
  private:

@@ -1,7 +1,12 @@
 #include "support/test_platform.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <stdexcept>
 
 #include "platform/io_error.h"
 #include "platform/name_mapping.h"
@@ -68,15 +73,49 @@ class FailingOutputFile : public OutputFile {
   std::size_t budget_;
 };
 
+// Reads the eventfd that SignalMountChange writes.
+class EventWatch : public MountWatch {
+ public:
+  explicit EventWatch(int descriptor) : descriptor_(descriptor) {}
+  int Descriptor() override { return descriptor_; }
+  bool Drain() override {
+    std::uint64_t count = 0;
+    return read(descriptor_, &count, sizeof count) == sizeof count;
+  }
+
+ private:
+  int descriptor_;
+};
+
 }  // namespace
+
+TestPlatform::TestPlatform() : mountChanges_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+TestPlatform::~TestPlatform() { close(mountChanges_); }
+
+void TestPlatform::RemoveDrive(char letter) {
+  std::erase_if(drives_, [letter](const Drive& drive) { return drive.letter == letter; });
+}
+
+void TestPlatform::SignalMountChange() {
+  std::uint64_t one = 1;
+  if (write(mountChanges_, &one, sizeof one) != sizeof one) throw std::runtime_error("cannot signal a mount change");
+}
+
+std::unique_ptr<MountWatch> TestPlatform::WatchMounts() { return std::make_unique<EventWatch>(mountChanges_); }
+
+DriveState TestPlatform::StateOf(const Drive& drive) {
+  auto found = driveStates.find(drive.letter);
+  return found == driveStates.end() ? DriveState::kAsListed : found->second;
+}
 
 void TestPlatform::AddDrive(char letter, const std::string& hostFolder, DriveKind kind) {
   drives_.push_back({letter, kind, hostFolder, "testfs"});
   std::sort(drives_.begin(), drives_.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
 }
 
-std::optional<DiskSpace> TestPlatform::DiskFreeSpace(const std::string& driveRoot) {
-  if (unanswering.count(driveRoot)) return std::nullopt;
+Result<DiskSpace> TestPlatform::DiskFreeSpace(const std::string& driveRoot) {
+  if (unanswering.count(driveRoot)) return SystemError{EIO};
   auto found = diskSpace.find(driveRoot);
   if (found != diskSpace.end()) return found->second;
   return LinuxPlatform::DiskFreeSpace(driveRoot);
