@@ -90,7 +90,7 @@ class SnapshotComparison {
     }
     if (presence == Presence::kThere && job_.options.wantModified) {
       described_.clear();
-      AppendDetailsLine(described_, record_);
+      AppendDetailsLine(described_, record_, localTimes_);
       if (details_ != described_) findings_.modified.Add(path, details_);
     }
     if (presence == Presence::kGone && job_.options.wantDeleted) findings_.deleted.Add(path, details_);
@@ -111,6 +111,7 @@ class SnapshotComparison {
   DirectoryRecord record_;
   std::string details_;
   std::string described_;
+  LocalTimes localTimes_;
 };
 
 // Looks a file listed as new or modified up again; when it is gone by now (or a folder),
