@@ -5,9 +5,17 @@
 
 #include "platform/io_error.h"
 #include "platform/program_path.h"
+#include "scan/folder_read_ahead.h"
 
 namespace driftmark {
 namespace {
+
+// Folders read at once ahead of the one being walked; folders read and not yet walked, each
+// holding a descriptor and its records until the walk takes them.
+constexpr std::size_t kFoldersInFlight = 8;
+constexpr std::size_t kFoldersHeld = 64;
+// Entries the walk reads itself between two questions whether it read from the disk.
+constexpr std::size_t kEntriesBetweenChecks = 64;
 
 // A folder still to visit: its parent stays open so that it is entered through the parent's
 // handle, never through a path that something could have redirected meanwhile.
@@ -16,6 +24,8 @@ struct PendingFolder {
   std::string hostName;
   std::string path;  // without trailing backslash
   bool mountRoot = false;
+  WalkPlace place;
+  std::shared_ptr<FolderRead> read;  // once given to the read-ahead
 };
 
 bool FailedForWantOfDescriptors(const Result<std::unique_ptr<Folder>>& folder) {
@@ -30,60 +40,173 @@ std::shared_ptr<Folder> Checked(Result<std::unique_ptr<Folder>> folder, const st
   return folder ? std::move(*folder) : nullptr;
 }
 
-// Opens the folder to visit next through its parent. When descriptors run short, every
-// folder still to visit gives up its parent's handle, and is opened from the drive root
-// (piece by piece, no link followed) when its turn comes.
-std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& next, std::vector<PendingFolder>& stack) {
-  std::string folderPath = next.path + "\\";
-  if (next.mountRoot) return nullptr;
-  Result<std::unique_ptr<Folder>> folder =
-      next.parent ? next.parent->OpenSubfolder(next.hostName) : platform.OpenFolder(folderPath);
-  if (!FailedForWantOfDescriptors(folder)) return Checked(std::move(folder), folderPath);
-  next.parent.reset();
-  for (PendingFolder& pending : stack) pending.parent.reset();
-  return Checked(platform.OpenFolder(folderPath), folderPath);
-}
+// Lists a folder as the walk goes, looking up each entry: the walk's own reading, where no
+// thread read the folder ahead. A listing that breaks off ends its folder as if it were
+// done: the entries listed until then stand.
+class ListingAsWeGo {
+ public:
+  void Start(Folder* folder) { folder_ = folder; }
+  EntryStep Next(ListedEntry& entry) {
+    if (!folder_) return EntryStep::kEnd;
+    Result<ListingStep> step = folder_->NextName(entry.hostName);
+    if (!step || *step == ListingStep::kEnd) return EntryStep::kEnd;
+    if (entry.hostName == "." || entry.hostName == "..") return EntryStep::kNone;
+    return folder_->Lookup(entry.hostName, entry.record) == LookupStatus::kFound ? EntryStep::kEntry : EntryStep::kNone;
+  }
 
-// Whether the listing gave a name. One that breaks off ends its folder as if it were done:
-// the entries listed until then stand.
-bool ListedName(Folder& folder, std::string& hostName) {
-  Result<ListingStep> step = folder.NextName(hostName);
-  return step && *step == ListingStep::kName;
-}
+ private:
+  Folder* folder_ = nullptr;
+};
+
+// A folder popped off the stack to be walked next.
+struct NextFolder {
+  std::string path;  // with trailing backslash
+  WalkPlace place;
+  std::shared_ptr<Folder> folder;  // null when it cannot be opened, or is another file system's root
+  std::shared_ptr<FolderRead> read;  // when a thread went ahead with it
+};
+
+// The walk's folders still to visit, and the reads of the next ones given to the read-ahead.
+class FolderStack {
+ public:
+  // Asks first whether the walk's thread read from the disk, so that the next answer is of
+  // the walk's own reads.
+  explicit FolderStack(Platform& platform) : readAhead_(platform.FolderReadThreads(), kFoldersInFlight, kFoldersHeld) {
+    platform.ThreadReadFromDisk();
+  }
+
+  bool Empty() const { return stack_.empty(); }
+  void Push(PendingFolder folder) { stack_.push_back(std::move(folder)); }
+
+  // The reads that a thread gave for the subfolders of the folder just walked, to the last
+  // `count` folders pushed, which are those subfolders in the same order.
+  void TakeSubfolderReads(const FolderRead& read, std::size_t count) {
+    const std::vector<std::shared_ptr<FolderRead>>& reads = read.SubfolderReads();
+    for (std::size_t i = 0; i < count && i < reads.size(); ++i) stack_[stack_.size() - count + i].read = reads[i];
+  }
+
+  NextFolder Pop(Platform& platform) {
+    PendingFolder pending = std::move(stack_.back());
+    stack_.pop_back();
+    NextFolder next{pending.path + "\\", std::move(pending.place), nullptr, nullptr};
+    bool claimed = pending.read && pending.read->Claim();
+    if (pending.read) readAhead_.Taken(*pending.read, claimed);
+    if (!pending.read || claimed) {
+      next.folder = OpenPending(platform, pending, next.path);
+      return next;
+    }
+    Result<std::shared_ptr<Folder>> folder = pending.read->AwaitFolder();
+    if (folder) {
+      next.folder = *folder;
+      next.read = std::move(pending.read);
+    } else if (folder.Error().OutOfDescriptors()) {
+      next.folder = OpenFromRoot(platform, next.path);
+    }
+    return next;
+  }
+
+  // Opens the folder to visit next through its parent, or from the root when descriptors run
+  // short.
+  std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& pending, const std::string& folderPath) {
+    if (pending.mountRoot) return nullptr;
+    Result<std::unique_ptr<Folder>> folder =
+        pending.parent ? pending.parent->OpenSubfolder(pending.hostName) : platform.OpenFolder(folderPath);
+    if (!FailedForWantOfDescriptors(folder)) return Checked(std::move(folder), folderPath);
+    pending.parent.reset();
+    return OpenFromRoot(platform, folderPath);
+  }
+
+  // Descriptors ran short: the reads give theirs back, every folder still to visit gives up
+  // its parent's handle, and the folder is opened from the drive root (piece by piece, no link
+  // followed). The walk goes on by itself, as it does without read-ahead.
+  std::shared_ptr<Folder> OpenFromRoot(Platform& platform, const std::string& folderPath) {
+    readAhead_.Disable();
+    readingAhead_ = false;
+    for (PendingFolder& waiting : stack_) {
+      waiting.read.reset();
+      waiting.parent.reset();
+    }
+    return Checked(platform.OpenFolder(folderPath), folderPath);
+  }
+
+  // Starts the read-ahead once the walk's own reads go to the disk (asked after the root and
+  // then every kEntriesBetweenChecks entries); it stays on.
+  void NoteOwnReads(Platform& platform, std::size_t entries) {
+    if (readingAhead_) return;
+    ownEntries_ += entries;
+    if (askedOnce_ && ownEntries_ < kEntriesBetweenChecks) return;
+    askedOnce_ = true;
+    ownEntries_ = 0;
+    readingAhead_ = platform.ThreadReadFromDisk();
+  }
+
+  // Gives the reads of the folders on top of the stack that have none yet, as far as the
+  // read-ahead takes them: the top one is entered first.
+  void ReadAhead() {
+    if (!readingAhead_) return;
+    std::vector<FolderToRead> folders;
+    std::vector<std::size_t> places;
+    std::size_t first = stack_.size() > kFoldersInFlight ? stack_.size() - kFoldersInFlight : 0;
+    for (std::size_t i = first; i < stack_.size(); ++i) {
+      const PendingFolder& pending = stack_[i];
+      if (pending.read || pending.mountRoot || !pending.parent) continue;
+      folders.push_back({pending.parent, pending.hostName, pending.place});
+      places.push_back(i);
+    }
+    if (folders.empty()) return;
+    std::vector<std::shared_ptr<FolderRead>> reads = readAhead_.Give(folders);
+    for (std::size_t i = 0; i < places.size(); ++i) stack_[places[i]].read = std::move(reads[i]);
+  }
+
+ private:
+  std::vector<PendingFolder> stack_;
+  bool readingAhead_ = false;
+  bool askedOnce_ = false;
+  std::size_t ownEntries_ = 0;  // read by the walk itself since it last asked
+  // Last, so that its threads are stopped before the reads and folders above go.
+  FolderReadAhead readAhead_;
+};
 
 }  // namespace
 
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
                      CancelPoll& poll) {
   WalkCounts counts;
-  std::vector<PendingFolder> stack;
-  std::string folderPath = WithTrailingSeparator(drivePath);
-  std::shared_ptr<Folder> folder = Checked(platform.OpenFolder(drivePath), folderPath);
-  visitor.EnterFolder(folderPath, true);
-  std::string hostName;
-  DirectoryRecord record;
+  FolderStack stack(platform);
+  NextFolder current{WithTrailingSeparator(drivePath), {}, nullptr, nullptr};
+  current.folder = Checked(platform.OpenFolder(drivePath), current.path);
+  visitor.EnterFolder(current.path, true);
+  ListingAsWeGo listing;
+  ListedEntry entry;
   for (;;) {
-    while (folder && ListedName(*folder, hostName)) {
-      if (hostName != "." && hostName != ".." && folder->Lookup(hostName, record) == LookupStatus::kFound) {
+    listing.Start(current.folder.get());
+    std::size_t subfolders = 0;
+    std::size_t entries = 0;
+    for (EntryStep step; (step = current.read ? current.read->Next(entry) : listing.Next(entry)) != EntryStep::kEnd;) {
+      if (step == EntryStep::kEntry) {
+        ++entries;
+        const DirectoryRecord& record = entry.record;
         progress.Advance(record.allocatedBytes);
         if (record.IsDirectory()) {
-          stack.push_back({folder, hostName, folderPath + record.name, record.mountRoot});
+          stack.Push({current.folder, entry.hostName, current.path + record.name, record.mountRoot,
+                      SubfolderPlace(current.place, subfolders), nullptr});
+          ++subfolders;
           ++counts.folders;
         } else {
-          visitor.VisitFile(folderPath, record);
+          visitor.VisitFile(current.path, record);
           ++counts.files;
         }
       }
       if (poll.Cancelled()) counts.cancelled = true;
     }
-    visitor.EndFolder(folderPath);
-    if (stack.empty()) break;
-    PendingFolder next = std::move(stack.back());
-    stack.pop_back();
-    folder.reset();
-    folder = OpenPending(platform, next, stack);
-    folderPath = next.path + "\\";
-    visitor.EnterFolder(folderPath, false);
+    visitor.EndFolder(current.path);
+    if (current.read) stack.TakeSubfolderReads(*current.read, subfolders);
+    else stack.NoteOwnReads(platform, entries);
+    if (stack.Empty()) break;
+    stack.ReadAhead();
+    current = NextFolder();
+    current = stack.Pop(platform);
+    visitor.EnterFolder(current.path, false);
     if (counts.cancelled) break;
   }
   return counts;

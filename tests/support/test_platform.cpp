@@ -33,6 +33,7 @@ class ControlledFolder : public Folder {
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override {
     std::string path = path_ + ProgramName(hostName);
     if (platform_.beforeLookup) platform_.beforeLookup(path);
+    if (platform_.throwingLookups.count(path)) throw IoError(path, EIO);
     LookupStatus status = folder_->Lookup(hostName, record);
     if (status == LookupStatus::kFound && record.IsDirectory() && platform_.mountRoots.count(path + "\\"))
       record.mountRoot = true;
@@ -125,7 +126,8 @@ Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& fold
   std::string path = WithTrailingSeparator(folderPath);
   if (IsBlocked(blockedFolders, path)) return SystemError{EACCES};
   Result<std::unique_ptr<Folder>> folder = LinuxPlatform::OpenFolder(folderPath);
-  if (!folder || (blockedFolders.empty() && mountRoots.empty() && !beforeLookup)) return folder;
+  if (!folder || (blockedFolders.empty() && mountRoots.empty() && !beforeLookup && throwingLookups.empty()))
+    return folder;
   return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }
 
