@@ -153,6 +153,9 @@ void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& 
 // a file of another drive, or none at all, would list every file of the drive as new.
 std::uint64_t RecordedUsedBytes(Platform& platform, const FindChangesJob& job) {
   std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(job.snapshotPath), 3);
+  if (lines[0].size() >= kMaxHeaderLine)
+    throw IoError(job.snapshotPath, "its first line is longer than " + std::to_string(kMaxHeaderLine) +
+                                        " bytes: no snapshot's count of used bytes is");
   if (!RecordsDrive(lines[2], job.drivePath))
     throw IoError(job.snapshotPath, "not a snapshot of " + job.drivePath + ": its third line does not read \"" +
                                         std::string(kFolderLabel) + job.drivePath + "\"");

@@ -10,14 +10,11 @@
 namespace driftmark {
 namespace {
 
-constexpr std::size_t kMaxHeaderLine = 4096;
-
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 bool IsOfDrive(Platform& platform, const std::string& path, const std::string& drivePath) {
   try {
-    std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(path), 3, kMaxHeaderLine);
-    // A used-bytes line is a number: one this long marks a file that is no snapshot.
+    std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(path), 3);
     return lines[0].size() < kMaxHeaderLine && RecordsDrive(lines[2], drivePath);
   } catch (const IoError&) {
     return false;  // a subfolder, a FIFO or an unreadable file is no snapshot
