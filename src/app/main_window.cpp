@@ -169,6 +169,8 @@ void TDriftmark::FormCreate() {
   } catch (const std::exception& error) {
     ReportError(error);
   }
+  // What a killed program left unfinished under hidden names goes at the next start.
+  for (const std::string* dir : {&SnapshotDir, &ReportDir}) platform_.RemoveUnfinishedFiles(*dir);
   shellListView1_->SetRoot(QString::fromUtf8(platform_.HostPath(ReportDir).value_or(std::string()).c_str()));
   SetApplicationTitle(QStringLiteral("Driftmark"));
   memo1_->setGeometry(0, 0, width(), height());

@@ -55,6 +55,7 @@ class ReportsPanel : public QListView {
   void ShowFolder(const QString& hostFolder);
   QFileSystemModel* NewModel();
   void ReplaceModel(QFileSystemModel* model);
+  void HideUnfinished(const QModelIndex& parent, int first, int last);
   // Watches the nearest existing folder above the shown one, where its removal or return shows.
   void FollowShownFolder();
   bool RenameItem(const QModelIndex& item, const QString& newName);

@@ -163,11 +163,11 @@ std::uint64_t RecordedUsedBytes(Platform& platform, const FindChangesJob& job) {
 }
 
 // Everything after the header: the optional index of the drive, the comparison, the sections.
-bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, const std::string& reportPath,
+// Whether the pass was cancelled.
+bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, TextWriter& report,
                       std::uint64_t recordedUsed) {
-  // Both files are opened before the drive is walked: one that cannot be opened fails the pass
-  // before any folder is listed.
-  TextWriter report(platform.CreateFile(reportPath, true));
+  // The snapshot is opened before the drive is walked: one that cannot be opened fails the
+  // pass before any folder is listed.
   SnapshotLines snapshot(platform.OpenFile(job.snapshotPath), job.snapshotPath);
   std::optional<LengthBuckets> current;
   if (job.options.wantNew) {
@@ -177,7 +177,6 @@ bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& 
   LengthBuckets* index = current ? &*current : nullptr;
   Findings findings = SnapshotComparison(platform, host, job, index).Run(snapshot, recordedUsed);
   if (!findings.cancelled) WriteSections(platform, report, job.options, index, findings);
-  report.Close();
   return findings.cancelled;
 }
 
@@ -188,21 +187,23 @@ FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindCha
   std::string reportDir = WithTrailingSeparator(job.reportDir);
   if (!platform.DirectoryExists(reportDir)) platform.CreateDirectory(reportDir);
   LocalTime now = platform.Now();
+  std::unique_ptr<NewFile> created =
+      platform.CreateNewFile(reportDir, ReportName(job.drivePath.empty() ? '-' : job.drivePath[0], now));
+  NewFile& reportFile = *created;
+  // Until it is closed, the report has no name: one cut short by a failure (or a kill) leaves
+  // nothing that could pass for a complete or a cancelled one.
+  TextWriter report(std::move(created));
   FindChangesOutcome outcome;
-  outcome.reportPath = reportDir + ReportName(job.drivePath.empty() ? '-' : job.drivePath[0], now);
-  TextWriter header(platform.CreateFile(outcome.reportPath, false));
   try {
-    WriteReportHeader(header, job.drivePath, ShortDateText(now), job.snapshotName);
-    header.Close();
+    WriteReportHeader(report, job.drivePath, ShortDateText(now), job.snapshotName);
     std::uint64_t recordedUsed = RecordedUsedBytes(platform, job);
-    outcome.cancelled = CompareAndReport(platform, host, job, outcome.reportPath, recordedUsed);
+    outcome.cancelled = CompareAndReport(platform, host, job, report, recordedUsed);
+    report.Close();
   } catch (const IoError&) {
-    // A report cut short, or one with its header only, would pass for a complete or a
-    // cancelled one.
-    platform.DeleteFile(outcome.reportPath);
     host.SetProgressPosition(1);
     throw;
   }
+  outcome.reportPath = reportFile.Path();
   host.ShowStatus(FinishedScanningText(job.drivePath));
   host.SetProgressPosition(1);
   if (outcome.cancelled) host.ShowStatus(AbortedScanningText(job.drivePath));

@@ -32,10 +32,13 @@ struct FindChangesOutcome {
 // the stop request is cleared at the start and left as it is at the end. A file whose
 // existence cannot be told (a folder that cannot be entered) is reported neither as
 // modified nor as deleted.
+// The report is written where no listing shows it, flushed to disk and named only once whole
+// (its header alone when cancelled), never in the place of another file: where the dated name
+// is taken, it gets the first free of "<name> (2).txt", "<name> (3).txt", ...
 // Throws IoError naming the file and the reason when the report cannot be written, or the
 // snapshot cannot be opened or read, is not one of this drive (its third line), holds a line
-// longer than any snapshot does, or was cut short in a line; a report that was begun is
-// removed then.
+// longer than any snapshot does, or was cut short in a line; the report begun is left unnamed
+// and gone then.
 FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindChangesJob& job);
 
 }  // namespace driftmark

@@ -4,6 +4,7 @@
 
 #include "platform/collation.h"
 #include "platform/io_error.h"
+#include "platform/text_file.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_reading.h"
 
@@ -28,7 +29,9 @@ SnapshotList ListDriveSnapshots(Platform& platform, const std::string& snapshotD
   const DirectoryRecord* newest = nullptr;
   std::vector<DirectoryRecord> records = platform.ListFolder(snapshotDir);
   for (const DirectoryRecord& record : records) {
-    if (IsDotEntry(record.name) || record.IsDirectory() || (record.attributes & kSystem)) continue;
+    if (IsDotEntry(record.name) || record.IsDirectory() || (record.attributes & kSystem) ||
+        IsUnfinishedFileName(record.name))
+      continue;
     if (!IsOfDrive(platform, snapshotDir + record.name, drivePath)) continue;
     list.names.push_back(record.name);
     if (!newest || record.lastWriteTime > newest->lastWriteTime) newest = &record;

@@ -101,6 +101,17 @@ TEST_F(ReportsPanelTest, ListsFoldersFirstThenFilesSortedHiddenIncludedInListSty
   EXPECT_FALSE(ShownItem(panel, "A.txt").data(Qt::DecorationRole).value<QIcon>().isNull());
 }
 
+// A report being written where the file system has no unnamed files, or one a killed program
+// left, has a hidden name of its own and is no report: listed neither at start nor when it comes.
+TEST_F(ReportsPanelTest, AReportStillBeingWrittenIsNotListed) {
+  WriteReports();
+  work.WriteFile("Reports/.driftmark-unfinished-7-1", "cut sh");
+  ReportsPanel& panel = ShownPanel();
+  work.WriteFile("Reports/.driftmark-unfinished-7-2", "being writ");
+  work.WriteFile("Reports/c.txt", "report c");
+  EXPECT_TRUE(ListsInTime(panel, {"old", ".hidden.txt", "A.txt", "b.txt", "c.txt"}));
+}
+
 TEST_F(ReportsPanelTest, EnterOrDoubleClickOpensAFileAndEntersAFolderBackspaceGoesUp) {
   WriteReports();
   ReportsPanel& panel = ShownPanel();

@@ -469,6 +469,31 @@ TEST_P(ReportWriteFailureTest, AReportThatCannotBeWrittenWholeIsRemoved) {
   EXPECT_TRUE(ReportsLeft().empty());
 }
 
+// Two reports in the same second both stay, the later one under the next number; one that
+// fails after them (against a snapshot of another drive) leaves them as they were.
+TEST_F(FindChangesTest, ReportsOfTheSameSecondStayAndAFailedOneTouchesNone) {
+  Put("a.txt", "a");
+  std::string snapshot = TakeSnapshotOfC();
+  FindChangesOutcome first = Find(snapshot);
+  std::string firstBytes = testing::ReadBytes(*platform.HostPath(first.reportPath));
+  Put("b.txt", "b");
+  FindChangesOutcome second = Find(snapshot);
+  EXPECT_EQ(second.reportPath, "D:\\Reports\\Changes Of C on 1962003, 143005 (2).txt");
+  EXPECT_EQ(ReportOf(second), Join({Header(snapshot), Section("New Files", NewEntry("C:\\b.txt", "1 [-----A---]")),
+                                    Section("Modified Files"), Section("Deleted Files/Directories")}));
+  std::string secondBytes = testing::ReadBytes(*platform.HostPath(second.reportPath));
+
+  std::string ofAnotherDrive = WriteSnapshot({"100", "", "Directory: D:\\"});
+  ExpectIoError([&] { Find(ofAnotherDrive); });
+
+  std::vector<std::string> left = ReportsLeft();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Changes Of C on 1962003, 143005 (2).txt",
+                                            "Changes Of C on 1962003, 143005.txt"}));
+  EXPECT_EQ(testing::ReadBytes(*platform.HostPath(first.reportPath)), firstBytes);
+  EXPECT_EQ(testing::ReadBytes(*platform.HostPath(second.reportPath)), secondBytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Failures, ReportWriteFailureTest,
                          ::testing::Values(WriteFailureCase{"in the header", 10},
                                            WriteFailureCase{"in the sections", 1000}),

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -169,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                          std::ofstream(path) << std::string(1 << 20, '9') << "\r\n\r\nDirectory: C:\\\r\n";
                        }},
         PassedOverCase{"20 GiB of zeros", [](const TempFolder&, const std::string& path) { MakeZeros(path, 20); }},
+        PassedOverCase{"a snapshot still being written",
+                       [](const TempFolder&, const std::string& path) {
+                         std::ofstream(std::filesystem::path(path).replace_filename(".driftmark-unfinished-7-1"))
+                             << SnapshotText("C:\\");
+                       }},
         PassedOverCase{"subfolder", [](const TempFolder&, const std::string& path) { mkdir(path.c_str(), 0755); }},
         PassedOverCase{"subfolder holding a snapshot",
                        [](const TempFolder&, const std::string& path) {

@@ -47,24 +47,23 @@ class ControlledFolder : public Folder {
   const TestPlatform& platform_;
 };
 
-class FailingOutputFile : public OutputFile {
+class FailingNewFile : public NewFile {
  public:
-  FailingOutputFile(std::unique_ptr<OutputFile> file, std::string path, std::size_t budget)
-      : file_(std::move(file)), path_(std::move(path)), budget_(budget) {}
+  FailingNewFile(std::unique_ptr<NewFile> file, std::size_t budget) : file_(std::move(file)), budget_(budget) {}
   void Write(std::string_view bytes) override {
     if (bytes.size() > budget_) {
       file_->Write(bytes.substr(0, budget_));
       budget_ = 0;
-      throw IoError(path_, ENOSPC);
+      throw IoError(file_->Path(), ENOSPC);
     }
     budget_ -= bytes.size();
     file_->Write(bytes);
   }
   void Close() override { file_->Close(); }
+  const std::string& Path() const override { return file_->Path(); }
 
  private:
-  std::unique_ptr<OutputFile> file_;
-  std::string path_;
+  std::unique_ptr<NewFile> file_;
   std::size_t budget_;
 };
 
@@ -90,10 +89,10 @@ Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& fold
   return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }
 
-std::unique_ptr<OutputFile> TestPlatform::CreateFile(const std::string& path, bool append) {
-  std::unique_ptr<OutputFile> file = LinuxPlatform::CreateFile(path, append);
-  for (const auto& [name, budget] : failWritesAfter)
-    if (path.find(name) != std::string::npos) return std::make_unique<FailingOutputFile>(std::move(file), path, budget);
+std::unique_ptr<NewFile> TestPlatform::CreateNewFile(const std::string& folderPath, const std::string& name) {
+  std::unique_ptr<NewFile> file = LinuxPlatform::CreateNewFile(folderPath, name);
+  for (const auto& [part, budget] : failWritesAfter)
+    if (name.find(part) != std::string::npos) return std::make_unique<FailingNewFile>(std::move(file), budget);
   return file;
 }
 

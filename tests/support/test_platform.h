@@ -22,7 +22,7 @@ class TestPlatform : public LinuxPlatform {
   std::vector<Drive> Drives() override { return drives_; }
   std::optional<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
   Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) override;
-  std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) override;
+  std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name) override;
   std::string WorkingFolder() override;
   LocalTime Now() override { return now; }
   void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
@@ -41,8 +41,16 @@ class TestPlatform : public LinuxPlatform {
   std::set<std::string> mountRoots;
   // Called with an entry's program path after its folder listed it and before its look-up.
   std::function<void(const std::string& path)> beforeLookup;
-  // Files whose writes fail with ENOSPC once this many bytes have been written to them.
+  // New files whose writes fail with ENOSPC once this many bytes have been written to them,
+  // by a part of the name asked for.
   std::map<std::string, std::size_t> failWritesAfter;
+  // New files wait under hidden names, as on a file system without unnamed files.
+  bool hiddenNamesOnly = false;
+
+ protected:
+  UnfinishedPlace PlaceOfUnfinishedFiles() const override {
+    return hiddenNamesOnly ? UnfinishedPlace::kHiddenName : UnfinishedPlace::kUnnamed;
+  }
 
  private:
   std::vector<Drive> drives_;
