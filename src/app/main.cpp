@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/main_window.h"
+#include "app/stop_signal_watch.h"
 #include "platform/linux_platform.h"
 
 namespace {
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   driftmark::LinuxPlatform platform;
   driftmark::TDriftmark window(platform);
+  driftmark::StopSignalWatch stopSignals(window);
   window.show();
   return application.exec();
 }
