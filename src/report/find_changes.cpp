@@ -172,7 +172,9 @@ bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& 
   std::optional<LengthBuckets> current;
   if (job.options.wantNew) {
     current.emplace();
-    IndexCurrentState(platform, host, job.drivePath, *current);
+    // An index cut short would pass what it missed over as neither new nor there: a cancel of
+    // the walk, even by an Escape let go at once, cancels the pass.
+    if (IndexCurrentState(platform, host, job.drivePath, *current).cancelled) return true;
   }
   LengthBuckets* index = current ? &*current : nullptr;
   Findings findings = SnapshotComparison(platform, host, job, index).Run(snapshot, recordedUsed);

@@ -28,7 +28,8 @@ struct FindChangesOutcome {
 // deleted into reportDir: the header first, then, with new files wanted, a walk of the drive
 // into an index of what exists now (progress 0 to 50 %), then the snapshot read line by line
 // (progress by the sizes it records), then the sections of the wanted options. Escape or the
-// stop request during the reading cancels the pass and leaves the report with its header;
+// stop request during the walk or the reading cancels the pass and leaves the report with its
+// header;
 // the stop request is cleared at the start and left as it is at the end. A file whose
 // existence cannot be told (a folder that cannot be entered) is reported neither as
 // modified nor as deleted.
