@@ -199,7 +199,8 @@ QString TDriftmark::StatusText() const { return statusBar1_->currentMessage(); }
 
 void TDriftmark::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
-  if (LastScan == LastScanKind::kSnapshot) ShowStatus(FinishedScanningText(DrivePath, SnapshotFolderCount, SnapshotFileCount));
+  if (LastScan == LastScanKind::kSnapshot)
+    ShowStatus(FinishedScanningText(DrivePath, SnapshotFolderCount, SnapshotFileCount, SnapshotUnreadFolderCount));
   if (LastScan == LastScanKind::kFindChanges) ShowStatus(FinishedScanningText(DrivePath));
   if (StopRequestedFlag) ShowStatus(AbortedScanningText(DrivePath));
 }

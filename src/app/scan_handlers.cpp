@@ -12,11 +12,14 @@ namespace driftmark {
 void TDriftmark::TakeSnapClick() {
   if (!platform_.DiskFreeSpace(DrivePath)) return;
   EnterBusyState();
+  std::vector<UnreadFolder> unreadFolders;
   try {
     SnapshotOutcome outcome = TakeSnapshot(platform_, *this, DrivePath, SnapshotDir);
     LastScan = LastScanKind::kSnapshot;
     SnapshotFileCount = outcome.counts.files;
     SnapshotFolderCount = outcome.counts.folders;
+    SnapshotUnreadFolderCount = outcome.counts.unreadFolders.size();
+    if (!outcome.counts.cancelled) unreadFolders = std::move(outcome.counts.unreadFolders);
   } catch (const std::exception& error) {
     // The walk removed what it had written; what is shown is that it did not finish.
     StopRequestedFlag = true;
@@ -26,6 +29,8 @@ void TDriftmark::TakeSnapClick() {
   DriveBoxChange();
   LeaveBusyState();
   ResetCaption();
+  // Said once the window is usable again: the snapshot is there, but not all of the drive.
+  if (!unreadFolders.empty()) dialogs_->ShowError(this, QString::fromUtf8(UnreadFoldersMessage(unreadFolders).c_str()));
 }
 
 void TDriftmark::FindChangesClick() {

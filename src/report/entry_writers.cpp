@@ -30,12 +30,12 @@ void AppendSizeAndCode(std::string& line, const DirectoryRecord& record) {
   AppendAttributeCode(line, record.attributes);
 }
 
+}  // namespace
+
 void WriteDetail(TextWriter& report, std::string_view text) {
   report.Append(kIndent);
   report.WriteLine(text);
 }
-
-}  // namespace
 
 void WriteNewFileEntry(const DirectoryRecord& record, TextWriter& report) {
   LocalTime created = LocalTimeOf(record.creationTime);

@@ -13,6 +13,9 @@ namespace driftmark {
 // a details line writes them; stored values are the tokens of the snapshot's details line,
 // each keeping the blank that followed it there.
 
+// One detail line: 20 blanks and the text.
+void WriteDetail(TextWriter& report, std::string_view text);
+
 // Size and attribute code, creation date and time, last-write date and time of a new file.
 void WriteNewFileEntry(const DirectoryRecord& record, TextWriter& report);
 

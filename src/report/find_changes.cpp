@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "report/change_list.h"
+#include "report/closing_part.h"
 #include "report/entry_writers.h"
 #include "report/report_header.h"
 #include "report/report_section.h"
@@ -40,14 +42,32 @@ Presence PresenceOf(LookupStatus status, const DirectoryRecord& record, bool asF
   return there ? Presence::kThere : Presence::kGone;
 }
 
+// The folders whose listings failed in the walk for new files. A file of one of them is
+// neither new nor deleted: what the listing did not give cannot be told.
+class UnreadFolderSet {
+ public:
+  explicit UnreadFolderSet(const std::vector<UnreadFolder>& folders) {
+    for (const UnreadFolder& folder : folders) paths_.insert(folder.path);
+  }
+
+  bool HoldsFile(std::string_view path) const {
+    if (paths_.empty() || path.ends_with('\\')) return false;
+    return paths_.contains(path.substr(0, path.rfind('\\') + 1));
+  }
+
+ private:
+  std::set<std::string, std::less<>> paths_;
+};
+
 // Reads the snapshot line by line: every entry that still exists is struck off the index of
 // what exists now (when new files are wanted), every file that exists is compared with its
 // stored details line, and every entry that is gone is deleted. An entry whose existence
 // cannot be told is struck off, and neither compared nor deleted.
 class SnapshotComparison {
  public:
-  SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current)
-      : host_(host), job_(job), current_(current), resolver_(platform) {}
+  SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current,
+                     const UnreadFolderSet& unread)
+      : host_(host), job_(job), current_(current), unread_(unread), resolver_(platform) {}
 
   // recordedUsed, the drive's used bytes when the snapshot was taken, sets the progress step.
   Findings Run(SnapshotLines& reader, std::uint64_t recordedUsed) {
@@ -79,6 +99,7 @@ class SnapshotComparison {
   // is compared as it stands; where an entry stands in its place, that entry is read next.
   void CompareFile(std::string_view path, SnapshotLines& reader) {
     Presence presence = PresenceOf(resolver_.Lookup(path, record_), record_, false);
+    if (presence == Presence::kGone && unread_.HoldsFile(path)) presence = Presence::kUnknown;
     if (presence != Presence::kGone && current_) current_->Remove(path);
     std::string_view entryPath;
     if (reader.Next(details_) && ClassifyLine(details_, entryPath) != EntryKind::kNone) {
@@ -103,6 +124,7 @@ class SnapshotComparison {
   ScanHost& host_;
   const FindChangesJob& job_;
   LengthBuckets* current_;
+  const UnreadFolderSet& unread_;
   PathResolver resolver_;
   Findings findings_;
   DirectoryRecord record_;
@@ -120,13 +142,14 @@ bool LookUpAgain(PathResolver& resolver, std::string_view path, DirectoryRecord&
 }
 
 void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& options, LengthBuckets* current,
-                   const Findings& findings) {
+                   const UnreadFolderSet& unread, const Findings& findings) {
   DirectoryRecord record;
   if (options.wantNew) {
     current->Gather();
     ReportSection section(report, "New Files");
     PathResolver resolver(platform);
     current->ForEachEntry(1, [&](std::string_view path) {
+      if (unread.HoldsFile(path)) return;
       if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report)) WriteNewFileEntry(record, report);
     });
     section.End();
@@ -170,16 +193,21 @@ bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& 
   // pass before any folder is listed.
   SnapshotLines snapshot(platform.OpenFile(job.snapshotPath), job.snapshotPath);
   std::optional<LengthBuckets> current;
+  WalkCounts walked;
   if (job.options.wantNew) {
     current.emplace();
+    walked = IndexCurrentState(platform, host, job.drivePath, *current);
     // An index cut short would pass what it missed over as neither new nor there: a cancel of
     // the walk, even by an Escape let go at once, cancels the pass.
-    if (IndexCurrentState(platform, host, job.drivePath, *current).cancelled) return true;
+    if (walked.cancelled) return true;
   }
   LengthBuckets* index = current ? &*current : nullptr;
-  Findings findings = SnapshotComparison(platform, host, job, index).Run(snapshot, recordedUsed);
-  if (!findings.cancelled) WriteSections(platform, report, job.options, index, findings);
-  return findings.cancelled;
+  UnreadFolderSet unread(walked.unreadFolders);
+  Findings findings = SnapshotComparison(platform, host, job, index, unread).Run(snapshot, recordedUsed);
+  if (findings.cancelled) return true;
+  WriteSections(platform, report, job.options, index, unread, findings);
+  WriteUnreadFolders(report, walked.unreadFolders);
+  return false;
 }
 
 }  // namespace

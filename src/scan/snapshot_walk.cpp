@@ -64,7 +64,7 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   const WalkCounts& counts = outcome.counts;
   host.ShowProgressCaption(100);
   host.SetProgressPosition(1);
-  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files));
+  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files, counts.unreadFolders.size()));
   if (counts.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
   host.SetStopRequested(counts.cancelled);
   return outcome;

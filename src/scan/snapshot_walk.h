@@ -20,7 +20,8 @@ struct SnapshotOutcome {
 // written where no listing shows it, flushed to disk and named only once whole, never in the
 // place of another: where the dated name is taken, it gets the first free of "<name> (2).txt",
 // "<name> (3).txt", ... A cancelled walk, or one whose file could not be written whole, leaves
-// no file; the latter throws IoError naming the file.
+// no file; the latter throws IoError naming the file. A folder whose listing fails is recorded
+// with what it gave; the walk goes on, and the counts and the status name the unread folders.
 SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
                              const std::string& snapshotDir);
 

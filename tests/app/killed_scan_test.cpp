@@ -86,9 +86,11 @@ class KilledScanTest : public ::testing::Test {
 
   // Every file under a snapshot's name is the whole snapshot.
   void ExpectWholeSnapshots(const std::vector<std::string>& names, const TempFolder& work, const StopPoint& point) {
-    for (const std::string& name : names)
-      if (!IsUnfinishedFileName(name))
+    for (const std::string& name : names) {
+      if (!IsUnfinishedFileName(name)) {
         EXPECT_TRUE(ReadBytes(work.Path() + "/Snapshots/" + name) == *whole_) << point.label << ": " << name << " is not whole";
+      }
+    }
   }
 
   static TempFolder* tree_;
@@ -103,7 +105,9 @@ TEST_F(KilledScanTest, SigkillLeavesNoSnapshotThatIsNotWhole) {
     TempFolder work;
     std::vector<std::string> names = RunStoppedAt(point, SIGKILL, work);
     ExpectWholeSnapshots(names, work, point);
-    if (point.entry > 0) EXPECT_EQ(names, std::vector<std::string>{}) << point.label;
+    if (point.entry > 0) {
+      EXPECT_EQ(names, std::vector<std::string>{}) << point.label;
+    }
     EXPECT_LE(names.size(), 1u) << point.label;
   }
 }
@@ -114,7 +118,9 @@ TEST_F(KilledScanTest, SigtermLeavesNothingButAWholeSnapshot) {
     std::vector<std::string> names = RunStoppedAt(point, SIGTERM, work);
     ExpectWholeSnapshots(names, work, point);
     for (const std::string& name : names) EXPECT_FALSE(IsUnfinishedFileName(name)) << point.label << ": " << name;
-    if (point.entry > 0) EXPECT_EQ(names, std::vector<std::string>{}) << point.label;
+    if (point.entry > 0) {
+      EXPECT_EQ(names, std::vector<std::string>{}) << point.label;
+    }
     EXPECT_LE(names.size(), 1u) << point.label;
   }
 }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/run_tool.h"
+
 namespace driftmark::testing {
 namespace {
 
@@ -23,6 +25,18 @@ ScratchMount ScratchMount::Bind(const std::string& source, const std::string& ta
   if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
     return {target, Failure("cannot bind " + source + " to " + target)};
   return {target, ""};
+}
+
+ScratchMount ScratchMount::Ext4Image(const std::string& image, const std::string& target) {
+  ToolRun run = RunTool({"mount", "-t", "ext4", "-o", "loop", image, target});
+  if (run.status != 0) return {target, "cannot mount " + image + " on " + target + ": " + run.Said()};
+  return {target, ""};
+}
+
+bool ScratchMount::Unmount() {
+  if (!Mounted() || umount2(target_.c_str(), 0) != 0) return false;
+  error_ = "unmounted";
+  return true;
 }
 
 ScratchMount::ScratchMount(ScratchMount&& other) noexcept

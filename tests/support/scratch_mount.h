@@ -5,7 +5,8 @@
 namespace driftmark::testing {
 
 // A file system mounted on a test's folder for the test's lifetime: a small memory file
-// system (to fill a disk for real) or a bind mount (a loop that no link can express).
+// system (to fill a disk for real), a bind mount (a loop that no link can express), or an
+// image file (a real ext4 disk that a test can damage).
 // Mounting needs root; a test skips, giving Error(), where it is refused.
 class ScratchMount {
  public:
@@ -13,6 +14,8 @@ class ScratchMount {
   static ScratchMount SmallDisk(const std::string& target, std::size_t sizeBytes);
   // The folder at source shown again at target.
   static ScratchMount Bind(const std::string& source, const std::string& target);
+  // The ext4 file system in the image file at image, mounted through a loop device.
+  static ScratchMount Ext4Image(const std::string& image, const std::string& target);
 
   ScratchMount(ScratchMount&& other) noexcept;
   ScratchMount(const ScratchMount&) = delete;
@@ -20,6 +23,8 @@ class ScratchMount {
   ~ScratchMount();
 
   bool Mounted() const { return error_.empty(); }
+  // Unmounts at once, everything written reaching the file system's device; false when busy.
+  bool Unmount();
   const std::string& Error() const { return error_; }
 
  private:

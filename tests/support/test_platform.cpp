@@ -17,14 +17,20 @@ bool IsBlocked(const std::set<std::string>& blocked, const std::string& folderPa
 }
 
 // Refuses to enter the blocked subfolders below it, as a folder without permission would,
-// tells the folders a test names as the roots of other file systems, and lets a test act
-// between the listing of an entry and its look-up.
+// tells the folders a test names as the roots of other file systems, breaks off the listings
+// that a test names, and lets a test act between the listing of an entry and its look-up.
 class ControlledFolder : public Folder {
  public:
   ControlledFolder(std::unique_ptr<Folder> folder, std::string path, const TestPlatform& platform)
       : folder_(std::move(folder)), path_(std::move(path)), platform_(platform) {}
 
-  Result<ListingStep> NextName(std::string& hostName) override { return folder_->NextName(hostName); }
+  Result<ListingStep> NextName(std::string& hostName) override {
+    auto failure = platform_.failingListings.find(path_);
+    if (failure != platform_.failingListings.end() && namesGiven_ >= failure->second.namesBefore)
+      return SystemError{failure->second.error};
+    ++namesGiven_;
+    return folder_->NextName(hostName);
+  }
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override {
     std::string path = path_ + ProgramName(hostName);
     if (platform_.beforeLookup) platform_.beforeLookup(path);
@@ -45,6 +51,7 @@ class ControlledFolder : public Folder {
   std::unique_ptr<Folder> folder_;
   std::string path_;
   const TestPlatform& platform_;
+  std::size_t namesGiven_ = 0;
 };
 
 class FailingNewFile : public NewFile {
@@ -85,7 +92,8 @@ Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& fold
   std::string path = WithTrailingSeparator(folderPath);
   if (IsBlocked(blockedFolders, path)) return SystemError{EACCES};
   Result<std::unique_ptr<Folder>> folder = LinuxPlatform::OpenFolder(folderPath);
-  if (!folder || (blockedFolders.empty() && mountRoots.empty() && !beforeLookup)) return folder;
+  if (!folder || (blockedFolders.empty() && mountRoots.empty() && failingListings.empty() && !beforeLookup))
+    return folder;
   return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }
 

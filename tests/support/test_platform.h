@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <optional>
@@ -39,6 +40,13 @@ class TestPlatform : public LinuxPlatform {
   // Program paths of folders (with trailing backslash) whose records say they are the roots
   // of other mounted file systems.
   std::set<std::string> mountRoots;
+  // Program paths of folders (with trailing backslash) whose listings fail with an error after
+  // giving a number of names ("." and ".." among them), as a damaged folder's do.
+  struct ListingFailure {
+    std::size_t namesBefore = 0;
+    int error = EIO;
+  };
+  std::map<std::string, ListingFailure> failingListings;
   // Called with an entry's program path after its folder listed it and before its look-up.
   std::function<void(const std::string& path)> beforeLookup;
   // New files whose writes fail with ENOSPC once this many bytes have been written to them,
