@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/stop_signal_watch.h"
 #include "platform/linux_platform.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -106,5 +107,7 @@ int main(int argc, char** argv) {
   driftmark::TDriftmark window(platform);
   driftmark::StopSignalWatch stopSignals(window);
   window.show();
-  return application.exec();
+  int status = application.exec();
+  driftmark::EndByReceivedStopSignal();
+  return status;
 }

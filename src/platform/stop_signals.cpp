@@ -62,4 +62,16 @@ int ReceivedStopSignal() { return received.load(); }
 
 int StopSignalDescriptor() { return pipeReadEnd.load(); }
 
+void EndByReceivedStopSignal() {
+  int number = received.load();
+  if (number == 0) return;
+  signal(number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+  _exit(128 + number);  // not reached: the default action of every stop signal ends the process
+}
+
 }  // namespace driftmark

@@ -28,4 +28,9 @@ int ReceivedStopSignal();
 // is there; the signal stays noted). -1 before CatchStopSignals().
 int StopSignalDescriptor();
 
+// Where a stop signal arrived, ends the process by that signal with its default action, so
+// that whoever started it (a shell: status 128 + the number) learns why it ended; returns
+// where none did. For a front end, once it has cleaned up.
+void EndByReceivedStopSignal();
+
 }  // namespace driftmark
