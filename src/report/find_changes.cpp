@@ -84,6 +84,7 @@ class SnapshotComparison {
       }
       std::string_view path;
       EntryKind kind = ClassifyLine(line, path);
+      if (kind != EntryKind::kNone) CheckOnDrive(path, reader);
       if (kind == EntryKind::kFile) {
         CompareFile(path, reader);
         progress.Advance(SizeFromDetails(details_));
@@ -112,6 +113,15 @@ class SnapshotComparison {
       if (details_ != described_) findings_.modified.Add(path, details_);
     }
     if (presence == Presence::kGone && job_.options.wantDeleted) findings_.deleted.Add(path, details_);
+  }
+
+  // An entry off the drive would be looked up where it points: a crafted or damaged snapshot
+  // must not have another drive's files reported as this one's.
+  void CheckOnDrive(std::string_view path, const SnapshotLines& reader) const {
+    if (!path.starts_with(job_.drivePath))
+      throw IoError(job_.snapshotPath, "line " + std::to_string(reader.LineNumber()) + " names \"" +
+                                           std::string(path) + "\", which is not on " + job_.drivePath +
+                                           ": a snapshot of a drive lists only its paths");
   }
 
   void CompareFolder(std::string_view path) {

@@ -25,6 +25,8 @@ class SnapshotLines {
   bool Next(std::string& line);
   // The line just read is given again by the next call of Next.
   void HandBack(std::string& line);
+  // The number of the line that Next gave last, from 1; 0 before the first.
+  std::uint64_t LineNumber() const { return lineNumber_; }
 
  private:
   class EndWatch;
