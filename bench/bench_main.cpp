@@ -2,6 +2,7 @@
 //   driftmark_bench run N --folder DIR [--shape wide|small-folders] [--cold] [--seed S] [--runs R] [--keep]
 //   driftmark_bench snapshot TREE WORK
 //   driftmark_bench changes TREE WORK SNAPSHOT
+//   driftmark_bench diff TREE WORK OLDER NEWER
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +27,8 @@ int Usage() {
                "usage: driftmark_bench run FILES --folder DIR [--shape wide|small-folders] [--cold] [--seed S]\n"
                "                           [--runs R] [--keep]\n"
                "       driftmark_bench snapshot TREE WORK\n"
-               "       driftmark_bench changes TREE WORK SNAPSHOT\n");
+               "       driftmark_bench changes TREE WORK SNAPSHOT\n"
+               "       driftmark_bench diff TREE WORK OLDER NEWER\n");
   return 2;
 }
 
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "snapshot" && argc == 4) return driftmark::bench::RunSnapshotPhase(argv[2], argv[3]);
     if (mode == "changes" && argc == 5) return driftmark::bench::RunChangesPhase(argv[2], argv[3], argv[4]);
+    if (mode == "diff" && argc == 6) return driftmark::bench::RunDiffPhase(argv[2], argv[3], argv[4], argv[5]);
     if (mode != "run" || argc < 3) return Usage();
     // First, while this process is small: its children's peak memory would count its own.
     driftmark::bench::Launcher launcher;

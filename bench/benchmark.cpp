@@ -65,6 +65,7 @@ struct CacheRuns {
   MeasuredProgram window{"Take Snapshot in the window", {}};
   MeasuredProgram findChanged{"find (changed tree)", {}};
   MeasuredProgram findChanges{"Find Changes, all options", {}};
+  MeasuredProgram diff{"two snapshots compared", {}};
 
   const char* Name() const { return cold ? "cold" : "warm"; }
   const char* RatioPrefix() const { return cold ? "cold " : ""; }
@@ -186,9 +187,14 @@ class Benchmark {
     std::printf("Change set (%.1f s): %s\n", SecondsSince(start), changes_.summary.c_str());
     std::printf("A report must list: %zu new, %zu modified, %zu deleted\n", changes_.expected.added.size(),
                 changes_.expected.modified.size(), changes_.expected.deleted.size());
+    // The changed tree's snapshot, untimed, for the comparison of two snapshots.
+    ChildRun newer = launcher_.Run({options_.benchProgram, "snapshot", tree_, work_});
+    newer_ = work_ + "/changed snapshot.txt";
+    if (std::rename(newer.values.at("path").c_str(), newer_.c_str()) != 0) ThrowSystemError(newer_);
   }
 
-  // find and Find Changes in turns; every report is checked, then removed.
+  // find, Find Changes and the two snapshots compared in turns; every report is checked, then
+  // removed: the comparison of the snapshots must list what Find Changes lists.
   bool MeasureChangedTree(CacheRuns& cache) {
     StartMeasuring("Changed tree", cache);
     bool correct = true;
@@ -197,6 +203,8 @@ class Benchmark {
       ChildRun changes =
           Measure(cache, cache.findChanges, run, {options_.benchProgram, "changes", tree_, work_, baseline_});
       correct = CheckReport(changes) && correct;
+      ChildRun diff = Measure(cache, cache.diff, run, {options_.benchProgram, "diff", tree_, work_, baseline_, newer_});
+      correct = CheckReport(diff) && correct;
     }
     return correct;
   }
@@ -231,7 +239,8 @@ class Benchmark {
       std::printf("Medians of %d runs, %s cache:            wall s      cpu s     peak MiB\n", options_.runs,
                   cache->Name());
       for (const MeasuredProgram* program :
-           {&cache->findOriginal, &cache->snapshot, &cache->window, &cache->findChanged, &cache->findChanges})
+           {&cache->findOriginal, &cache->snapshot, &cache->window, &cache->findChanged, &cache->findChanges,
+            &cache->diff})
         if (!program->runs.empty()) PrintMedians(*program);
       // A cold start reads the program and its libraries from disk too; this tells how much.
       std::printf("  the scan calls alone, without the program's start: Take Snapshot %.3f s, Find Changes %.3f s\n",
@@ -251,6 +260,9 @@ class Benchmark {
     std::printf("%schanges/find %.2f\n", prefix, cache.findChanges.MedianWall() / cache.findChanged.MedianWall());
     std::printf("%smemory/paths %.2f\n", prefix,
                 cache.findChanges.MedianPeakMiB() * (1 << 20) / static_cast<double>(pathBytes_));
+    std::printf("%sdiff/changes %.2f\n", prefix, cache.diff.MedianWall() / cache.findChanges.MedianWall());
+    std::printf("%sdiff memory/paths %.2f\n", prefix,
+                cache.diff.MedianPeakMiB() * (1 << 20) / static_cast<double>(pathBytes_));
   }
 
   const BenchOptions& options_;
@@ -260,6 +272,7 @@ class Benchmark {
   std::string find_;
   bool measureCold_;
   std::string baseline_;
+  std::string newer_;  // the changed tree's snapshot
   TreePlan plan_;
   ChangeSet changes_;
   std::uint64_t pathBytes_ = 0;

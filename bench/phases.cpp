@@ -8,6 +8,7 @@
 #include "headless_host.h"
 #include "platform/program_path.h"
 #include "report/find_changes.h"
+#include "report/snapshot_diff.h"
 #include "scan/snapshot_walk.h"
 
 namespace driftmark::bench {
@@ -15,6 +16,11 @@ namespace {
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void PrintReportRun(double seconds, Platform& platform, const std::string& reportPath, bool cancelled) {
+  std::printf("seconds %.6f\npath %s\ncancelled %d\n", seconds, platform.HostPath(reportPath).value_or("").c_str(),
+              cancelled ? 1 : 0);
 }
 
 }  // namespace
@@ -41,9 +47,21 @@ int RunChangesPhase(const std::string& treeFolder, const std::string& workFolder
                      NameOf(snapshotPath), ChangeOptions{}};
   auto start = std::chrono::steady_clock::now();
   FindChangesOutcome outcome = FindChanges(platform, host, job);
-  double seconds = SecondsSince(start);
-  std::printf("seconds %.6f\npath %s\ncancelled %d\n", seconds, platform.HostPath(outcome.reportPath).value_or("").c_str(),
-              outcome.cancelled ? 1 : 0);
+  PrintReportRun(SecondsSince(start), platform, outcome.reportPath, outcome.cancelled);
+  return 0;
+}
+
+int RunDiffPhase(const std::string& treeFolder, const std::string& workFolder, const std::string& olderHostPath,
+                 const std::string& newerHostPath) {
+  std::setlocale(LC_ALL, "");
+  BenchPlatform platform(treeFolder, workFolder);
+  HeadlessHost host;
+  SnapshotDiffJob job{platform.ProgramPath(olderHostPath).value_or(olderHostPath),
+                      platform.ProgramPath(newerHostPath).value_or(newerHostPath),
+                      platform.WorkingFolder() + "Reports\\", ChangeOptions{}};
+  auto start = std::chrono::steady_clock::now();
+  SnapshotDiffOutcome outcome = DiffSnapshots(platform, host, job);
+  PrintReportRun(SecondsSince(start), platform, outcome.reportPath, outcome.cancelled);
   return 0;
 }
 

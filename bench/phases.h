@@ -16,4 +16,9 @@ int RunSnapshotPhase(const std::string& treeFolder, const std::string& workFolde
 // folder's "Reports": prints seconds, path (host path of the report), cancelled.
 int RunChangesPhase(const std::string& treeFolder, const std::string& workFolder, const std::string& snapshotHostPath);
 
+// The comparison of two snapshots of the tree (host paths), all three options, into the work
+// folder's "Reports": prints seconds, path (host path of the report), cancelled.
+int RunDiffPhase(const std::string& treeFolder, const std::string& workFolder, const std::string& olderHostPath,
+                 const std::string& newerHostPath);
+
 }  // namespace driftmark::bench

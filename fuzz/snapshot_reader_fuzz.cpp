@@ -61,8 +61,6 @@ void ReadEveryLine(const std::uint8_t* data, std::size_t size) {
     while (lines.Next(line)) {
       std::string_view path;
       ClassifyLine(line, path);
-      LeadingNumber(line);
-      SizeFromDetails(line);
       StoredTokens(line);
       RecordsDrive(line, "C:\\");
       DriveRootOf(line);

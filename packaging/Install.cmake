@@ -12,6 +12,7 @@ set(PACKAGING_BINARY_DIR ${CMAKE_BINARY_DIR}/packaging)
 # it runs from.
 target_compile_definitions(driftmark_platform PRIVATE DRIFTMARK_INSTALL_BINDIR="${CMAKE_INSTALL_BINDIR}")
 target_compile_definitions(driftmark PRIVATE DRIFTMARK_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(driftmark_cli PRIVATE DRIFTMARK_VERSION="${PROJECT_VERSION}")
 
 # The icon: drawn as SVG, rendered to the theme's sizes at build time, and the same images
 # built into the program for its window.
@@ -35,13 +36,17 @@ foreach(size IN LISTS DRIFTMARK_ICON_SIZES)
 endforeach()
 qt_add_resources(driftmark driftmark_icon PREFIX /icons BASE ${PACKAGING_BINARY_DIR}/icons FILES ${icon_pngs})
 
-# The manual page, with the project's version, compressed as Debian keeps manual pages.
-configure_file(${PACKAGING_SOURCE_DIR}/driftmark.1.in ${PACKAGING_BINARY_DIR}/driftmark.1 @ONLY)
-add_custom_command(OUTPUT ${PACKAGING_BINARY_DIR}/driftmark.1.gz
-  COMMAND gzip -9nkf ${PACKAGING_BINARY_DIR}/driftmark.1
-  DEPENDS ${PACKAGING_BINARY_DIR}/driftmark.1
-  VERBATIM)
-add_custom_target(driftmark_manual ALL DEPENDS ${PACKAGING_BINARY_DIR}/driftmark.1.gz)
+# The manual pages, with the project's version, compressed as Debian keeps manual pages.
+set(manual_pages)
+foreach(program IN ITEMS driftmark driftmark-cli)
+  configure_file(${PACKAGING_SOURCE_DIR}/${program}.1.in ${PACKAGING_BINARY_DIR}/${program}.1 @ONLY)
+  add_custom_command(OUTPUT ${PACKAGING_BINARY_DIR}/${program}.1.gz
+    COMMAND gzip -9nkf ${PACKAGING_BINARY_DIR}/${program}.1
+    DEPENDS ${PACKAGING_BINARY_DIR}/${program}.1
+    VERBATIM)
+  list(APPEND manual_pages ${PACKAGING_BINARY_DIR}/${program}.1.gz)
+endforeach()
+add_custom_target(driftmark_manual ALL DEPENDS ${manual_pages})
 
 # Component gui: the window program and what a desktop needs to show it.
 install(TARGETS driftmark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
@@ -52,20 +57,22 @@ install(FILES ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT gui)
 install(FILES ${PACKAGING_BINARY_DIR}/driftmark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT gui)
 
+# Component cli: the command line, its manual page, and the systemd user units of docs/ as
+# examples to copy. No Qt: a server can take it alone.
+install(TARGETS driftmark-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+install(FILES ${PACKAGING_BINARY_DIR}/driftmark-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+file(GLOB systemd_units CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/systemd/*)
+install(FILES ${systemd_units} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/driftmark-cli/examples/systemd COMPONENT cli)
+
 # One Debian package per component, each with the libraries it links declared by
-# dpkg-shlibdeps. The command-line program (src/cli) joins as component cli, a package of its
-# own that a server can take without Qt:
-#   install(TARGETS driftmark-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
-#   and its manual page likewise; "cli" added to CPACK_COMPONENTS_ALL below;
-#   CPACK_DEBIAN_CLI_PACKAGE_NAME driftmark-cli and CPACK_COMPONENT_CLI_DESCRIPTION set beside
-#   the gui's; and its files and package checked in tests/package_install.sh.
+# dpkg-shlibdeps.
 set(CPACK_PACKAGE_NAME driftmark)
 set(CPACK_PACKAGE_VENDOR "The Driftmark project")
 set(CPACK_PACKAGE_CONTACT "The Driftmark project" CACHE STRING "The Debian package's maintainer: name <address>")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL gui)
+set(CPACK_COMPONENTS_ALL gui cli)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -79,6 +86,14 @@ Driftmark records the state of a drive's file tree in a plain-text snapshot
 file, and later compares the drive with such a snapshot, writing a plain-text
 report of the files and folders that are new, modified or deleted since.
 One small window drives it.")
+
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME driftmark-cli)
+set(CPACK_COMPONENT_CLI_DESCRIPTION "find the files and folders that changed on a drive, from scripts
+driftmark-cli records the state of a drive's file tree in a plain-text
+snapshot file, compares the drive with such a snapshot, or two snapshots with
+each other, and writes a plain-text report of the files and folders that are
+new, modified or deleted; its exit status says whether anything changed. For
+servers, scripts and timers: it needs no display and no Qt.")
 include(CPack)
 
 # The installed tree and the package, judged by the desktop's own validators.

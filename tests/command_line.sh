@@ -12,7 +12,8 @@ binary=${1:?usage: command_line.sh <path of the driftmark binary> <expected vers
 version=${2:?usage: command_line.sh <path of the driftmark binary> <expected version>}
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
-failures=0
+check_name=command_line
+source "$(dirname "$0")/expect.sh"
 
 # run <display: none|offscreen> <arguments...>: sets status, out and err.
 run() {
@@ -24,24 +25,6 @@ run() {
   status=$?
   out=$(cat "$scratch/out")
   err=$(cat "$scratch/err")
-}
-
-# expect <case> <status> <stdout pattern> <stderr pattern>: patterns are grep -E; "" wants it empty.
-expect() {
-  local problem=
-  [ "$status" -eq "$2" ] || problem="exit status $status, expected $2"
-  if [ -z "$3" ]; then [ -z "$out" ] || problem+=" standard output not empty"
-  else grep -qE -- "$3" <<<"$out" || problem+=" standard output lacks /$3/"; fi
-  if [ -z "$4" ]; then [ -z "$err" ] || problem+=" standard error not empty"
-  else grep -qE -- "$4" <<<"$err" || problem+=" standard error lacks /$4/"; fi
-  if [ -n "$problem" ]; then
-    echo "command_line: FAILED: $1:$problem" >&2
-    echo "  stdout: $out" >&2
-    echo "  stderr: $err" >&2
-    failures=$((failures + 1))
-  else
-    echo "command_line: $1: ok"
-  fi
 }
 
 run none --help

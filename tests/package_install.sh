@@ -1,11 +1,13 @@
 #!/bin/bash
-# Installs the built program into a scratch prefix and judges the installed tree as a desktop
+# Installs the built programs into a scratch prefix and judges the installed tree as a desktop
 # and a package manager would: exactly the expected files; a desktop entry and AppStream
-# metainfo that their validators pass; icons of the sizes their folders name; a manual page
-# that renders without warnings and has every section and option; and the program, started as
-# its menu entry starts it, keeping its data in the user's data folder and not beside itself.
-# Then builds the Debian package with CPack and checks its name, version, declared
-# dependencies and contents. Exits 0 if all of that holds, 77 (skipped) if a tool is missing.
+# metainfo that their validators pass; icons of the sizes their folders name; manual pages
+# that render without warnings and have every section and option; and each program, the
+# window started as its menu entry starts it, keeping its data in the user's data folder and
+# not beside itself. Then builds the Debian packages with CPack, driftmark (the window) and
+# driftmark-cli (the command line, which a server takes without Qt), and checks their names,
+# versions, declared dependencies and contents. Exits 0 if all of that holds, 77 (skipped) if a
+# tool is missing.
 #
 # Usage: package_install.sh <build folder> <cmake> <cpack>
 set -u
@@ -30,7 +32,7 @@ done
 
 id=org.driftmark.Driftmark
 sizes="16 22 24 32 48 64 128 256"
-expected_files() {
+gui_files() {
   echo bin/driftmark
   echo share/applications/$id.desktop
   for size in $sizes; do echo "share/icons/hicolor/${size}x$size/apps/$id.png"; done
@@ -38,6 +40,14 @@ expected_files() {
   echo share/man/man1/driftmark.1.gz
   echo share/metainfo/$id.metainfo.xml
 }
+cli_files() {
+  echo bin/driftmark-cli
+  for unit in changes.service changes.timer snapshot.service snapshot.timer; do
+    echo share/doc/driftmark-cli/examples/systemd/driftmark-$unit
+  done
+  echo share/man/man1/driftmark-cli.1.gz
+}
+expected_files() { gui_files && cli_files; }
 
 # The scratch folder lies in the build folder, on a disk: the program refuses a data folder on
 # a memory file system.
@@ -89,17 +99,28 @@ version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/drif
   fail "driftmark --version says \"$version\", the metainfo's newest release is $newest_release"
 say "metainfo: valid, launches the desktop entry, newest release $newest_release is the program's"
 
-manual=$prefix/share/man/man1/driftmark.1.gz
-MANWIDTH=80 man --warnings -l "$manual" >"$scratch/manual.txt" 2>"$scratch/manual.warnings" ||
-  fail "man cannot render $manual"
-[ ! -s "$scratch/manual.warnings" ] || fail "the manual page renders with warnings: $(cat "$scratch/manual.warnings")"
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES; do
-  grep -q "^$section\$" "$scratch/manual.txt" || fail "the manual page has no section $section"
-done
-for option in $("$prefix/bin/driftmark" --help | grep -o -- '--[a-z-]*' | sort -u); do
-  grep -q -- "$option" "$scratch/manual.txt" || fail "the manual page does not tell of $option"
-done
-say "manual page: renders without warnings, with every section and every option of --help"
+# check_manual <program> <option...>: the program's manual page renders without warnings, with
+# every section, and tells of every option given.
+check_manual() {
+  local program=$1 manual=$prefix/share/man/man1/$1.1.gz section option
+  shift
+  MANWIDTH=80 man --warnings -l "$manual" >"$scratch/manual.txt" 2>"$scratch/manual.warnings" ||
+    fail "man cannot render $manual"
+  [ ! -s "$scratch/manual.warnings" ] || fail "$program's manual page renders with warnings: $(cat "$scratch/manual.warnings")"
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES; do
+    grep -q "^$section\$" "$scratch/manual.txt" || fail "$program's manual page has no section $section"
+  done
+  for option in "$@"; do
+    grep -q -- "$option" "$scratch/manual.txt" || fail "$program's manual page does not tell of $option"
+  done
+}
+check_manual driftmark $("$prefix/bin/driftmark" --help | grep -o -- '--[a-z-]*' | sort -u)
+say "manual page of driftmark: renders without warnings, with every section and every option of --help"
+cli_options=$(for command in "" drives snapshot changes diff; do
+  "$prefix/bin/driftmark-cli" $command --help | grep -o -- '--[a-z][a-z-]*'
+done | sort -u)
+check_manual driftmark-cli $cli_options drives snapshot changes diff
+say "manual page of driftmark-cli: renders without warnings, with every section, command and option of its --help"
 
 # ---- The program, started as its menu entry starts it, on Qt's offscreen display. ----
 home=$scratch/home
@@ -118,33 +139,57 @@ done
 kill "$pid"
 wait "$pid" 2>/dev/null
 pid=
-[ "$(ls "$prefix/bin")" = driftmark ] || fail "the installed program wrote beside itself: $(ls "$prefix/bin")"
+[ "$(ls "$prefix/bin")" = "$(printf 'driftmark\ndriftmark-cli')" ] ||
+  fail "the installed program wrote beside itself: $(ls "$prefix/bin")"
 say "the installed program keeps its data in ~/.local/share/driftmark, though its own folder is writable"
 
-# ---- The Debian package. ----
+# ---- The command line, installed: no display, and its data in the user's data folder. ----
+(cd "$home" && env -u XDG_DATA_HOME -u DISPLAY HOME="$home" "$prefix/bin/driftmark-cli" changes C: \
+  >"$scratch/cli.out" 2>"$scratch/cli.err")
+status=$?
+[ $status -eq 2 ] && [ "$(cat "$scratch/cli.err")" = \
+  "driftmark-cli: no snapshot of C: in $data/Snapshots/; take one with: driftmark-cli snapshot C:" ] ||
+  fail "the installed driftmark-cli changes C: with no snapshot ended with $status: $(cat "$scratch/cli.err")"
+[ "$(ls "$prefix/bin")" = "$(printf 'driftmark\ndriftmark-cli')" ] || fail "a program wrote beside itself: $(ls "$prefix/bin")"
+say "the installed driftmark-cli looks for snapshots in ~/.local/share/driftmark, as the window keeps them"
+
+# ---- The Debian packages. ----
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb" >"$scratch/cpack.log" 2>&1 ||
   fail "cpack -G DEB failed: $(cat "$scratch/cpack.log")"
-package=("$scratch"/deb/driftmark_*.deb)
-[ ${#package[@]} -eq 1 ] && [ -f "${package[0]}" ] || fail "cpack made no single driftmark_*.deb: $(ls "$scratch/deb")"
-field() { dpkg-deb -f "${package[0]}" "$1"; }
-[ "$(field Package)" = driftmark ] || fail "the package is named $(field Package)"
-[ "$(field Version)" = "$newest_release" ] || fail "the package's version is $(field Version), not $newest_release"
-depends=$(field Depends)
-for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libicu qt6-qpa-plugins xdg-utils; do
-  [[ ", $depends" == *", $needed"* ]] || fail "the package does not depend on $needed: $depends"
-done
-say "package $(basename "${package[0]}"): depends on $depends"
 
-dpkg-deb -c "${package[0]}" >"$scratch/contents.txt" || fail "dpkg-deb cannot list ${package[0]}"
-packed=$(awk '$1 !~ /^d/ { print $6 }' "$scratch/contents.txt" | sed 's|^\./usr/||' | sort)
-diff <(echo "$installed") <(echo "$packed") >"$scratch/packed.diff" ||
-  fail "the package's files under /usr differ from the installed ones (< installed only, > packed only):
+# check_package <name> <files function> <needed dependency...>: the one package of that name,
+# its version, that it depends on each needed package and on nothing of Qt's where none is
+# needed, and that it holds exactly the files the function lists, owned by root, programs 755.
+check_package() {
+  local name=$1 files=$2 needed depends packed
+  shift 2
+  local package=("$scratch"/deb/${name}_*.deb)
+  [ ${#package[@]} -eq 1 ] && [ -f "${package[0]}" ] || fail "cpack made no single ${name}_*.deb: $(ls "$scratch/deb")"
+  field() { dpkg-deb -f "${package[0]}" "$1"; }
+  [ "$(field Package)" = "$name" ] || fail "the package is named $(field Package), not $name"
+  [ "$(field Version)" = "$newest_release" ] || fail "$name's version is $(field Version), not $newest_release"
+  depends=$(field Depends)
+  for needed in "$@"; do
+    [[ ", $depends" == *", $needed"* ]] || fail "$name does not depend on $needed: $depends"
+  done
+  if [[ " $* " != *" libqt6core6 "* ]] && [[ "$depends" == *qt* ]]; then
+    fail "$name depends on Qt: $depends"
+  fi
+  say "package $(basename "${package[0]}"): depends on $depends"
+
+  dpkg-deb -c "${package[0]}" >"$scratch/contents.txt" || fail "dpkg-deb cannot list ${package[0]}"
+  packed=$(awk '$1 !~ /^d/ { print $6 }' "$scratch/contents.txt" | sed 's|^\./usr/||' | sort)
+  diff <($files | sort) <(echo "$packed") >"$scratch/packed.diff" ||
+    fail "$name's files under /usr are not its installed ones (< installed only, > packed only):
 $(cat "$scratch/packed.diff")"
-awk '$1 !~ /^d/ {
-  want = $6 == "./usr/bin/driftmark" ? "-rwxr-xr-x" : "-rw-r--r--"
-  if ($1 != want || $2 != "root/root") print "  " $1, $2, $6
-}' "$scratch/contents.txt" >"$scratch/modes.txt"
-[ ! -s "$scratch/modes.txt" ] || fail "files of the wrong owner or mode (the program is root's 755, data root's 644):
+  awk '$1 !~ /^d/ {
+    want = $6 ~ /^\.\/usr\/bin\// ? "-rwxr-xr-x" : "-rw-r--r--"
+    if ($1 != want || $2 != "root/root") print "  " $1, $2, $6
+  }' "$scratch/contents.txt" >"$scratch/modes.txt"
+  [ ! -s "$scratch/modes.txt" ] || fail "$name has files of the wrong owner or mode (programs root's 755, data root's 644):
 $(cat "$scratch/modes.txt")"
-say "package contents: the installed files under /usr, owned by root, program 755, data 644"
+  say "package $name: its installed files under /usr, owned by root, programs 755, data 644"
+}
+check_package driftmark gui_files libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libicu libmount1 libblkid1 qt6-qpa-plugins xdg-utils
+check_package driftmark-cli cli_files libc6 libstdc++6 libicu libmount1 libblkid1
 say "PASSED"

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Starts the built program on a virtual X display and checks its real window: it appears with
-# the title "Driftmark", and screenshots of it at rest, with the reports panel shown and with
-# the help shown have the window's sizes and show something drawn. Exits 0 only if all of that
-# worked. The program runs from a copy in a scratch folder, so its Snapshots and Reports
+# the title "Driftmark", and screenshots of it at rest, with the reports panel shown, with the
+# help shown and while a snapshot is taken have the window's sizes and show something drawn;
+# a click at the centre of Stop stops that snapshot. Exits 0 only if all of that worked. The program runs from a copy in a scratch folder, so its Snapshots and Reports
 # folders are made there and removed afterwards.
 #
 # Usage: smoke_window.sh <path of the driftmark binary> [folder to keep the screenshots in]
@@ -136,6 +136,34 @@ say "help clicked: back to the menu"
 xdotool key alt+s
 wait_for 10 height_is 285 || fail "Alt+S did not hide the reports (the window is $(window_height) pixels high)"
 say "Alt+S pressed: the reports hidden, the window back to 285 pixels"
+
+# A snapshot of drive C:, the root file system, runs long enough to be seen, and is held still
+# (the program stopped by its id) for the screenshot: Stop must show whole. One that ends before
+# it is seen, on a small machine, is taken again.
+snapshots="${app%/*}/Snapshots"
+scan_running() { case "$(window_title)" in "Driftmark ["*) return 0 ;; *) return 1 ;; esac; }
+held=
+for attempt in 1 2 3; do
+  click 68 106  # Take Snapshot
+  for _ in $(seq 200); do
+    if scan_running; then
+      kill -STOP "$pid"
+      held=1
+      break 2
+    fi
+    sleep 0.05
+  done
+  wait_for 120 title_is "Driftmark" || fail_with_log "Take Snapshot did not end"
+  rm -f "$snapshots"/*
+done
+[ -n "$held" ] || fail_with_log "no snapshot was seen running in three tries"
+say "Take Snapshot clicked: the scan runs (title \"$(window_title)\")"
+shot scan-running 394x285
+kill -CONT "$pid"
+click 196 236  # the centre of Stop
+wait_for 20 title_is "Driftmark" || fail_with_log "a click at the centre of Stop did not stop the scan"
+[ -z "$(ls -A "$snapshots")" ] || fail "the stopped scan left a snapshot: $(ls "$snapshots")"
+say "Stop clicked at its centre: the scan stopped and left no snapshot"
 
 # Without a window manager nothing here can ask the window to close, so the program is ended
 # by its own process id; it must still be running then, and end at once.

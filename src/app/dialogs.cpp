@@ -9,15 +9,17 @@ const QString kSnapshotFilter = QStringLiteral("Snapshots (*.txt);;All Files (*)
 }
 
 std::optional<QString> DesktopDialogs::ChooseSnapshotToOpen(QWidget* parent, const QString& startFolder) {
-  QFileDialog dialog(parent, QString(), startFolder, kSnapshotFilter);
+  QFileDialog dialog(parent, QStringLiteral("Load Snapshot"), startFolder, kSnapshotFilter);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
 }
 
-std::optional<QString> DesktopDialogs::ChooseSnapshotName(QWidget* parent) {
-  QFileDialog dialog(parent, QString(), QString(), kSnapshotFilter);
+std::optional<QString> DesktopDialogs::ChooseSnapshotName(QWidget* parent, const QString& startFolder,
+                                                          const QString& currentName) {
+  QFileDialog dialog(parent, QStringLiteral("Rename Snapshot"), startFolder, kSnapshotFilter);
+  dialog.selectFile(currentName);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   // An existing name is not asked about: the rename then fails and that file becomes current.

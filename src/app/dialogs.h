@@ -12,10 +12,12 @@ namespace driftmark {
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // The open dialog for a snapshot, starting in startFolder; null when cancelled.
+  // The open dialog "Load Snapshot", starting in startFolder; null when cancelled.
   virtual std::optional<QString> ChooseSnapshotToOpen(QWidget* parent, const QString& startFolder) = 0;
-  // The save dialog for a snapshot's new name (no overwrite prompt); null when cancelled.
-  virtual std::optional<QString> ChooseSnapshotName(QWidget* parent) = 0;
+  // The save dialog "Rename Snapshot" for a snapshot's new name (no overwrite prompt),
+  // starting in startFolder with currentName filled in; null when cancelled.
+  virtual std::optional<QString> ChooseSnapshotName(QWidget* parent, const QString& startFolder,
+                                                    const QString& currentName) = 0;
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
   virtual bool Confirm(QWidget* parent, const QString& question) = 0;
 };
@@ -24,7 +26,8 @@ class Dialogs {
 class DesktopDialogs : public Dialogs {
  public:
   std::optional<QString> ChooseSnapshotToOpen(QWidget* parent, const QString& startFolder) override;
-  std::optional<QString> ChooseSnapshotName(QWidget* parent) override;
+  std::optional<QString> ChooseSnapshotName(QWidget* parent, const QString& startFolder,
+                                            const QString& currentName) override;
   void ShowError(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& question) override;
 };

@@ -42,12 +42,12 @@ bool MoveToTrash(const QString& hostPath) {
 }  // namespace
 
 EntryActions::EntryActions(Platform& platform, Dialogs& dialogs, QWidget* dialogParent)
-    : platform_(platform), dialogs_(dialogs), dialogParent_(dialogParent) {}
+    : platform_(platform), dialogs_(dialogs), dialogParent_(dialogParent), opener_(platform, dialogs, dialogParent) {}
 
 QString EntryActions::Open(const QString& hostPath) {
   std::optional<std::string> path = platform_.ProgramPath(QFile::encodeName(hostPath).toStdString());
   if (!path) return QStringLiteral("Cannot open %1: it lies on no drive.").arg(Quoted(hostPath));
-  platform_.OpenWithDefaultApp(*path, FolderOf(*path));
+  opener_.Open(*path, FolderOf(*path), QStringLiteral("the report"));
   return {};
 }
 
@@ -71,9 +71,14 @@ QString EntryActions::Rename(const QString& hostPath, const QString& newName) {
 }
 
 QString EntryActions::Delete(const QString& hostPath) {
+  QString name = Quoted(QFileInfo(hostPath).fileName());
+  if (!dialogs_.Confirm(dialogParent_, QStringLiteral("Move %1 to the trash?").arg(name))) return {};
+  return Discard(hostPath);
+}
+
+QString EntryActions::Discard(const QString& hostPath) {
   QFileInfo entry(hostPath);
   QString name = Quoted(entry.fileName());
-  if (!dialogs_.Confirm(dialogParent_, QStringLiteral("Move %1 to the trash?").arg(name))) return {};
   if (MoveToTrash(hostPath)) return {};
   bool isFolder = entry.isDir() && !entry.isSymLink();
   if (isFolder) return QStringLiteral("Cannot delete %1: it cannot be moved to the trash.").arg(name);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "app/desktop_opener.h"
+
 class QWidget;
 
 namespace driftmark {
@@ -17,18 +19,22 @@ class EntryActions {
  public:
   EntryActions(Platform& platform, Dialogs& dialogs, QWidget* dialogParent);
 
-  // Opens a file with the desktop's default application.
+  // Opens a file with the desktop's default application; its opener's failure is shown when
+  // it comes.
   QString Open(const QString& hostPath);
   // Refuses an empty name, a name with a slash and a name already taken.
   QString Rename(const QString& hostPath, const QString& newName);
-  // Asks first; moves the entry to the desktop's trash, or deletes a file for good when
-  // there is no trash and the user agrees.
+  // Asks first, then discards the entry.
   QString Delete(const QString& hostPath);
+  // Moves the entry to the desktop's trash, from where it can be restored; where there is no
+  // trash, deletes a file for good once the user agrees.
+  QString Discard(const QString& hostPath);
 
  private:
   Platform& platform_;
   Dialogs& dialogs_;
   QWidget* dialogParent_;
+  DesktopOpener opener_;
 };
 
 }  // namespace driftmark

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,12 +12,18 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSocketNotifier>
 #include <QStatusBar>
+#include <algorithm>
+#include <utility>
 
 #include "app/help_text.h"
 #include "app/reports_panel.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
+#include "report/working_folders.h"
 #include "scan/status_texts.h"
 
 namespace driftmark {
@@ -25,6 +32,15 @@ namespace {
 constexpr int kClientWidth = 394;
 constexpr int kClientHeight = 285;
 constexpr int kStatusBarHeight = 25;
+constexpr int kReportsPanelHeight = 105;
+// Room for the panel's header and two rows, where the screen leaves less than its height.
+constexpr int kSmallestReportsPanelHeight = 56;
+
+// Where a span of a length that starts at start comes to lie within an area: moved as little
+// as it takes, and at the area's start when it is longer.
+int PlacedWithin(int start, int length, int areaStart, int areaLength) {
+  return std::clamp(start, areaStart, std::max(areaStart, areaStart + areaLength - length));
+}
 
 // A control under the name the form gives it, by which it can be found.
 template <typename Control>
@@ -62,59 +78,71 @@ TDriftmark::TDriftmark(Platform& platform, std::unique_ptr<Dialogs> dialogs)
               Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       platform_(platform),
-      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<DesktopDialogs>()) {
+      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<DesktopDialogs>()),
+      opener_(platform, *dialogs_, this) {
   setWindowTitle(QStringLiteral("Driftmark"));
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   move(248, 140);
   setFixedSize(kClientWidth, kClientHeight);
+  KeepOnScreen();
   CreateControls();
   SetTabOrder();
   ConnectHandlers();
+  AddShortcuts();
   qApp->installEventFilter(this);
   FormCreate();
 }
 
-TDriftmark::~TDriftmark() { qApp->removeEventFilter(this); }
+TDriftmark::~TDriftmark() {
+  qApp->removeEventFilter(this);
+  // The controls outlive the members that their handlers use, and one that loses the focus as
+  // it goes would run its handler: a drive typed in the box counts as picked then.
+  for (QObject* control : form_->findChildren<QObject*>()) control->disconnect(this);
+}
 
 void TDriftmark::CreateControls() {
-  driveBox_ = Named(MakeEditableCombo(this, 8, 8, 49, 21), "DriveBox");
-  snapFileName_ = Named(MakeEditableCombo(this, 72, 8, 313, 21), "SnapFileName");
-  snapInfo_ = Named(new QLabel(QStringLiteral("Snapshot Information"), this), "SnapInfo");
+  form_ = new QWidget(this);
+  form_->setGeometry(0, 0, kClientWidth, kClientHeight);
+  driveBox_ = Named(MakeEditableCombo(form_, 8, 8, 49, 21), "DriveBox");
+  snapFileName_ = Named(MakeEditableCombo(form_, 72, 8, 313, 21), "SnapFileName");
+  snapInfo_ = Named(new QLabel(QStringLiteral("Snapshot Information"), form_), "SnapInfo");
   // Right-aligned at the form's right edge (385) and free to grow leftwards, as a label that
   // sizes itself to its text would: the desktop's fonts are wider than the form's own.
   snapInfo_->setGeometry(72, 36, 313, 13);
   snapInfo_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  progressBar1_ = Named(new QProgressBar(this), "ProgressBar1");
+  progressBar1_ = Named(new QProgressBar(form_), "ProgressBar1");
   progressBar1_->setGeometry(8, 56, 377, 20);
   progressBar1_->setRange(0, 100);
   progressBar1_->setValue(0);
   progressBar1_->setTextVisible(false);
-  takeSnap_ = Named(MakeButton(this, "&Take Snapshot", 8, 96, 121, 21), "TakeSnap");
-  loadSnap_ = Named(MakeButton(this, "&Load Snapshot", 264, 96, 121, 20), "LoadSnap");
-  groupBox1_ = Named(new QGroupBox(QStringLiteral("Options"), this), "GroupBox1");
+  takeSnap_ = Named(MakeButton(form_, "&Take Snapshot", 8, 96, 121, 21), "TakeSnap");
+  loadSnap_ = Named(MakeButton(form_, "&Load Snapshot", 264, 96, 121, 20), "LoadSnap");
+  groupBox1_ = Named(new QGroupBox(QStringLiteral("Options"), form_), "GroupBox1");
   groupBox1_->setGeometry(136, 91, 121, 121);
-  newCheck_ = Named(MakeCheck(groupBox1_, "New Files", 16, 24, 97, 17), "NewCheck");
-  modCheck_ = Named(MakeCheck(groupBox1_, "Modified Files", 16, 56, 97, 17), "ModCheck");
+  // Their keys are letters that no button's caption marks.
+  newCheck_ = Named(MakeCheck(groupBox1_, "&New Files", 16, 24, 97, 17), "NewCheck");
+  modCheck_ = Named(MakeCheck(groupBox1_, "&Modified Files", 16, 56, 97, 17), "ModCheck");
   // As wide as its neighbours, so that the desktop's wider font does not cut its caption.
-  delCheck_ = Named(MakeCheck(groupBox1_, "Deleted Files", 16, 88, 97, 17), "DelCheck");
-  viewSnap_ = Named(MakeButton(this, "&View Snapshot", 8, 128, 121, 20), "ViewSnap");
-  deleteSnap_ = Named(MakeButton(this, "&Delete Snapshot", 264, 128, 121, 20), "DeleteSnap");
-  findChanges_ = Named(MakeButton(this, "&Find Changes", 8, 160, 121, 20), "FindChanges");
-  renameSnap_ = Named(MakeButton(this, "&Rename Snapshot", 264, 160, 121, 20), "RenameSnap");
-  viewReports_ = Named(MakeButton(this, "&Show Reports", 8, 192, 121, 20), "ViewReports");
-  help_ = Named(MakeButton(this, "&Help", 264, 192, 121, 20), "Help");
-  stopSnap_ = Named(MakeButton(this, "St&op", 8, 224, 377, 25), "StopSnap");
-  stopSnap_->hide();
-  myInfo_ = Named(new QLabel(QStringLiteral("Driftmark 1.01 - Freeware - the Driftmark project"), this), "MyInfo");
+  delCheck_ = Named(MakeCheck(groupBox1_, "D&eleted Files", 16, 88, 97, 17), "DelCheck");
+  viewSnap_ = Named(MakeButton(form_, "&View Snapshot", 8, 128, 121, 20), "ViewSnap");
+  deleteSnap_ = Named(MakeButton(form_, "&Delete Snapshot", 264, 128, 121, 20), "DeleteSnap");
+  findChanges_ = Named(MakeButton(form_, "&Find Changes", 8, 160, 121, 20), "FindChanges");
+  renameSnap_ = Named(MakeButton(form_, "&Rename Snapshot", 264, 160, 121, 20), "RenameSnap");
+  viewReports_ = Named(MakeButton(form_, "&Show Reports", 8, 192, 121, 20), "ViewReports");
+  help_ = Named(MakeButton(form_, "&Help", 264, 192, 121, 20), "Help");
+  myInfo_ = Named(new QLabel(QStringLiteral("Driftmark 1.01 - Freeware - the Driftmark project"), form_), "MyInfo");
   myInfo_->setGeometry(56, 230, 282, 13);
   myInfo_->setAlignment(Qt::AlignCenter);
-  statusBar1_ = Named(new QStatusBar(this), "StatusBar1");
+  // Made after the credit line, which it lies over: while a scan runs, Stop covers it whole.
+  stopSnap_ = Named(MakeButton(form_, "St&op", 8, 224, 377, 25), "StopSnap");
+  stopSnap_->hide();
+  statusBar1_ = Named(new QStatusBar(form_), "StatusBar1");
   statusBar1_->setSizeGripEnabled(false);
   statusBar1_->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
-  shellListView1_ = Named(new ReportsPanel(this, platform_, *dialogs_), "ShellListView1");
-  shellListView1_->setGeometry(8, 262, 377, 105);
+  shellListView1_ = Named(new ReportsPanel(form_, platform_, *dialogs_), "ShellListView1");
+  shellListView1_->setGeometry(8, 262, 377, kReportsPanelHeight);
   shellListView1_->hide();
   memo1_ = Named(new QPlainTextEdit(this), "Memo1");
   memo1_->setGeometry(0, 0, 1, 1);
@@ -149,19 +177,38 @@ void TDriftmark::ConnectHandlers() {
   connect(stopSnap_, &QPushButton::clicked, this, [this] { StopSnapClick(); });
 }
 
+void TDriftmark::AddShortcuts() {
+  // F1 shows the help, or returns from it.
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] {
+    if (!memo1_->isHidden())
+      Memo1Click();
+    else if (help_->isEnabled())
+      HelpClick();
+  });
+  helpClosingKeys_ = new QShortcut(this);
+  helpClosingKeys_->setKeys({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  helpClosingKeys_->setEnabled(false);
+  connect(helpClosingKeys_, &QShortcut::activated, this, [this] { Memo1Click(); });
+  // As closing the window does: a running scan finishes as cancelled first.
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this, [this] { close(); });
+}
+
 void TDriftmark::FormCreate() {
   InitialFormHeight = height();
   LastScan = LastScanKind::kNone;
   CurrentSnapshotPath.clear();
   StopRequestedFlag = false;
+  // Watched before the drives are first listed, so that no change in between goes unseen.
+  WatchMounts();
+  std::string workingFolder = platform_.WorkingFolder();
   try {
-    platform_.SetCurrentDirectory(platform_.WorkingFolder());
+    platform_.SetCurrentDirectory(workingFolder);
   } catch (const std::exception& error) {
-    ReportError(error);
+    ReportError(error, workingFolder);
   }
-  std::string folder = WithTrailingSeparator(platform_.CurrentDirectory());
-  SnapshotDir = folder + "Snapshots\\";
-  ReportDir = folder + "Reports\\";
+  WorkingFolders folders = WorkingFoldersIn(platform_.CurrentDirectory());
+  SnapshotDir = folders.snapshotDir;
+  ReportDir = folders.reportDir;
   try {
     // A folder that cannot be made is reported here, where it happens.
     for (const std::string* dir : {&SnapshotDir, &ReportDir})
@@ -176,33 +223,37 @@ void TDriftmark::FormCreate() {
   memo1_->setGeometry(0, 0, width(), height());
   memo1_->setPlainText(HelpTextLines().join(QLatin1Char('\n')));
   FillDriveBox();
+  SelectStartDrive();
+  ShowDriveLettersProblem();
   DriveBoxChange();
 }
 
 void TDriftmark::FillDriveBox() {
-  bool chosen = false;
+  driveBox_->clear();
   for (const Drive& drive : platform_.Drives()) {
-    QString root = QString::fromStdString(drive.Root());
-    if (!chosen && drive.kind == DriveKind::kFixed) {
-      chosen = true;
-      DrivePath = drive.Root();
-    }
-    driveBox_->addItem(root);
+    driveBox_->addItem(QString::fromStdString(drive.Root()));
     driveBox_->setItemData(driveBox_->count() - 1,
                           QString::fromStdString(drive.mountPoint + " (" + drive.fileSystem + ")"), Qt::ToolTipRole);
   }
+}
+
+void TDriftmark::SelectStartDrive() {
+  std::vector<Drive> drives = platform_.Drives();
+  auto fixed = std::find_if(drives.begin(), drives.end(), [](const Drive& d) { return d.kind == DriveKind::kFixed; });
+  if (fixed != drives.end()) DrivePath = fixed->Root();
   // Adding the first item selects it; the text is the first fixed drive, or stays "---".
-  driveBox_->setEditText(chosen ? QString::fromStdString(DrivePath) : QStringLiteral("---"));
+  driveBox_->setEditText(fixed != drives.end() ? QString::fromStdString(DrivePath) : QStringLiteral("---"));
 }
 
 QString TDriftmark::StatusText() const { return statusBar1_->currentMessage(); }
 
 void TDriftmark::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
+  const std::string& drive = ScannedDrivePath.empty() ? DrivePath : ScannedDrivePath;
   if (LastScan == LastScanKind::kSnapshot)
-    ShowStatus(FinishedScanningText(DrivePath, SnapshotFolderCount, SnapshotFileCount, SnapshotUnreadFolderCount));
-  if (LastScan == LastScanKind::kFindChanges) ShowStatus(FinishedScanningText(DrivePath));
-  if (StopRequestedFlag) ShowStatus(AbortedScanningText(DrivePath));
+    ShowStatus(FinishedScanningText(drive, SnapshotFolderCount, SnapshotFileCount, SnapshotUnreadFolderCount));
+  if (LastScan == LastScanKind::kFindChanges) ShowStatus(FinishedScanningText(drive));
+  if (StopRequestedFlag) ShowStatus(AbortedScanningText(drive));
 }
 
 void TDriftmark::closeEvent(QCloseEvent* event) {
@@ -213,7 +264,14 @@ void TDriftmark::closeEvent(QCloseEvent* event) {
 
 void TDriftmark::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  form_->setGeometry(rect());
   statusBar1_->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+}
+
+void TDriftmark::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Now the frame that the desktop adds is known, or nearer to it.
+  if (!event->spontaneous()) KeepOnScreen();
 }
 
 bool TDriftmark::eventFilter(QObject* watched, QEvent* event) {
@@ -245,6 +303,7 @@ std::array<QPushButton*, 8> TDriftmark::ActionButtons() const {
 }
 
 void TDriftmark::EnterBusyState() {
+  busy_ = true;
   for (QPushButton* button : ActionButtons()) button->setEnabled(false);
   stopSnap_->show();
 }
@@ -252,6 +311,8 @@ void TDriftmark::EnterBusyState() {
 void TDriftmark::LeaveBusyState() {
   stopSnap_->hide();
   for (QPushButton* button : ActionButtons()) button->setEnabled(true);
+  busy_ = false;
+  if (std::exchange(mountsChangedWhileBusy_, false)) RefreshDriveBox();
 }
 
 void TDriftmark::StopSnapClick() { StopRequestedFlag = true; }
@@ -289,8 +350,35 @@ void TDriftmark::SetClientHeight(int height) {
   setFixedSize(width(), height);
 }
 
-void TDriftmark::ReportError(const std::exception& error) {
-  dialogs_->ShowError(this, QString::fromUtf8(error.what()));
+// At a large scale the form's place, or its size with the reports shown, may not fit the
+// screen: it stays where it is as long as it does.
+void TDriftmark::KeepOnScreen() {
+  QRect available = screen()->availableGeometry();
+  QRect frame = frameGeometry();
+  QPoint place(PlacedWithin(frame.left(), frame.width(), available.left(), available.width()),
+               PlacedWithin(frame.top(), frame.height(), available.top(), available.height()));
+  if (place != frame.topLeft()) move(place);
+}
+
+int TDriftmark::ReportsPanelHeight() const {
+  int frameHeight = frameGeometry().height() - height();
+  int room = screen()->availableGeometry().height() - frameHeight - height() - 12;
+  return std::clamp(room, kSmallestReportsPanelHeight, kReportsPanelHeight);
+}
+
+void TDriftmark::ReportError(const std::exception& error, const std::string& ownFile) {
+  std::string text = error.what();
+  const auto* failed = dynamic_cast<const IoError*>(&error);
+  if (failed && IsOwnFile(failed->Path(), ownFile))
+    if (std::optional<std::string> host = platform_.HostPath(failed->Path())) text = *host + ": " + failed->Reason();
+  dialogs_->ShowError(this, QFile::decodeName(text.c_str()));
+}
+
+bool TDriftmark::IsOwnFile(const std::string& path, const std::string& ownFile) const {
+  if (path == ownFile) return true;
+  for (const std::string* folder : {&SnapshotDir, &ReportDir})
+    if (!folder->empty() && (path.starts_with(*folder) || path == WithoutTrailingSeparator(*folder))) return true;
+  return false;
 }
 
 }  // namespace driftmark

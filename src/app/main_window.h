@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/desktop_opener.h"
 #include "app/dialogs.h"
 #include "platform/platform.h"
 #include "scan/scan_host.h"
@@ -16,6 +17,8 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QShortcut;
+class QSocketNotifier;
 class QStatusBar;
 
 namespace driftmark {
@@ -41,6 +44,9 @@ class TDriftmark : public QWidget, public ScanHost {
 
   // State shared by the handlers, alive as long as the window.
   std::string DrivePath;
+  // The drive that the running or last scan works on, a copy taken at its start: its texts
+  // name it, whatever the drive box shows meanwhile.
+  std::string ScannedDrivePath;
   std::string SnapshotDir;
   std::string ReportDir;
   std::string CurrentSnapshotPath;
@@ -72,6 +78,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void HelpClick();
   void Memo1Click();
   void StopSnapClick();
+  // The machine's mounts changed: the drive list follows at once, or after a running scan.
+  void MountsChanged();
 
   // Snapshot selection, shared by the handlers.
   void RefreshSnapshotList();
@@ -98,25 +106,54 @@ class TDriftmark : public QWidget, public ScanHost {
   void paintEvent(QPaintEvent* event) override;  // FormPaint
   void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
   void SetTabOrder();
   void ConnectHandlers();
+  void AddShortcuts();
   void FormCreate();
+  // The drives as items of the drive box, each with its mount point as tooltip.
   void FillDriveBox();
+  // As at start: the first fixed drive, or "---" without one.
+  void SelectStartDrive();
+  void WatchMounts();
+  // Lists the drives again, keeping the selection while its drive stays.
+  void RefreshDriveBox();
+  // Tells a problem with the drives' recorded letters once, not at every refresh while it lasts.
+  void ShowDriveLettersProblem();
+  // Before a scan: whether the selected drive is there as listed and answers; if not, says why.
+  bool DriveReadyForScan();
   void SetApplicationTitle(const QString& title);
   void SetClientHeight(int height);
+  // Moves the window, as little as it takes, into the available area of its screen.
+  void KeepOnScreen();
+  // The reports panel's height: as the form gives it, or what the screen leaves room for.
+  int ReportsPanelHeight() const;
+  // Help covers the form; the controls beneath it then take no keys.
+  void ShowHelp(bool shown);
   // The eight buttons that the busy state disables.
   std::array<QPushButton*, 8> ActionButtons() const;
-  // Shows a failed file operation in a message box; the window works on.
-  void ReportError(const std::exception& error);
+  // Shows a failed file operation in a message box; the window works on. The program's own
+  // files, its snapshots and reports and their folders, and ownFile (a snapshot loaded from
+  // elsewhere) are named by their host paths; files of a drive in the drive's form.
+  void ReportError(const std::exception& error, const std::string& ownFile = {});
+  bool IsOwnFile(const std::string& path, const std::string& ownFile) const;
   // The snapshot time text of a file, or "No Snapshot Taken".
   void ShowSnapshotInfo(const std::string& path);
+  // The selected drive's mount point and file system, in the drive box's tooltip and
+  // accessible description.
+  void ShowDrivePlace();
+  // Why Find Changes cannot start without a snapshot; empty when one is chosen.
+  QString MissingSnapshotText() const;
 
   Platform& platform_;
   std::unique_ptr<Dialogs> dialogs_;
+  DesktopOpener opener_;
+  // Every control but the help, which covers it.
+  QWidget* form_ = nullptr;
   // The controls; each has the name the form gives it as its object name.
   QComboBox* driveBox_ = nullptr;
   QComboBox* snapFileName_ = nullptr;
@@ -139,8 +176,15 @@ class TDriftmark : public QWidget, public ScanHost {
   QStatusBar* statusBar1_ = nullptr;
   ReportsPanel* shellListView1_ = nullptr;
   QPlainTextEdit* memo1_ = nullptr;
+  QShortcut* helpClosingKeys_ = nullptr;  // Escape, Enter: only while the help is shown
   QString applicationTitle_;
   bool escapeDown_ = false;
+  bool busy_ = false;
+  bool mountsChangedWhileBusy_ = false;
+  std::string shownLettersProblem_;
+  // The watch outlives the notifier on its descriptor.
+  std::unique_ptr<MountWatch> mountWatch_;
+  std::unique_ptr<QSocketNotifier> mountNotifier_;
 };
 
 }  // namespace driftmark

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <functional>
@@ -17,6 +18,9 @@
 namespace driftmark {
 namespace {
 
+// The columns of the file system model: the type column is not shown.
+enum Column { kName = 0, kSize = 1, kType = 2, kModified = 3 };
+
 // A finished label edit becomes a rename through the panel, which refuses bad names with a
 // message, instead of the model's own rename, which fails without saying why.
 class RenamingModel : public QFileSystemModel {
@@ -25,13 +29,19 @@ class RenamingModel : public QFileSystemModel {
   RenamingModel(QObject* parent, Renamer renamer) : QFileSystemModel(parent), renamer_(std::move(renamer)) {}
 
   bool setData(const QModelIndex& item, const QVariant& value, int role) override {
-    return role == Qt::EditRole && item.column() == 0 && renamer_(item, value.toString());
+    return role == Qt::EditRole && item.column() == kName && renamer_(item, value.toString());
+  }
+
+  // The whole name, wherever the column is too narrow for it.
+  QVariant data(const QModelIndex& item, int role) const override {
+    if (role == Qt::ToolTipRole) return fileName(item);
+    return QFileSystemModel::data(item, role);
   }
 
   // The file's own permissions do not decide whether it can be renamed; the rename tells.
   Qt::ItemFlags flags(const QModelIndex& item) const override {
     Qt::ItemFlags itemFlags = QFileSystemModel::flags(item);
-    return item.column() == 0 ? itemFlags | Qt::ItemIsEditable : itemFlags;
+    return item.column() == kName ? itemFlags | Qt::ItemIsEditable : itemFlags;
   }
 
  private:
@@ -41,14 +51,19 @@ class RenamingModel : public QFileSystemModel {
 }  // namespace
 
 ReportsPanel::ReportsPanel(QWidget* parent, Platform& platform, Dialogs& dialogs)
-    : QListView(parent), dialogs_(dialogs), actions_(platform, dialogs, parent) {
-  setViewMode(QListView::ListMode);
-  setFlow(QListView::TopToBottom);
-  setWrapping(true);
-  setIconSize(QSize(16, 16));  // the list style's small icons
-  setResizeMode(QListView::Adjust);
-  setUniformItemSizes(true);
+    : QTreeView(parent), dialogs_(dialogs), actions_(platform, dialogs, parent->window()) {
+  // One folder at a time: a folder is entered, not unfolded.
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setExpandsOnDoubleClick(false);
+  setUniformRowHeights(true);
+  setAllColumnsShowFocus(true);
+  setIconSize(QSize(16, 16));
   setSelectionMode(QAbstractItemView::SingleSelection);
+  setSortingEnabled(true);
+  header()->setSectionsMovable(false);
+  header()->setStretchLastSection(false);
+  header()->setSortIndicator(kModified, Qt::DescendingOrder);
   // Double-click opens; F2 or a click on the selected item edits the label.
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   // The selection stays visible when the list loses the focus.
@@ -88,7 +103,6 @@ QFileSystemModel* ReportsPanel::NewModel() {
   model->setIconProvider(&iconProvider_);
   model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   model->setReadOnly(false);
-  model->sort(0, Qt::AscendingOrder);
   return model;
 }
 
@@ -100,6 +114,7 @@ void ReportsPanel::ReplaceModel(QFileSystemModel* model) {
   if (model_) {
     connect(model_, &QAbstractItemModel::rowsInserted, this, &ReportsPanel::HideUnfinished);
     setRootIndex(model_->setRootPath(shownFolder_));
+    ShowColumns();
   }
   delete oldSelection;
   if (oldModel) oldModel->deleteLater();
@@ -111,7 +126,17 @@ void ReportsPanel::HideUnfinished(const QModelIndex& parent, int first, int last
   if (parent != rootIndex()) return;
   for (int row = first; row <= last; ++row)
     if (IsUnfinishedFileName(QFile::encodeName(model_->fileName(model_->index(row, 0, parent))).toStdString()))
-      setRowHidden(row, true);
+      setRowHidden(row, parent, true);
+}
+
+// Name, date and size, each as wide as what it shows, so that no name is cut; sorted as last
+// chosen by a click on a column's title, at first the newest first: the reports are named by
+// a date that does not sort by name.
+void ReportsPanel::ShowColumns() {
+  setColumnHidden(kType, true);
+  header()->moveSection(header()->visualIndex(kModified), 1);
+  for (int column : {kName, kModified, kSize}) header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  sortByColumn(header()->sortIndicatorSection(), header()->sortIndicatorOrder());
 }
 
 void ReportsPanel::FollowShownFolder() {
@@ -165,8 +190,9 @@ std::unique_ptr<QMenu> ReportsPanel::ContextMenuFor(const QModelIndex& item) {
   menu->addAction(QStringLiteral("&Open"), this, [this, target] { OpenItem(target); });
   menu->addAction(QStringLiteral("Rena&me"), this, [this, target] {
     if (!target.isValid()) return;
-    setCurrentIndex(target);
-    edit(target);
+    QModelIndex name = target.sibling(target.row(), kName);
+    setCurrentIndex(name);
+    edit(name);
   });
   menu->addAction(QStringLiteral("&Delete"), this, [this, target] { DeleteItem(target); });
   menu->addSeparator();
@@ -192,8 +218,11 @@ void ReportsPanel::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Delete:
       DeleteItem(currentIndex());
       return;
+    case Qt::Key_F2:  // the name, whichever column is current
+      if (currentIndex().isValid()) edit(currentIndex().sibling(currentIndex().row(), kName));
+      return;
     default:
-      QListView::keyPressEvent(event);
+      QTreeView::keyPressEvent(event);
   }
 }
 

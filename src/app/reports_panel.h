@@ -2,7 +2,7 @@
 
 #include <QFileIconProvider>
 #include <QFileSystemWatcher>
-#include <QListView>
+#include <QTreeView>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -17,12 +17,13 @@ namespace driftmark {
 class Dialogs;
 class Platform;
 
-// A folder's files and folders with the desktop's icons: the Reports folder at start. It follows
-// changes by itself, also when the folder it shows is removed (then it shows nothing) and made
-// again. Double-click or Enter opens a file or enters a folder, Backspace goes up, F5 reloads,
+// A folder's files and folders with the desktop's icons, in a details view of their whole
+// names, dates and sizes, the newest first: the Reports folder at start. It follows changes by
+// itself, also when the folder it shows is removed (then it shows nothing) and made again.
+// Double-click or Enter opens a file or enters a folder, Backspace goes up, F5 reloads,
 // Alt+Enter shows properties, Delete and the context menu's Delete move an entry to the trash,
-// and an edited label renames the entry.
-class ReportsPanel : public QListView {
+// and an edited name renames the entry.
+class ReportsPanel : public QTreeView {
   Q_OBJECT
 
  public:
@@ -56,6 +57,7 @@ class ReportsPanel : public QListView {
   QFileSystemModel* NewModel();
   void ReplaceModel(QFileSystemModel* model);
   void HideUnfinished(const QModelIndex& parent, int first, int last);
+  void ShowColumns();
   // Watches the nearest existing folder above the shown one, where its removal or return shows.
   void FollowShownFolder();
   bool RenameItem(const QModelIndex& item, const QString& newName);

@@ -1,20 +1,37 @@
-// Take Snapshot and Find Changes: the scans, run inside their buttons' handlers.
+// Take Snapshot and Find Changes: the scans, run inside their buttons' handlers. Each works on
+// its own copy of the drive, the snapshot and the options taken at its start: the drive box
+// and the other controls stay usable while it runs.
 #include <QCheckBox>
 #include <QComboBox>
 
 #include "app/main_window.h"
+#include "platform/io_error.h"
 #include "report/find_changes.h"
 #include "scan/snapshot_walk.h"
 #include "scan/status_texts.h"
 
 namespace driftmark {
 
+bool TDriftmark::DriveReadyForScan() {
+  try {
+    platform_.CheckDriveForScan(DrivePath);
+    return true;
+  } catch (const IoError& error) {
+    // Never a walk of a bare mount-point folder in the place of the drive.
+    ReportError(error);
+    return false;
+  }
+}
+
 void TDriftmark::TakeSnapClick() {
-  if (!platform_.DiskFreeSpace(DrivePath)) return;
+  if (!DriveReadyForScan()) return;
+  const std::string drive = DrivePath;
   EnterBusyState();
+  ScannedDrivePath = drive;
+  LastScan = LastScanKind::kNone;  // a repaint meanwhile shows no earlier scan's outcome
   std::vector<UnreadFolder> unreadFolders;
   try {
-    SnapshotOutcome outcome = TakeSnapshot(platform_, *this, DrivePath, SnapshotDir);
+    SnapshotOutcome outcome = TakeSnapshot(platform_, *this, drive, SnapshotDir);
     LastScan = LastScanKind::kSnapshot;
     SnapshotFileCount = outcome.counts.files;
     SnapshotFolderCount = outcome.counts.folders;
@@ -23,7 +40,7 @@ void TDriftmark::TakeSnapClick() {
   } catch (const std::exception& error) {
     // The walk removed what it had written; what is shown is that it did not finish.
     StopRequestedFlag = true;
-    ShowStatus(AbortedScanningText(DrivePath));
+    ShowStatus(AbortedScanningText(drive));
     ReportError(error);
   }
   DriveBoxChange();
@@ -33,15 +50,29 @@ void TDriftmark::TakeSnapClick() {
   if (!unreadFolders.empty()) dialogs_->ShowError(this, QString::fromUtf8(UnreadFoldersMessage(unreadFolders).c_str()));
 }
 
+QString TDriftmark::MissingSnapshotText() const {
+  // With no snapshot chosen, the current snapshot is the Snapshots folder itself.
+  if (!CurrentSnapshotPath.ends_with('\\')) return {};
+  QString drive = QString::fromStdString(DrivePath);
+  if (snapFileName_->count() > 0) return QStringLiteral("No snapshot of %1 is chosen: choose one first.").arg(drive);
+  return QStringLiteral("%1 has no snapshot yet: take one first with Take Snapshot.").arg(drive);
+}
+
 void TDriftmark::FindChangesClick() {
   WantNew = newCheck_->isChecked();
   WantModified = modCheck_->isChecked();
   WantDeleted = delCheck_->isChecked();
   if (!WantNew && !WantModified && !WantDeleted) return;
-  if (!platform_.DiskFreeSpace(DrivePath)) return;
+  if (!DriveReadyForScan()) return;
+  if (QString missing = MissingSnapshotText(); !missing.isEmpty()) {
+    dialogs_->ShowError(this, missing);
+    return;
+  }
   EnterBusyState();
   FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, snapFileName_->currentText().toStdString(),
                      {WantNew, WantModified, WantDeleted}};
+  ScannedDrivePath = job.drivePath;
+  LastScan = LastScanKind::kNone;  // a repaint meanwhile shows no earlier scan's outcome
   bool cancelled = true;
   try {
     FindChangesOutcome outcome = FindChanges(platform_, *this, job);
@@ -49,11 +80,11 @@ void TDriftmark::FindChangesClick() {
     cancelled = outcome.cancelled;
   } catch (const std::exception& error) {
     StopRequestedFlag = true;
-    ShowStatus(AbortedScanningText(DrivePath));
-    ReportError(error);
+    ShowStatus(AbortedScanningText(job.drivePath));
+    ReportError(error, job.snapshotPath);
   }
   LeaveBusyState();
-  if (!cancelled) platform_.OpenWithDefaultApp(ReportFileName, ReportDir);
+  if (!cancelled) opener_.Open(ReportFileName, ReportDir, QStringLiteral("the report"));
   ResetCaption();
   LastScan = LastScanKind::kFindChanges;
 }

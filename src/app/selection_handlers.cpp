@@ -1,5 +1,6 @@
 // Keeping the selected drive and snapshot in step with the snapshot files.
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -34,8 +35,20 @@ void TDriftmark::SelectSnapshotFile(const std::string& path) {
   ShowSnapshotInfo(path);
 }
 
+void TDriftmark::ShowDrivePlace() {
+  QString root = QString::fromStdString(DrivePath);
+  QString place = QStringLiteral("No drive of this machine is called %1").arg(root);
+  for (const Drive& drive : platform_.Drives())
+    if (drive.Root() == DrivePath)
+      place = QStringLiteral("%1 is mounted at %2 (%3)")
+                  .arg(root, QFile::decodeName(drive.mountPoint.c_str()), QString::fromStdString(drive.fileSystem));
+  driveBox_->setToolTip(place);
+  driveBox_->setAccessibleDescription(place);
+}
+
 void TDriftmark::DriveBoxChange() {
   DrivePath = TextOf(driveBox_);
+  ShowDrivePlace();
   RefreshSnapshotList();
   std::string path = SnapshotDir + TextOf(snapFileName_);
   ShowSnapshotInfo(path);

@@ -2,8 +2,10 @@
 #include <QComboBox>
 #include <QFile>
 
+#include "app/entry_actions.h"
 #include "app/main_window.h"
 #include "platform/io_error.h"
+#include "platform/program_path.h"
 #include "snapshot/snapshot_reading.h"
 
 namespace driftmark {
@@ -14,19 +16,31 @@ std::string ChosenPath(Platform& platform, const QString& hostPath) {
   return platform.ProgramPath(QFile::encodeName(hostPath).toStdString()).value_or(std::string());
 }
 
+QString HostPathOf(Platform& platform, const std::string& path) {
+  return QFile::decodeName(platform.HostPath(path).value_or(std::string()).c_str());
+}
+
 }  // namespace
 
 void TDriftmark::ViewSnapClick() {
-  platform_.OpenWithDefaultApp(SnapshotDir + snapFileName_->currentText().toStdString(), SnapshotDir);
+  std::string name = snapFileName_->currentText().toStdString();
+  opener_.Open(SnapshotDir + name, SnapshotDir,
+               name.empty() ? QStringLiteral("the folder") : QStringLiteral("the snapshot"));
 }
 
+// To the desktop's trash, from where it can be restored; where there is none, for good once
+// the user agrees.
 void TDriftmark::DeleteSnapClick() {
-  if (platform_.FileExists(CurrentSnapshotPath)) platform_.DeleteFile(CurrentSnapshotPath);
+  if (platform_.FileExists(CurrentSnapshotPath)) {
+    QString problem = EntryActions(platform_, *dialogs_, this).Discard(HostPathOf(platform_, CurrentSnapshotPath));
+    if (!problem.isEmpty()) dialogs_->ShowError(this, problem);
+  }
   DriveBoxChange();
 }
 
 void TDriftmark::RenameSnapClick() {
-  std::optional<QString> chosen = dialogs_->ChooseSnapshotName(this);
+  std::optional<QString> chosen = dialogs_->ChooseSnapshotName(
+      this, HostPathOf(platform_, SnapshotDir), QString::fromStdString(NameOf(CurrentSnapshotPath)));
   if (!chosen || !platform_.FileExists(CurrentSnapshotPath)) return;
   std::string target = ChosenPath(platform_, *chosen);
   if (target.empty()) return;
@@ -37,8 +51,7 @@ void TDriftmark::RenameSnapClick() {
 }
 
 void TDriftmark::LoadSnapClick() {
-  std::optional<QString> chosen =
-      dialogs_->ChooseSnapshotToOpen(this, QString::fromStdString(platform_.HostPath(SnapshotDir).value_or("")));
+  std::optional<QString> chosen = dialogs_->ChooseSnapshotToOpen(this, HostPathOf(platform_, SnapshotDir));
   if (!chosen) return;
   std::string path = ChosenPath(platform_, *chosen);
   if (path.empty() || !platform_.FileExists(path)) return;
@@ -46,13 +59,13 @@ void TDriftmark::LoadSnapClick() {
   try {
     root = DriveRootOf(ReadFirstLines(platform_.OpenFile(path), 3)[2]);
   } catch (const std::exception& error) {
-    ReportError(error);
+    ReportError(error, path);
     return;
   }
   // A file that is no snapshot (empty, binary, cut short) or one of a drive not listed here
   // would otherwise load silently as nothing.
   if (driveBox_->findText(QString::fromStdString(root), Qt::MatchFixedString) < 0) {
-    ReportError(IoError(path, "no snapshot of a drive listed here: its third line does not end in the root of one"));
+    ReportError(IoError(path, "no snapshot of a drive listed here: its third line does not end in the root of one"), path);
     return;
   }
   driveBox_->setEditText(QString::fromStdString(root));

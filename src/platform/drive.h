@@ -14,8 +14,22 @@ struct Drive {
   DriveKind kind = DriveKind::kFixed;
   std::string mountPoint;  // host path, no trailing slash but for "/"
   std::string fileSystem;  // such as ext4; shown to the user beside the letter
+  // Which file system it is, as the mount table and the device tell: the check before a scan
+  // and the table of letters compare these. Empty where a test's drive has no mount, and
+  // left out where a drive is listed by its first four.
+  std::string device{};          // "major:minor"
+  std::string fileSystemRoot{};  // the folder of the file system shown at the mount point
+  std::string source{};          // what was mounted: /dev/sdb1, server:/export
+  std::string uuid{};            // empty where the system tells none
 
   std::string Root() const { return std::string(1, letter) + ":\\"; }
+};
+
+// How a listed drive stands now.
+enum class DriveState {
+  kAsListed,
+  kUnmounted,  // no file system of its is mounted at its mount point any more
+  kReplaced,   // another file system is mounted there now
 };
 
 struct DiskSpace {

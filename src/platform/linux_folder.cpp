@@ -16,7 +16,7 @@ namespace driftmark {
 namespace {
 
 constexpr std::size_t kListingBufferSize = 1 << 17;
-constexpr unsigned kRecordMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+constexpr unsigned kRecordMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME | STATX_BLOCKS;
 #ifndef STATX_ATTR_MOUNT_ROOT
 constexpr std::uint64_t STATX_ATTR_MOUNT_ROOT = 0x00002000;
 #endif
@@ -105,6 +105,7 @@ LookupStatus LinuxFolder::Lookup(std::string_view hostName, DirectoryRecord& rec
   record.creationTime = (status.stx_mask & STATX_BTIME) ? ToFileTime(status.stx_btime) : record.lastWriteTime;
   record.sizeHigh = static_cast<std::uint32_t>(status.stx_size >> 32);
   record.sizeLow = static_cast<std::uint32_t>(status.stx_size);
+  record.allocatedBytes = status.stx_blocks * 512;  // statx counts 512-byte blocks whatever the file system's
   AssignProgramName(record.name, hostName);
   bool kernelTellsMountRoot = status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT;
   record.mountRoot = record.IsDirectory() &&

@@ -48,10 +48,17 @@ int CreateHidden(int folder, std::string& hiddenName) {
 }  // namespace
 
 std::unique_ptr<NewFile> LinuxNewFile::Create(const std::string& hostFolder, const std::string& programFolder,
-                                              const std::string& name, UnfinishedPlace place) {
+                                              const std::string& name, UnfinishedPlace place, NameTaken taken) {
   std::string path = programFolder + name;
   int folder = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) throw IoError(path, errno);
+  // A device, a FIFO, a link or a folder in the way is no file to put a report in place of.
+  struct stat existing {};
+  if (taken == NameTaken::kReplaced && fstatat(folder, HostName(name).c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(existing.st_mode)) {
+    close(folder);
+    throw IoError(path, "not a regular file, which is all that a new file may replace");
+  }
   int descriptor = -1;
   if (place == UnfinishedPlace::kUnnamed) descriptor = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   std::string hiddenName;
@@ -62,16 +69,17 @@ std::unique_ptr<NewFile> LinuxNewFile::Create(const std::string& hostFolder, con
     close(folder);
     throw IoError(path, error);
   }
-  return std::unique_ptr<NewFile>(new LinuxNewFile(folder, descriptor, hiddenName, programFolder, name));
+  return std::unique_ptr<NewFile>(new LinuxNewFile(folder, descriptor, hiddenName, programFolder, name, taken));
 }
 
 LinuxNewFile::LinuxNewFile(int folder, int descriptor, std::string hiddenName, std::string programFolder,
-                           std::string name)
+                           std::string name, NameTaken taken)
     : folder_(folder),
       descriptor_(descriptor),
       hiddenName_(std::move(hiddenName)),
       programFolder_(std::move(programFolder)),
       name_(std::move(name)),
+      taken_(taken),
       path_(programFolder_ + name_) {}
 
 // A file never closed leaves nothing: an unnamed one goes with its descriptor.
@@ -85,20 +93,42 @@ void LinuxNewFile::Write(std::string_view bytes) { WriteAll(descriptor_, bytes, 
 
 void LinuxNewFile::Close() {
   if (fsync(descriptor_) != 0) throw IoError(path_, errno);
-  for (int number = 1;; ++number) {
-    std::string name = number == 1 ? name_ : NumberedName(name_, number);
-    Result<void> named = Link(HostName(name));
-    if (named) {
-      path_ = programFolder_ + name;
-      break;
-    }
-    if (named.Error().number != EEXIST || number == kLastNumber) throw IoError(path_, named.Error());
+  if (taken_ == NameTaken::kReplaced) {
+    Result<void> named = Replace(HostName(name_));
+    if (!named) throw IoError(path_, named.Error());
+  } else {
+    NameFirstFree();
   }
   hiddenName_.clear();
   // The name is on disk only once its folder is. The file's own writes were checked by fsync.
   fsync(folder_);
   close(descriptor_);
   descriptor_ = -1;
+}
+
+void LinuxNewFile::NameFirstFree() {
+  for (int number = 1;; ++number) {
+    std::string name = number == 1 ? name_ : NumberedName(name_, number);
+    Result<void> named = Link(HostName(name));
+    if (named) {
+      path_ = programFolder_ + name;
+      return;
+    }
+    if (named.Error().number != EEXIST || number == kLastNumber) throw IoError(path_, named.Error());
+  }
+}
+
+Result<void> LinuxNewFile::Replace(const std::string& hostName) {
+  if (hiddenName_.empty()) {
+    // Held, so that another copy of the program starting now leaves the hidden name alone.
+    flock(descriptor_, LOCK_EX);
+    std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+    std::string linked = std::string(kUnfinishedPrefix) + UniqueSuffix();
+    if (linkat(AT_FDCWD, self.c_str(), folder_, linked.c_str(), AT_SYMLINK_FOLLOW) != 0) return SystemError{errno};
+    hiddenName_ = linked;
+  }
+  if (renameat(folder_, hiddenName_.c_str(), folder_, hostName.c_str()) != 0) return SystemError{errno};
+  return {};
 }
 
 Result<void> LinuxNewFile::Link(const std::string& hostName) {

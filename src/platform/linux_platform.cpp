@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,11 +14,16 @@
 #include <sstream>
 
 #include "platform/file_calls.h"
+#include "platform/drive_letters.h"
+#include "platform/file_system_uuid.h"
 #include "platform/io_error.h"
 #include "platform/linux_folder.h"
+#include "platform/linux_opener.h"
 #include "platform/mount_info.h"
+#include "platform/mount_monitor.h"
 #include "platform/name_mapping.h"
 #include "platform/program_path.h"
+#include "platform/whole_file.h"
 
 namespace driftmark {
 namespace {
@@ -68,6 +72,9 @@ bool IsFolder(const std::string& hostPath) {
   return std::filesystem::is_directory(hostPath, error);
 }
 
+// A table of a few dozen lines: anything much larger is no letter table.
+constexpr std::size_t kMaxLetterTableBytes = 1 << 20;
+
 // A deep tree keeps one descriptor open per level of the walk.
 void RaiseDescriptorLimit() {
   struct rlimit limit {};
@@ -93,21 +100,65 @@ bool IsInstalledProgramFolder(const std::string& hostFolder) {
 
 }  // namespace
 
-LinuxPlatform::LinuxPlatform() {
-  RaiseDescriptorLimit();
-  RefreshDrives();
+LinuxPlatform::LinuxPlatform() { RaiseDescriptorLimit(); }
+
+std::vector<Drive> LinuxPlatform::Drives() {
+  if (!drivesListed_) RefreshDrives();
+  return drives_;
 }
 
 void LinuxPlatform::RefreshDrives() {
-  drives_ = DrivesFromMountInfo(ReadWholeFile("/proc/self/mountinfo"), {IsFolder, IsRemovableDevice});
+  std::vector<Drive> mounted = MountedDrives(MountTable(), Probes());
+  // Today's letters find the working folder, where the table of the letters to keep lies.
+  drives_ = TodaysLetters(mounted);
+  drivesListed_ = true;
+  lettersProblem_.reset();
+  KeepRecordedLetters(mounted);
 }
 
-std::vector<Drive> LinuxPlatform::Drives() { return drives_; }
+void LinuxPlatform::KeepRecordedLetters(const std::vector<Drive>& mounted) {
+  std::string table;
+  try {
+    table = WorkingHostFolder() + "/" + kLetterTableName;
+  } catch (const IoError&) {
+    return;  // the window names the working folder's own failure
+  }
+  const std::string todaysLetters =
+      "; until it is mended or removed, drives have the letters of their mount points' order";
+  LetterAssignment letters;
+  try {
+    letters = AssignDriveLetters(ReadFileWhole(table, kMaxLetterTableBytes), mounted, std::time(nullptr));
+  } catch (const IoError& error) {
+    lettersProblem_ = error.what() + todaysLetters;
+    return;
+  }
+  if (!letters.tableText) {
+    lettersProblem_ = IoError(table, letters.damage).what() + todaysLetters;
+    return;
+  }
+  drives_ = letters.drives;
+  try {
+    ReplaceFileWhole(table, *letters.tableText);
+  } catch (const IoError& error) {
+    lettersProblem_ = error.what() + std::string("; the letters of new drives are not recorded");
+  }
+}
 
-std::optional<DiskSpace> LinuxPlatform::DiskFreeSpace(const std::string& driveRoot) {
+std::unique_ptr<MountWatch> LinuxPlatform::WatchMounts() { return WatchKernelMounts(); }
+
+DriveState LinuxPlatform::StateOf(const Drive& drive) {
+  return driftmark::StateOf(drive, MountTable(), Probes());
+}
+
+std::string LinuxPlatform::MountTable() { return ReadWholeFile("/proc/self/mountinfo"); }
+
+DriveProbes LinuxPlatform::Probes() { return {IsFolder, IsRemovableDevice, FileSystemUuid}; }
+
+Result<DiskSpace> LinuxPlatform::DiskFreeSpace(const std::string& driveRoot) {
   std::optional<std::string> host = HostPath(driveRoot);
+  if (!host) return SystemError{ENOENT};
   struct statvfs status {};
-  if (!host || statvfs(host->c_str(), &status) != 0) return std::nullopt;
+  if (statvfs(host->c_str(), &status) != 0) return SystemError{errno};
   return DiskSpace{std::uint64_t{status.f_bavail} * status.f_frsize, std::uint64_t{status.f_blocks} * status.f_frsize};
 }
 
@@ -145,11 +196,12 @@ Result<void> LinuxPlatform::RenameFile(const std::string& from, const std::strin
   return RenameWithoutReplacing(AT_FDCWD, hostFrom->c_str(), AT_FDCWD, hostTo->c_str());
 }
 
-std::unique_ptr<NewFile> LinuxPlatform::CreateNewFile(const std::string& folderPath, const std::string& name) {
+std::unique_ptr<NewFile> LinuxPlatform::CreateNewFile(const std::string& folderPath, const std::string& name,
+                                                     NameTaken taken) {
   std::string folder = WithTrailingSeparator(folderPath);
   std::optional<std::string> host = HostPath(folder);
   if (!host) throw IoError(folder + name, "the path lies on no drive");
-  return LinuxNewFile::Create(*host, folder, name, PlaceOfUnfinishedFiles());
+  return LinuxNewFile::Create(*host, folder, name, PlaceOfUnfinishedFiles(), taken);
 }
 
 void LinuxPlatform::RemoveUnfinishedFiles(const std::string& folderPath) {
@@ -179,10 +231,16 @@ std::string LinuxPlatform::ExecutableFolder() {
 }
 
 std::string LinuxPlatform::WorkingFolder() {
+  std::string host = WorkingHostFolder();
+  std::optional<std::string> folder = ProgramPath(host);
+  if (!folder) throw IoError(host, "the folder lies on no drive");
+  return *folder;
+}
+
+std::string LinuxPlatform::WorkingHostFolder() {
   std::string executableFolder = ExecutableFolder();
-  std::optional<std::string> beside = ProgramPath(executableFolder);
-  bool besideWritable = beside && access(executableFolder.c_str(), W_OK) == 0;
-  if (besideWritable && !IsInstalledProgramFolder(executableFolder)) return *beside;
+  bool besideWritable = ProgramPath(executableFolder) && access(executableFolder.c_str(), W_OK) == 0;
+  if (besideWritable && !IsInstalledProgramFolder(executableFolder)) return executableFolder;
   std::string dataFolder = DataHomeFolder();
   std::error_code error;
   std::filesystem::create_directories(dataFolder, error);
@@ -190,10 +248,7 @@ std::string LinuxPlatform::WorkingFolder() {
   // The program's paths follow no link, so a data folder reached through one (a home folder
   // under a linked /home) is named by where it really lies.
   std::filesystem::path real = std::filesystem::canonical(dataFolder, error);
-  if (!error) dataFolder = real.string();
-  std::optional<std::string> data = ProgramPath(dataFolder);
-  if (!data) throw IoError(dataFolder, "the folder lies on no drive");
-  return *data;
+  return error ? dataFolder : real.string();
 }
 
 LocalTime LinuxPlatform::Now() {
@@ -202,22 +257,10 @@ LocalTime LinuxPlatform::Now() {
   return LocalTimeOf(static_cast<FileTime>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
 }
 
-void LinuxPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
+std::unique_ptr<Opener> LinuxPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
   std::optional<std::string> host = HostPath(path);
-  std::optional<std::string> folder = HostPath(workingFolder);
-  if (!host) return;
-  // Started with an argument vector, never a shell line; the middle child exits at once so
-  // that the opener is not left as a zombie of ours.
-  pid_t child = fork();
-  if (child == 0) {
-    if (fork() == 0) {
-      if (folder && chdir(folder->c_str()) != 0) _exit(127);
-      execlp("xdg-open", "xdg-open", host->c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    _exit(0);
-  }
-  if (child > 0) waitpid(child, nullptr, 0);
+  if (!host) return std::make_unique<LinuxOpener>("it lies on no drive");
+  return LinuxOpener::Start(OpenerProgram(), *host, HostPath(workingFolder));
 }
 
 }  // namespace driftmark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux_new_file.h"
+#include "platform/mount_info.h"
 #include "platform/platform.h"
 
 namespace driftmark {
@@ -10,33 +11,49 @@ class LinuxPlatform : public Platform {
  public:
   LinuxPlatform();
 
+  // Listed at the first call, then at each RefreshDrives.
   std::vector<Drive> Drives() override;
-  std::optional<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
+  // Today's mounts under the letters that the letter table in the working folder keeps.
+  void RefreshDrives() override;
+  std::optional<std::string> DriveLettersProblem() override { return lettersProblem_; }
+  std::unique_ptr<MountWatch> WatchMounts() override;
+  DriveState StateOf(const Drive& drive) override;
+  Result<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
   Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) override;
   void CreateDirectory(const std::string& path) override;
   Result<void> DeleteFile(const std::string& path) override;
   Result<void> RenameFile(const std::string& from, const std::string& to) override;
-  std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name) override;
+  std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
+                                         NameTaken taken = NameTaken::kNumbered) override;
   void RemoveUnfinishedFiles(const std::string& folderPath) override;
   std::unique_ptr<InputFile> OpenFile(const std::string& path) override;
   std::string WorkingFolder() override;
   LocalTime Now() override;
-  void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
-
-  // Reads the machine's drives again (they are read once at construction).
-  void RefreshDrives();
+  std::unique_ptr<Opener> OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
 
  protected:
   // The host folder of the running executable.
   virtual std::string ExecutableFolder();
   // Where new files wait until they are whole.
   virtual UnfinishedPlace PlaceOfUnfinishedFiles() const { return UnfinishedPlace::kUnnamed; }
+  // The program that opens a file with the desktop's default application.
+  virtual std::string OpenerProgram() { return "xdg-open"; }
+  // The text of /proc/self/mountinfo, and what the machine tells of a mount's device.
+  virtual std::string MountTable();
+  virtual DriveProbes Probes();
 
  private:
   // Host path of a program path, or IoError naming it.
   std::string HostPathOrThrow(const std::string& path);
+  // The working folder as a host path: found before the drives have their letters, since
+  // the letter table lies in it.
+  std::string WorkingHostFolder();
+  // Gives the mounted drives the letters that the table records, and records them.
+  void KeepRecordedLetters(const std::vector<Drive>& mounted);
 
   std::vector<Drive> drives_;
+  bool drivesListed_ = false;
+  std::optional<std::string> lettersProblem_;
 };
 
 }  // namespace driftmark

@@ -12,11 +12,18 @@ struct DriveProbes {
   std::function<bool(const std::string& mountPoint)> isFolder;
   // Whether the block device "major:minor" reports itself removable.
   std::function<bool(const std::string& device)> isRemovableDevice;
+  // The UUID of the file system on a mount's source, or empty where none is known.
+  std::function<std::string(const std::string& source)> uuidOf;
 };
 
-// The drives that the text of /proc/self/mountinfo describes: the root file system is C:,
-// every other file system that holds user files takes D:, E:, ... in the byte order of
-// the mount points, once each, up to Z:.
-std::vector<Drive> DrivesFromMountInfo(const std::string& mountInfo, const DriveProbes& probes);
+// The file systems that hold user files among the mounts that the text of
+// /proc/self/mountinfo lists, without letters: the root file system first, then the others in
+// the byte order of their mount points. A mount hidden by a later one at its place or above it
+// is none of them, and a file system's folder is listed once.
+std::vector<Drive> MountedDrives(const std::string& mountInfo, const DriveProbes& probes);
+
+// Whether the file system mounted at a listed drive's mount point, by the mount table's text
+// now, is still the one listed: the same device, folder of it, source and type, and UUID.
+DriveState StateOf(const Drive& listed, const std::string& mountInfo, const DriveProbes& probes);
 
 }  // namespace driftmark

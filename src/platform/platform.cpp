@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "platform/io_error.h"
@@ -7,6 +9,26 @@
 #include "platform/program_path.h"
 
 namespace driftmark {
+
+void Platform::CheckDriveForScan(const std::string& drivePath) {
+  std::optional<ProgramPathParts> parts = SplitProgramPath(drivePath);
+  std::vector<Drive> drives = Drives();
+  auto drive =
+      std::find_if(drives.begin(), drives.end(), [&](const Drive& d) { return parts && d.letter == parts->letter; });
+  if (drive == drives.end()) throw IoError(drivePath, "no drive has this letter");
+  std::string name = drive->Root() + " (" + drive->mountPoint + ")";
+  switch (StateOf(*drive)) {
+    case DriveState::kUnmounted:
+      throw IoError(name, "the drive's file system is no longer mounted there");
+    case DriveState::kReplaced:
+      throw IoError(name, "another file system is mounted there now");
+    case DriveState::kAsListed:
+      break;
+  }
+  Result<DiskSpace> space = DiskFreeSpace(drivePath);
+  if (!space)
+    throw IoError(name, std::string("the drive does not tell its free space: ") + std::strerror(space.Error().number));
+}
 
 std::optional<std::string> Platform::HostPath(const std::string& programPath) {
   std::optional<ProgramPathParts> parts = SplitProgramPath(programPath);

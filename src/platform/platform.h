@@ -7,11 +7,21 @@
 
 #include "platform/drive.h"
 #include "platform/folder.h"
+#include "platform/opener.h"
 #include "platform/records.h"
 #include "platform/result.h"
 #include "platform/text_file.h"
 
 namespace driftmark {
+
+// Word that the machine's mounts changed: a descriptor that becomes readable then.
+class MountWatch {
+ public:
+  virtual ~MountWatch() = default;
+  virtual int Descriptor() = 0;
+  // Takes in what the descriptor reported: true when the mounts changed since the last call.
+  virtual bool Drain() = 0;
+};
 
 // The operating-system services that the program's logic uses. Paths are the program's:
 // a drive root such as C:\ and backslash-separated names in the program's form. Checked
@@ -20,10 +30,24 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Drives, in letter order.
+  // Drives, in letter order, as listed last.
   virtual std::vector<Drive> Drives() = 0;
-  // Null when the drive does not answer.
-  virtual std::optional<DiskSpace> DiskFreeSpace(const std::string& driveRoot) = 0;
+  // Lists the drives again, as mounts come and go.
+  virtual void RefreshDrives() = 0;
+  // What kept the drives' recorded letters from being used (the drives then have today's
+  // letters) or recorded at the last listing, naming the letter table and the reason.
+  virtual std::optional<std::string> DriveLettersProblem() = 0;
+  // Null where the system cannot tell.
+  virtual std::unique_ptr<MountWatch> WatchMounts() = 0;
+  // Whether a listed drive's file system is still the one mounted at its mount point.
+  virtual DriveState StateOf(const Drive& drive) = 0;
+  // Why the drive does not answer, when it does not.
+  virtual Result<DiskSpace> DiskFreeSpace(const std::string& driveRoot) = 0;
+
+  // Before a scan: the drive that a path lies on must be listed, still be the file system
+  // listed, and answer the free-space query. Throws IoError naming the drive (its root and
+  // mount point) and the reason when it is not so.
+  void CheckDriveForScan(const std::string& drivePath);
 
   // Host path of a program path; null when it names no drive.
   std::optional<std::string> HostPath(const std::string& programPath);
@@ -50,7 +74,8 @@ class Platform {
   // A snapshot or report of the folder, to be named name once it is whole (see NewFile).
   // Created exclusively where no listing shows it: never through a link, never opening a FIFO
   // or a device. Throws IoError naming folderPath + name.
-  virtual std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name) = 0;
+  virtual std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
+                                                 NameTaken taken = NameTaken::kNumbered) = 0;
   // Removes what killed programs left unfinished of their new files in the folder; what a
   // running program writes stays.
   virtual void RemoveUnfinishedFiles(const std::string& folderPath) = 0;
@@ -68,8 +93,9 @@ class Platform {
   virtual std::string WorkingFolder() = 0;
 
   virtual LocalTime Now() = 0;
-  // Opens a file or folder with the desktop's default application; the result is not awaited.
-  virtual void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) = 0;
+  // Opens a file or folder with the desktop's default application. Returns at once, with the
+  // opener on its way, which tells when it has ended and whether it failed.
+  virtual std::unique_ptr<Opener> OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) = 0;
 
  private:
   std::string currentDirectory_;

@@ -28,6 +28,8 @@ struct DirectoryRecord {
   FileTime lastWriteTime = 0;
   std::uint32_t sizeHigh = 0;
   std::uint32_t sizeLow = 0;
+  // What the entry takes on its disk: less than its size for a sparse or compressed file.
+  std::uint64_t allocatedBytes = 0;
   std::string name;  // as stored on disk, in the program's form
   bool mountRoot = false;  // the root of another mounted file system: never walked into
 

@@ -46,6 +46,7 @@ bool LineReader::Fill() {
   begin_ = 0;
   nextCr_ = nextLf_ = kUnknown;
   end_ = file_->Read(buffer_.data(), buffer_.size());
+  filled_ += end_;
   if (end_ == 0) atEnd_ = true;
   return end_ > 0;
 }
@@ -80,6 +81,12 @@ bool LineReader::ReadLine(std::string& line, std::size_t maxLineLength) {
     if (lineEnd != end_) {
       pendingCr_ = (buffer_[lineEnd] == '\r');
       ++begin_;
+      // The LF of a CR LF is taken with its line where the buffer holds it, so that the
+      // position counts whole lines.
+      if (pendingCr_ && begin_ < end_ && buffer_[begin_] == '\n') {
+        pendingCr_ = false;
+        ++begin_;
+      }
       return true;
     }
   }

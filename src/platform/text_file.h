@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@ class OutputFile {
   virtual void Close() = 0;  // flushes to the system; reports a late write error
 };
 
+// What a new file does, once whole, where its name is taken.
+enum class NameTaken {
+  kNumbered,  // it takes the first free of "name (2).txt", "name (3).txt", ...
+  kReplaced,  // it takes the place of the other file in one step: a file the user named
+};
+
 // A snapshot or report: a file that takes its name only once it is whole. Until it is closed
 // it is written where no listing shows it, and one that is never closed (a failure, a cancel,
 // a kill) leaves nothing under any name.
@@ -22,7 +29,7 @@ class NewFile : public OutputFile {
  public:
   // Close flushes the file to disk and then gives it its name: the one asked for or, where
   // that is taken, the first free one of "name (2).txt", "name (3).txt", ...; never the place
-  // of another file.
+  // of another file, unless it was made to replace one (NameTaken::kReplaced).
 
   // The program path of the file: the name it was given once closed, the one asked for
   // until then (which errors name).
@@ -70,6 +77,8 @@ class LineReader {
   // The next line without its end; false at the end of the file. A line longer than
   // maxLineLength is cut there and its rest skipped, so no file can exhaust memory.
   bool ReadLine(std::string& line, std::size_t maxLineLength = kNoLimit);
+  // How many bytes of the file the lines read so far took, their ends included.
+  std::uint64_t Position() const { return filled_ - (end_ - begin_); }
 
   static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 
@@ -84,6 +93,7 @@ class LineReader {
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t filled_ = 0;  // bytes read from the file into the buffer, all told
   // The next CR and the next LF at or after begin_ (end_ when there is none); kUnknown until
   // searched for in this buffer.
   std::size_t nextCr_ = kUnknown;

@@ -1,6 +1,7 @@
 #include "platform/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,44 @@ void FlushFolder(const std::filesystem::path& folder) {
   close(descriptor);
 }
 
+// Closes a descriptor when its reader is done with it, however that ends.
+class Descriptor {
+ public:
+  explicit Descriptor(int number) : number_(number) {}
+  ~Descriptor() {
+    if (number_ >= 0) close(number_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Number() const { return number_; }
+
+ private:
+  int number_;
+};
+
 }  // namespace
+
+std::optional<std::string> ReadFileWhole(const std::string& hostPath, std::size_t maxBytes) {
+  Descriptor file(open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.Number() < 0 && errno == ENOENT) return std::nullopt;
+  if (file.Number() < 0) throw IoError(hostPath, errno);
+  struct stat status {};
+  if (fstat(file.Number(), &status) != 0) throw IoError(hostPath, errno);
+  if (S_ISDIR(status.st_mode)) throw IoError(hostPath, EISDIR);
+  if (!S_ISREG(status.st_mode)) throw IoError(hostPath, "not a regular file");
+  std::string bytes(maxBytes + 1, '\0');
+  std::size_t length = 0;
+  while (length < bytes.size()) {
+    ssize_t got = read(file.Number(), bytes.data() + length, bytes.size() - length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw IoError(hostPath, errno);
+    if (got == 0) break;
+    length += static_cast<std::size_t>(got);
+  }
+  if (length > maxBytes) throw IoError(hostPath, "larger than such a file ever is");
+  bytes.resize(length);
+  return bytes;
+}
 
 void ReplaceFileWhole(const std::string& hostPath, std::string_view bytes) {
   std::filesystem::path target(hostPath);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +13,10 @@ namespace driftmark {
 // that others read while they change, such as a table of the program's or a metrics file, are
 // written this way. Throws IoError naming the path and the reason; no temporary file is left.
 void ReplaceFileWhole(const std::string& hostPath, std::string_view bytes);
+
+// The bytes of a small file at a host path; null when there is none. A FIFO or a device of
+// that name is refused without being waited on. Throws IoError naming the path and the
+// reason when it cannot be read, is no regular file or holds more than maxBytes.
+std::optional<std::string> ReadFileWhole(const std::string& hostPath, std::size_t maxBytes);
 
 }  // namespace driftmark

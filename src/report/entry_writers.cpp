@@ -23,11 +23,10 @@ std::string TimeText(const LocalTime& time) {
   return text;
 }
 
-// "<label><size> <attribute code>" of the current record.
-void AppendSizeAndCode(std::string& line, const DirectoryRecord& record) {
-  AppendNumber(line, record.Size());
-  line += ' ';
-  AppendAttributeCode(line, record.attributes);
+// A stored token without the blank that followed it.
+std::string WithoutBlank(std::string token) {
+  if (!token.empty() && token.back() == ' ') token.pop_back();
+  return token;
 }
 
 }  // namespace
@@ -37,33 +36,43 @@ void WriteDetail(TextWriter& report, std::string_view text) {
   report.WriteLine(text);
 }
 
-void WriteNewFileEntry(const DirectoryRecord& record, TextWriter& report) {
+CurrentValues CurrentValuesOf(const DirectoryRecord& record) {
   LocalTime created = LocalTimeOf(record.creationTime);
   LocalTime written = LocalTimeOf(record.lastWriteTime);
-  std::string line = "File Size: ";
-  AppendSizeAndCode(line, record);
-  WriteDetail(report, line);
-  WriteDetail(report, "Creation Date: " + DateText(created) + " Creation Time: " + TimeText(created));
-  WriteDetail(report, "Last Modified Date: " + DateText(written) + " Last Modified Time: " + TimeText(written));
+  CurrentValues now;
+  AppendNumber(now.sizeAndCode, record.Size());
+  now.sizeAndCode += ' ';
+  AppendAttributeCode(now.sizeAndCode, record.attributes);
+  now.creationDate = DateText(created);
+  now.creationTime = TimeText(created);
+  now.lastWriteDate = DateText(written);
+  now.lastWriteTime = TimeText(written);
+  return now;
+}
+
+CurrentValues RecordedValues(std::string_view details) {
+  StoredDetails recorded = StoredTokens(details);
+  return {recorded.size + WithoutBlank(recorded.attributes), WithoutBlank(recorded.creationDate),
+          WithoutBlank(recorded.creationTime), WithoutBlank(recorded.lastWriteDate), recorded.lastWriteTime};
+}
+
+void WriteNewFileEntry(const CurrentValues& now, TextWriter& report) {
+  WriteDetail(report, "File Size: " + now.sizeAndCode);
+  WriteDetail(report, "Creation Date: " + now.creationDate + " Creation Time: " + now.creationTime);
+  WriteDetail(report, "Last Modified Date: " + now.lastWriteDate + " Last Modified Time: " + now.lastWriteTime);
   report.WriteLine("");
 }
 
-void WriteModifiedFileEntry(const DirectoryRecord& record, TextWriter& report, std::string_view storedDetails) {
+void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::string_view storedDetails) {
   StoredDetails stored = StoredTokens(storedDetails);
-  std::string createdDate = DateText(LocalTimeOf(record.creationTime));
-  std::string createdTime = TimeText(LocalTimeOf(record.creationTime));
-  std::string writtenDate = DateText(LocalTimeOf(record.lastWriteTime));
-  std::string writtenTime = TimeText(LocalTimeOf(record.lastWriteTime));
-  std::string line = "Old File Size: " + stored.size + stored.attributes + "New File Size: ";
-  AppendSizeAndCode(line, record);
-  WriteDetail(report, line);
-  if (stored.creationDate != createdDate + " " || stored.creationTime != createdTime + " ") {
+  WriteDetail(report, "Old File Size: " + stored.size + stored.attributes + "New File Size: " + now.sizeAndCode);
+  if (stored.creationDate != now.creationDate + " " || stored.creationTime != now.creationTime + " ") {
     WriteDetail(report, "Old Creation Date: " + stored.creationDate + "Old Creation Time: " + stored.creationTime);
-    WriteDetail(report, "New Creation Date: " + createdDate + " New Creation Time: " + createdTime);
+    WriteDetail(report, "New Creation Date: " + now.creationDate + " New Creation Time: " + now.creationTime);
   }
-  if (stored.lastWriteDate != writtenDate + " " || stored.lastWriteTime != writtenTime) {
+  if (stored.lastWriteDate != now.lastWriteDate + " " || stored.lastWriteTime != now.lastWriteTime) {
     WriteDetail(report, "Old Modified Date: " + stored.lastWriteDate + "Old Modified Time: " + stored.lastWriteTime);
-    WriteDetail(report, "New Modified Date: " + writtenDate + " New Modified Time: " + writtenTime);
+    WriteDetail(report, "New Modified Date: " + now.lastWriteDate + " New Modified Time: " + now.lastWriteTime);
   }
   report.WriteLine("");
 }

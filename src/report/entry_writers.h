@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/folder.h"
@@ -16,12 +17,32 @@ namespace driftmark {
 // One detail line: 20 blanks and the text.
 void WriteDetail(TextWriter& report, std::string_view text);
 
+// A file's current values as the entries write them.
+struct CurrentValues {
+  std::string sizeAndCode;  // "512 [-----A---]"
+  std::string creationDate;
+  std::string creationTime;
+  std::string lastWriteDate;
+  std::string lastWriteTime;
+};
+// Of a file as it is now.
+CurrentValues CurrentValuesOf(const DirectoryRecord& record);
+// As a details line recorded them: where two snapshots are compared, the newer one stands
+// for the drive as it is now. A token that the line lacks is empty.
+CurrentValues RecordedValues(std::string_view details);
+
 // Size and attribute code, creation date and time, last-write date and time of a new file.
-void WriteNewFileEntry(const DirectoryRecord& record, TextWriter& report);
+void WriteNewFileEntry(const CurrentValues& now, TextWriter& report);
+inline void WriteNewFileEntry(const DirectoryRecord& record, TextWriter& report) {
+  WriteNewFileEntry(CurrentValuesOf(record), report);
+}
 
 // The old and the new size and attribute code; then the old and new creation date and time
 // when either changed, and the old and new last-write date and time when either changed.
-void WriteModifiedFileEntry(const DirectoryRecord& record, TextWriter& report, std::string_view storedDetails);
+void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::string_view storedDetails);
+inline void WriteModifiedFileEntry(const DirectoryRecord& record, TextWriter& report, std::string_view storedDetails) {
+  WriteModifiedFileEntry(CurrentValuesOf(record), report, storedDetails);
+}
 
 // The stored size and attribute code, creation date and time, last-write date and time.
 void WriteDeletedFileEntry(TextWriter& report, std::string_view storedDetails);

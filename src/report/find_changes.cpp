@@ -9,7 +9,9 @@
 #include "platform/program_path.h"
 #include "report/change_list.h"
 #include "report/closing_part.h"
+#include "report/deleted_section.h"
 #include "report/entry_writers.h"
+#include "report/report_file.h"
 #include "report/report_header.h"
 #include "report/report_section.h"
 #include "scan/cancel_poll.h"
@@ -69,12 +71,13 @@ class SnapshotComparison {
                      const UnreadFolderSet& unread)
       : host_(host), job_(job), current_(current), unread_(unread), resolver_(platform) {}
 
-  // recordedUsed, the drive's used bytes when the snapshot was taken, sets the progress step.
-  Findings Run(SnapshotLines& reader, std::uint64_t recordedUsed) {
+  // The progress moves with the position in the snapshot, of snapshotBytes in all: the work
+  // done, where the sizes that it records would race ahead past sparse files.
+  Findings Run(SnapshotLines& reader, std::uint64_t snapshotBytes) {
     host_.SetProgressRange(1, ProgressMeter::kUnits);
     host_.SetProgressPosition(1);
     bool wantNew = job_.options.wantNew;
-    ProgressMeter progress(host_, recordedUsed, wantNew ? 100 : 50, wantNew ? 50 : 0);
+    ProgressMeter progress(host_, snapshotBytes, wantNew ? 100 : 50, wantNew ? 50 : 0);
     CancelPoll poll(host_);
     std::string line;
     while (reader.Next(line)) {
@@ -87,10 +90,10 @@ class SnapshotComparison {
       if (kind != EntryKind::kNone) CheckOnDrive(path, reader);
       if (kind == EntryKind::kFile) {
         CompareFile(path, reader);
-        progress.Advance(SizeFromDetails(details_));
       } else if (kind == EntryKind::kFolder) {
         CompareFolder(path);
       }
+      progress.Reach(reader.Position());
     }
     return std::move(findings_);
   }
@@ -151,8 +154,9 @@ bool LookUpAgain(PathResolver& resolver, std::string_view path, DirectoryRecord&
   return false;
 }
 
-void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& options, LengthBuckets* current,
-                   const UnreadFolderSet& unread, const Findings& findings) {
+ChangeCounts WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& options,
+                           LengthBuckets* current, const UnreadFolderSet& unread, const Findings& findings) {
+  ChangeCounts counts;
   DirectoryRecord record;
   if (options.wantNew) {
     current->Gather();
@@ -162,7 +166,7 @@ void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& 
       if (unread.HoldsFile(path)) return;
       if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report)) WriteNewFileEntry(record, report);
     });
-    section.End();
+    counts.newEntries = section.End();
   }
   if (options.wantModified) {
     ReportSection section(report, "Modified Files");
@@ -171,20 +175,15 @@ void WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& 
       if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report))
         WriteModifiedFileEntry(record, report, details);
     });
-    section.End();
+    counts.modifiedEntries = section.End();
   }
-  if (options.wantDeleted) {
-    ReportSection section(report, "Deleted Files/Directories");
-    findings.deleted.ForEach([&](std::string_view path, std::string_view details) {
-      if (section.BeginEntry(path)) WriteDeletedFileEntry(report, details);
-    });
-    section.End();
-  }
+  if (options.wantDeleted) counts.deletedEntries = WriteDeletedSection(report, findings.deleted);
+  return counts;
 }
 
-// The used bytes that the snapshot recorded, once its third line shows it is of this drive:
-// a file of another drive, or none at all, would list every file of the drive as new.
-std::uint64_t RecordedUsedBytes(Platform& platform, const FindChangesJob& job) {
+// That the snapshot's third line shows it is of this drive: a file of another drive, or none
+// at all, would list every file of the drive as new.
+void CheckSnapshotOfDrive(Platform& platform, const FindChangesJob& job) {
   std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(job.snapshotPath), 3);
   if (lines[0].size() >= kMaxHeaderLine)
     throw IoError(job.snapshotPath, "its first line is longer than " + std::to_string(kMaxHeaderLine) +
@@ -192,58 +191,55 @@ std::uint64_t RecordedUsedBytes(Platform& platform, const FindChangesJob& job) {
   if (!RecordsDrive(lines[2], job.drivePath))
     throw IoError(job.snapshotPath, "not a snapshot of " + job.drivePath + ": its third line does not read \"" +
                                         std::string(kFolderLabel) + job.drivePath + "\"");
-  return LeadingNumber(lines[0]);
 }
 
 // Everything after the header: the optional index of the drive, the comparison, the sections.
-// Whether the pass was cancelled.
-bool CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, TextWriter& report,
-                      std::uint64_t recordedUsed) {
+ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, TextWriter& report) {
   // The snapshot is opened before the drive is walked: one that cannot be opened fails the
   // pass before any folder is listed.
   SnapshotLines snapshot(platform.OpenFile(job.snapshotPath), job.snapshotPath);
+  std::optional<DirectoryRecord> snapshotFile = platform.LookupFile(job.snapshotPath);
+  ChangesWritten written;
   std::optional<LengthBuckets> current;
-  WalkCounts walked;
   if (job.options.wantNew) {
     current.emplace();
-    walked = IndexCurrentState(platform, host, job.drivePath, *current);
+    written.walked = IndexCurrentState(platform, host, job.drivePath, *current);
     // An index cut short would pass what it missed over as neither new nor there: a cancel of
     // the walk, even by an Escape let go at once, cancels the pass.
-    if (walked.cancelled) return true;
+    written.cancelled = written.walked->cancelled;
+    if (written.cancelled) return written;
   }
   LengthBuckets* index = current ? &*current : nullptr;
-  UnreadFolderSet unread(walked.unreadFolders);
-  Findings findings = SnapshotComparison(platform, host, job, index, unread).Run(snapshot, recordedUsed);
-  if (findings.cancelled) return true;
-  WriteSections(platform, report, job.options, index, unread, findings);
-  WriteUnreadFolders(report, walked.unreadFolders);
-  return false;
+  std::vector<UnreadFolder> unreadFolders = written.walked ? written.walked->unreadFolders : std::vector<UnreadFolder>{};
+  UnreadFolderSet unread(unreadFolders);
+  Findings findings = SnapshotComparison(platform, host, job, index, unread)
+                          .Run(snapshot, snapshotFile ? snapshotFile->Size() : 0);
+  written.cancelled = findings.cancelled;
+  if (written.cancelled) return written;
+  written.counts = WriteSections(platform, report, job.options, index, unread, findings);
+  WriteUnreadFolders(report, unreadFolders);
+  return written;
 }
 
 }  // namespace
 
+ChangesWritten WriteChangesReport(Platform& platform, ScanHost& host, const FindChangesJob& job,
+                                  const LocalTime& today, TextWriter& report) {
+  WriteReportHeader(report, job.drivePath, ShortDateText(today), job.snapshotName);
+  CheckSnapshotOfDrive(platform, job);
+  return CompareAndReport(platform, host, job, report);
+}
+
 FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindChangesJob& job) {
   host.SetStopRequested(false);
-  std::string reportDir = WithTrailingSeparator(job.reportDir);
-  if (!platform.DirectoryExists(reportDir)) platform.CreateDirectory(reportDir);
   LocalTime now = platform.Now();
-  std::unique_ptr<NewFile> created =
-      platform.CreateNewFile(reportDir, ReportName(job.drivePath.empty() ? '-' : job.drivePath[0], now));
-  NewFile& reportFile = *created;
-  // Until it is closed, the report has no name: one cut short by a failure (or a kill) leaves
-  // nothing that could pass for a complete or a cancelled one.
-  TextWriter report(std::move(created));
   FindChangesOutcome outcome;
-  try {
-    WriteReportHeader(report, job.drivePath, ShortDateText(now), job.snapshotName);
-    std::uint64_t recordedUsed = RecordedUsedBytes(platform, job);
-    outcome.cancelled = CompareAndReport(platform, host, job, report, recordedUsed);
-    report.Close();
-  } catch (const IoError&) {
-    host.SetProgressPosition(1);
-    throw;
-  }
-  outcome.reportPath = reportFile.Path();
+  ChangesWritten& written = outcome;
+  ReportPlace place = NewReportPlace(platform, job.reportDir, job.drivePath, now);
+  outcome.reportPath = WriteReportFile(platform, host, place, [&](TextWriter& report) {
+    written = WriteChangesReport(platform, host, job, now, report);
+    return true;  // a cancelled report is kept with its header alone
+  });
   host.ShowStatus(FinishedScanningText(job.drivePath));
   host.SetProgressPosition(1);
   if (outcome.cancelled) host.ShowStatus(AbortedScanningText(job.drivePath));

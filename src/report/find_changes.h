@@ -3,6 +3,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/text_file.h"
+#include "report/change_counts.h"
 #include "scan/scan_host.h"
 
 namespace driftmark {
@@ -19,15 +21,14 @@ struct FindChangesJob {
   ChangeOptions options;
 };
 
-struct FindChangesOutcome {
+struct FindChangesOutcome : ChangesWritten {
   std::string reportPath;
-  bool cancelled = false;  // the report then holds its header only
 };
 
 // Compares the drive with a snapshot and writes a report of what is new, modified and
 // deleted into reportDir: the header first, then, with new files wanted, a walk of the drive
 // into an index of what exists now (progress 0 to 50 %), then the snapshot read line by line
-// (progress by the sizes it records), then the sections of the wanted options. Escape or the
+// (progress by the position in it), then the sections of the wanted options. Escape or the
 // stop request during the walk or the reading cancels the pass and leaves the report with its
 // header; the stop request is cleared at the start and left as it is at the end. A file whose
 // existence cannot be told (a folder that cannot be entered, or one where another file system
@@ -42,5 +43,11 @@ struct FindChangesOutcome {
 // whose path lies off the drive: the line's number is named), holds a line longer than any
 // snapshot does, or was cut short in a line; the report begun is left unnamed and gone then.
 FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindChangesJob& job);
+
+// The same pass into a report that the caller opened (a file of its choice, standard output),
+// its title dated today; job.reportDir is not used. Leaves the stop request, the status and
+// the progress as the pass left them, and the report as written so far when it throws.
+ChangesWritten WriteChangesReport(Platform& platform, ScanHost& host, const FindChangesJob& job,
+                                  const LocalTime& today, TextWriter& report);
 
 }  // namespace driftmark

@@ -18,17 +18,19 @@ ReportSection::ReportSection(TextWriter& report, std::string_view title) : repor
 }
 
 bool ReportSection::BeginEntry(std::string_view path) {
-  hasEntries_ = true;
+  ++entries_;
   report_.WriteLine(path);
   bool isFolder = !path.empty() && path.back() == '\\';
   if (isFolder) report_.WriteLine("");
   return !isFolder;
 }
 
-void ReportSection::End() {
-  if (hasEntries_) return;
-  report_.WriteLine("No Changes");
-  report_.WriteLine("");
+std::int64_t ReportSection::End() {
+  if (entries_ == 0) {
+    report_.WriteLine("No Changes");
+    report_.WriteLine("");
+  }
+  return entries_;
 }
 
 }  // namespace driftmark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/text_file.h"
@@ -19,11 +20,12 @@ class ReportSection {
   // Writes an entry's path. A folder (the path ends with a backslash) is then done with an
   // empty line; for a file the answer is true and the caller writes its detail lines.
   bool BeginEntry(std::string_view path);
-  void End();
+  // Returns the number of entries that the section lists.
+  std::int64_t End();
 
  private:
   TextWriter& report_;
-  bool hasEntries_ = false;
+  std::int64_t entries_ = 0;
 };
 
 }  // namespace driftmark

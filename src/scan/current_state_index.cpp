@@ -33,7 +33,7 @@ WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::stri
                              LengthBuckets& buckets) {
   host.SetProgressRange(1, ProgressMeter::kUnits);
   // The drive's used space now, not the one the snapshot recorded.
-  std::optional<DiskSpace> space = platform.DiskFreeSpace(drivePath);
+  Result<DiskSpace> space = platform.DiskFreeSpace(drivePath);
   ProgressMeter progress(host, space ? space->Used() : 0, 100);
   CancelPoll poll(host);
   IndexWriter writer(buckets, host);

@@ -73,7 +73,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
   for (;;) {
     while (folder && ListedName(*folder, folderPath, hostName, counts)) {
       if (hostName != "." && hostName != ".." && folder->Lookup(hostName, record) == LookupStatus::kFound) {
-        progress.Advance(record.Size());
+        progress.Advance(record.allocatedBytes);
         if (record.IsDirectory()) {
           stack.push_back({folder, hostName, folderPath + record.name, record.mountRoot});
           ++counts.folders;

@@ -38,7 +38,8 @@ struct WalkCounts {
 };
 
 // Walks the drive depth first: the subfolder listed last is entered next. Every entry adds
-// its size to the progress and is followed by a poll; a cancel ends the walk once the
+// what it takes on the disk to the progress, which so moves with the drive's used bytes even
+// past sparse or compressed files, and is followed by a poll; a cancel ends the walk once the
 // current folder is done and the next one entered. Links are described, never followed;
 // the root of another file system and a folder that cannot be opened are entered but not
 // listed; an entry gone before its look-up is left out. A listing that fails, at its start or

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace driftmark {
 namespace {
@@ -29,6 +30,13 @@ std::uint32_t HashOf(std::string_view path) {
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
+std::string WithCarried(std::string_view path, std::string_view carried) {
+  std::string stored;
+  stored.reserve(path.size() + 1 + carried.size());
+  stored.append(path).append(1, '\n').append(carried);
+  return stored;
+}
+
 }  // namespace
 
 std::size_t PathTable::SlotFor(std::string_view path, std::uint32_t hash, bool& found) const {
@@ -42,14 +50,22 @@ std::size_t PathTable::SlotFor(std::string_view path, std::uint32_t hash, bool& 
     }
     if (entry.handle == kRemoved) {
       if (firstRemoved == slots_.size()) firstRemoved = slot;
-    } else if (entry.hash == hash && arena_.View(entry.handle) == path) {
+    } else if (entry.hash == hash && View(entry.handle) == path) {
       found = true;
       return slot;
     }
   }
 }
 
-bool PathTable::Insert(std::string_view path) {
+std::string_view PathTable::PathOf(std::string_view stored) { return stored.substr(0, stored.find('\n')); }
+
+std::string_view PathTable::Carried(Handle handle) const {
+  std::string_view stored = arena_.View(handle);
+  std::size_t end = stored.find('\n');
+  return end == std::string_view::npos ? std::string_view() : stored.substr(end + 1);
+}
+
+bool PathTable::Insert(std::string_view path, std::string_view carried) {
   // At most three quarters of the slots in use, so that a search ends soon.
   if ((count_ + removed_ + 1) * 4 > slots_.size() * 3)
     Rehash(std::max(kSmallestTable, std::bit_ceil((count_ + 1) * 2)));
@@ -57,12 +73,20 @@ bool PathTable::Insert(std::string_view path) {
   std::uint32_t hash = HashOf(path);
   std::size_t slot = SlotFor(path, hash, found);
   if (found) return false;
-  ByteArena::Handle handle = arena_.Append(path);
-  if (handle >= kRemoved) throw std::length_error("too many paths of one length");
+  ByteArena::Handle handle = carried.empty() ? arena_.Append(path) : arena_.Append(WithCarried(path, carried));
+  if (handle >= kRemoved) throw std::length_error("too many paths for one table");
   if (slots_[slot].handle == kRemoved) --removed_;
   slots_[slot] = {static_cast<Handle>(handle), hash};
   ++count_;
   return true;
+}
+
+std::optional<std::string_view> PathTable::Find(std::string_view path) const {
+  if (count_ == 0) return std::nullopt;
+  bool found = false;
+  std::size_t slot = SlotFor(path, HashOf(path), found);
+  if (!found) return std::nullopt;
+  return Carried(slots_[slot].handle);
 }
 
 bool PathTable::Erase(std::string_view path) {

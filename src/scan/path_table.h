@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -11,19 +12,25 @@ namespace driftmark {
 // A set of paths matched by their exact bytes: each path kept once in an arena, found through
 // an open-addressing table of 32-bit handles and hashes, so that adding, finding and removing cost O(1)
 // and no object is made per path. A removed path's bytes stay in the arena until it goes.
+// A path may carry bytes of its own (a file's details line), kept beside it in the arena
+// after an LF, which no path holds.
 class PathTable {
  public:
   using Handle = std::uint32_t;
 
-  // False when the path is present already.
-  bool Insert(std::string_view path);
+  // False when the path is present already; the bytes it carries then stay as they were.
+  bool Insert(std::string_view path, std::string_view carried = {});
   // False when the path is not present.
   bool Erase(std::string_view path);
   std::size_t Size() const { return count_; }
+  // The bytes that a present path carries; null when the path is not present.
+  std::optional<std::string_view> Find(std::string_view path) const;
 
   // The handles of the paths present, in no particular order.
   std::vector<Handle> Handles() const;
-  std::string_view View(Handle handle) const { return arena_.View(handle); }
+  // The path, and the bytes it carries.
+  std::string_view View(Handle handle) const { return PathOf(arena_.View(handle)); }
+  std::string_view Carried(Handle handle) const;
   // Frees the table: the set is empty from then on, but handles taken before still view
   // their paths.
   void DropIndex();
@@ -39,6 +46,8 @@ class PathTable {
     Handle handle = kEmpty;
     std::uint32_t hash = 0;
   };
+
+  static std::string_view PathOf(std::string_view stored);
 
   // The slot that holds path (whose hash is given), or the slot where it would go (the first
   // removed one passed, else the empty one that ended the search).

@@ -12,9 +12,12 @@ ProgressMeter::ProgressMeter(ScanHost& host, std::uint64_t byteTotal, int percen
       percentDivisor_(percentDivisor),
       percentOffset_(percentOffset) {}
 
-void ProgressMeter::Advance(std::uint64_t bytes) {
-  total_ += bytes;
-  int position = static_cast<int>(std::clamp<std::uint64_t>(total_ / step_, 1, kUnits));
+void ProgressMeter::Advance(std::uint64_t bytes) { Reach(done_ + bytes); }
+
+void ProgressMeter::Reach(std::uint64_t bytesDone) {
+  host_.EntryScanned();
+  done_ = bytesDone;
+  int position = static_cast<int>(std::clamp<std::uint64_t>(done_ / step_, 1, kUnits));
   if (position != position_) {
     position_ = position;
     host_.SetProgressPosition(position);

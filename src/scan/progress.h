@@ -15,12 +15,15 @@ class ProgressMeter {
   // The percentage shown is position / percentDivisor + percentOffset.
   ProgressMeter(ScanHost& host, std::uint64_t byteTotal, int percentDivisor, int percentOffset = 0);
 
+  // One entry scanned, of the given size.
   void Advance(std::uint64_t bytes);
+  // To bytesDone of the byte total.
+  void Reach(std::uint64_t bytesDone);
 
  private:
   ScanHost& host_;
   std::uint64_t step_;
-  std::uint64_t total_ = 0;
+  std::uint64_t done_ = 0;
   int percentDivisor_;
   int percentOffset_;
   int position_ = 0;

@@ -26,6 +26,9 @@ class ScanHost {
   virtual void SetStopRequested(bool requested) = 0;
   // Whether the Escape key is down now. A host without a keyboard has none to hold.
   virtual bool EscapeDown() { return false; }
+  // One more entry scanned: a file or folder of the drive walked, or a file of a snapshot
+  // read. A host that shows a rate counts them.
+  virtual void EntryScanned() {}
 };
 
 }  // namespace driftmark

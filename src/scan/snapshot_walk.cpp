@@ -27,7 +27,7 @@ class SnapshotRecorder : public WalkVisitor {
 
 // Walks the drive into the snapshot's lines; the file is named only by the caller, once whole.
 WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath, TextWriter& file) {
-  std::optional<DiskSpace> space = platform.DiskFreeSpace(drivePath);
+  Result<DiskSpace> space = platform.DiskFreeSpace(drivePath);
   std::uint64_t used = space ? space->Used() : 0;
   SnapshotWriter writer(file);
   writer.WriteUsedBytes(used);

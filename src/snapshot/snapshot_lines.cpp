@@ -1,6 +1,7 @@
 #include "snapshot/snapshot_lines.h"
 
 #include "platform/io_error.h"
+#include "snapshot/snapshot_reading.h"
 
 namespace driftmark {
 
@@ -50,6 +51,16 @@ void SnapshotLines::HandBack(std::string& line) {
   handedBack_.swap(line);
   hasHandedBack_ = true;
   --lineNumber_;
+}
+
+void SnapshotLines::NextDetails(std::string& details) {
+  std::string_view entryPath;
+  if (!Next(details)) {
+    details.clear();
+  } else if (ClassifyLine(details, entryPath) != EntryKind::kNone) {
+    HandBack(details);
+    details.clear();
+  }
 }
 
 }  // namespace driftmark

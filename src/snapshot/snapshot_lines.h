@@ -25,6 +25,11 @@ class SnapshotLines {
   bool Next(std::string& line);
   // The line just read is given again by the next call of Next.
   void HandBack(std::string& line);
+  // The details line that follows a file's entry line. One that is missing reads as empty;
+  // where an entry line stands in its place, that line is handed back, to be read next.
+  void NextDetails(std::string& details);
+  // How many bytes of the file the lines read so far took.
+  std::uint64_t Position() const { return reader_.Position(); }
   // The number of the line that Next gave last, from 1; 0 before the first.
   std::uint64_t LineNumber() const { return lineNumber_; }
 

@@ -23,31 +23,6 @@ bool RecordsDrive(std::string_view thirdLine, std::string_view drivePath) {
   return ClassifyLine(thirdLine, path) == EntryKind::kFolder && path == drivePath;
 }
 
-std::uint64_t LeadingNumber(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size() && line[i] == ' ') ++i;
-  std::uint64_t number = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-    std::uint64_t digit = static_cast<std::uint64_t>(line[i] - '0');
-    if (number > (UINT64_MAX - digit) / 10) return UINT64_MAX;  // saturate rather than wrap
-    number = number * 10 + digit;
-  }
-  return number;
-}
-
-std::uint64_t SizeFromDetails(std::string_view details) {
-  // The label's place is skipped whatever it holds.
-  if (details.size() < kSizeLabel.size()) return 0;
-  std::string_view rest = details.substr(kSizeLabel.size());
-  std::size_t bracket = rest.find('[');
-  if (bracket == std::string_view::npos || bracket == 0) return 0;
-  std::string_view digits = rest.substr(0, bracket - 1);
-  if (digits.empty()) return 0;
-  for (char c : digits)
-    if (c < '0' || c > '9') return 0;
-  return LeadingNumber(digits);
-}
-
 StoredDetails StoredTokens(std::string_view details) {
   std::vector<std::string_view> tokens;
   for (std::size_t start = 0; start <= details.size();) {

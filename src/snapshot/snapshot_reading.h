@@ -15,12 +15,6 @@ enum class EntryKind { kNone, kFile, kFolder };
 // folder entry; any other line is no entry. path receives the rest of the line.
 EntryKind ClassifyLine(std::string_view line, std::string_view& path);
 
-// The size that a details line records; 0 when it records none that can be read.
-std::uint64_t SizeFromDetails(std::string_view details);
-
-// The whole number that a line starts with, leading blanks skipped; 0 when it starts with none.
-std::uint64_t LeadingNumber(std::string_view line);
-
 // The stored values of a details line as the report quotes them: each token keeps the blank
 // that followed it in the line, the last-write time (the last token) has none. A token that
 // the line lacks is empty.

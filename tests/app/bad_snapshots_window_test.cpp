@@ -70,7 +70,7 @@ TEST_P(BadSnapshotWindowTest, FindChangesWorksWithItOrSaysWhatIsWrong) {
     return;
   }
   ASSERT_EQ(dialogs->errors.size(), 1u);
-  EXPECT_EQ(dialogs->errors[0].toStdString(), "W:\\Snapshots\\bad.txt: " + reason);
+  EXPECT_EQ(dialogs->errors[0].toStdString(), Shown("W:\\Snapshots\\bad.txt") + ": " + reason);
   EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
   EXPECT_EQ(ListingOrder(work.Path() + "/Reports"), std::vector<std::string>{});
   EXPECT_TRUE(platform.opened.empty());
@@ -99,7 +99,8 @@ TEST_P(BadSnapshotWindowTest, LoadSnapshotLoadsItOrSaysWhatIsWrong) {
   }
   ASSERT_EQ(dialogs->errors.size(), 1u);
   EXPECT_EQ(dialogs->errors[0].toStdString(),
-            "W:\\Snapshots\\bad.txt: no snapshot of a drive listed here: its third line does not end in the root of one");
+            Shown("W:\\Snapshots\\bad.txt") +
+                ": no snapshot of a drive listed here: its third line does not end in the root of one");
   EXPECT_EQ(w.CurrentSnapshotPath, current);
 }
 

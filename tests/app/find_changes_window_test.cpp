@@ -1,11 +1,14 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 
+#include "panel_probe.h"
+#include "support/case_names.h"
 #include "window_fixture.h"
 
 namespace driftmark::testing {
@@ -62,12 +65,15 @@ TEST_F(FindChangesWindowTest, NoOptionTickedDoesNothing) {
   EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);
 }
 
-TEST_F(FindChangesWindowTest, ADriveThatDoesNotAnswerIsLeftAlone) {
+TEST_F(FindChangesWindowTest, ADriveThatDoesNotAnswerIsNamedWithTheReasonAndLeftAlone) {
   TDriftmark& w = SnapshotThenChange();
   platform.unanswering.insert("C:\\");
   w.FindChangesClick();
   EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
   EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors[0].toStdString(),
+            "C:\\ (" + driveC.Path() + "): the drive does not tell its free space: Input/output error");
 }
 
 TEST_F(FindChangesWindowTest, StopDuringThePassLeavesTheHeaderOnlyAndOpensNothing) {
@@ -88,7 +94,8 @@ TEST_F(FindChangesWindowTest, StopDuringThePassLeavesTheHeaderOnlyAndOpensNothin
 TEST_F(FindChangesWindowTest, EscapeTappedDuringTheWalkForNewFilesCancelsThePass) {
   TDriftmark& w = SnapshotThenChange();
   int lookups = 0;
-  platform.beforeLookup = [&](const std::string&) {
+  platform.beforeLookup = [&](const std::string& path) {
+    if (!path.starts_with("C:\\")) return;  // the snapshot's own look-up comes first
     ++lookups;
     if (lookups == 1) QTest::keyPress(&w, Qt::Key_Escape);
     if (lookups == 2) QTest::keyRelease(&w, Qt::Key_Escape);
@@ -101,23 +108,81 @@ TEST_F(FindChangesWindowTest, EscapeTappedDuringTheWalkForNewFilesCancelsThePass
   ExpectIdle(w);
 }
 
-TEST_F(FindChangesWindowTest, ASnapshotThatCannotBeOpenedIsReportedAndTheWindowWorksOn) {
+// Without a snapshot to compare with, the pass does not start: it says what to do instead.
+TEST_F(FindChangesWindowTest, WithoutASnapshotItSaysToTakeOrChooseOneFirst) {
   TDriftmark& w = Window();
   Controls ui(w);
   w.show();
   ASSERT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\");  // no snapshot of C yet
+  w.FindChangesClick();
+  EXPECT_EQ(dialogs->errors, std::vector<QString>{"C:\\ has no snapshot yet: take one first with Take Snapshot."});
+
+  w.TakeSnapClick();
+  ui.SnapFileName->lineEdit()->clear();
+  w.SnapFileNameChange();
+  dialogs->errors.clear();
+  w.FindChangesClick();
+  EXPECT_EQ(dialogs->errors, std::vector<QString>{"No snapshot of C:\\ is chosen: choose one first."});
+  EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
+  EXPECT_TRUE(platform.opened.empty());
+  EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);
+  ExpectIdle(w);
+}
+
+TEST_F(FindChangesWindowTest, ASnapshotThatCannotBeOpenedIsReportedAndTheWindowWorksOn) {
+  TDriftmark& w = Window();
+  Controls ui(w);
+  w.show();
+  ui.SnapFileName->setEditText("missing.txt");
+  w.SnapFileNameChange();
   for (bool wantNew : {true, false}) {
     ui.NewCheck->setChecked(wantNew);
     dialogs->errors.clear();
     w.FindChangesClick();
     ASSERT_EQ(dialogs->errors.size(), 1u);
-    EXPECT_TRUE(dialogs->errors[0].contains("W:\\Snapshots\\")) << dialogs->errors[0].toStdString();
+    EXPECT_EQ(dialogs->errors[0].toStdString(), Shown("W:\\Snapshots\\missing.txt") + ": No such file or directory");
     EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
     EXPECT_TRUE(platform.opened.empty());
     EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
     ExpectIdle(w);
   }
 }
+
+struct OpenerCase {
+  const char* label;
+  std::string program;  // what opens files in the desktop's place
+  std::string reason;   // why it failed; empty when it did not
+};
+
+void PrintTo(const OpenerCase& value, std::ostream* out) { *out << value.label; }
+
+class ReportOpenerTest : public FindChangesWindowTest, public ::testing::WithParamInterface<OpenerCase> {};
+
+TEST_P(ReportOpenerTest, AFailingOpenerIsToldWithTheReportAndItsFolder) {
+  platform.openerProgram = GetParam().program;
+  TDriftmark& w = SnapshotThenChange();
+  w.FindChangesClick();
+  ExpectIdle(w);
+  bool told = WaitUntil([&] { return !dialogs->errors.empty(); },
+                        GetParam().reason.empty() ? std::chrono::milliseconds(500) : std::chrono::seconds(10));
+  if (GetParam().reason.empty()) {
+    EXPECT_FALSE(told) << dialogs->errors[0].toStdString();
+    return;
+  }
+  ASSERT_TRUE(told);
+  EXPECT_EQ(dialogs->errors, std::vector<QString>{QString::fromStdString(
+                                 "Cannot open the report \"Changes Of C on 1962003, 143005.txt\" with the desktop's "
+                                 "default application: " +
+                                 GetParam().reason + ".\nIt is in the folder " + work.Path() + "/Reports/")});
+  EXPECT_GT(ReadLines(ReportHost()).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, ReportOpenerTest,
+    ::testing::Values(OpenerCase{"succeeding", "true", ""},
+                      OpenerCase{"failing", "false", "false ended with status 1"},
+                      OpenerCase{"missing", "driftmark-no-such-opener", "driftmark-no-such-opener is not installed"}),
+    LabelName());
 
 }  // namespace
 }  // namespace driftmark::testing

@@ -183,7 +183,7 @@ TEST_F(WindowTest, AReportWrittenWhileThePanelIsShownAppearsWithoutAClick) {
   ASSERT_TRUE(ListsInTime(panel, {"C 5-1-2003 9-07-03.txt"}));
 
   work.WriteFile("Reports/D 19-6-2003 14-30-05.txt", "report\r\n");
-  EXPECT_TRUE(ListsInTime(panel, {"C 5-1-2003 9-07-03.txt", "D 19-6-2003 14-30-05.txt"}));
+  EXPECT_TRUE(ListsInTime(panel, {"D 19-6-2003 14-30-05.txt", "C 5-1-2003 9-07-03.txt"}));  // the newest first
 
   std::filesystem::remove(work.Path() + "/Reports/C 5-1-2003 9-07-03.txt");
   EXPECT_TRUE(ListsInTime(panel, {"D 19-6-2003 14-30-05.txt"}));

@@ -30,6 +30,24 @@ TEST_F(MainWindowTest, ListsDrivesInLetterOrderAndSelectsTheFirstFixedOne) {
   EXPECT_EQ(ui.DriveBox->itemData(0, Qt::ToolTipRole).toString().toStdString(), driveA.Path() + " (testfs)");
 }
 
+TEST_F(MainWindowTest, TheDriveBoxTellsWhereTheSelectedDriveIsMounted) {
+  TDriftmark& w = Window();
+  Controls ui(w);
+  auto expectPlace = [&](const std::string& place) {
+    EXPECT_EQ(ui.DriveBox->toolTip().toStdString(), place);
+    EXPECT_EQ(ui.DriveBox->accessibleDescription().toStdString(), place);
+  };
+  expectPlace("C:\\ is mounted at " + driveC.Path() + " (testfs)");
+  for (const char* typed : {"D:\\", "Q:\\"}) {
+    ui.DriveBox->lineEdit()->selectAll();
+    QTest::keyClicks(ui.DriveBox->lineEdit(), typed);
+  }
+  expectPlace("No drive of this machine is called Q:\\");
+  ui.DriveBox->setCurrentIndex(ui.DriveBox->findText("D:\\"));
+  emit ui.DriveBox->activated(ui.DriveBox->currentIndex());
+  expectPlace("D:\\ is mounted at " + driveD.Path() + " (testfs)");
+}
+
 TEST_F(MainWindowTest, WithoutAFixedDriveTheDriveBoxKeepsItsDashes) {
   TestPlatform bare;
   TempFolder removable;
@@ -75,7 +93,7 @@ TEST_F(MainWindowTest, AWorkingFolderThatCannotBeMadeIsReportedAtStart) {
   platform.workingFolder = "W:\\app";
   TDriftmark& w = Window();
   ASSERT_FALSE(dialogs->errors.empty());
-  EXPECT_TRUE(dialogs->errors.front().contains("W:\\app")) << dialogs->errors.front().toStdString();
+  EXPECT_TRUE(dialogs->errors.front().startsWith(Shown("W:\\app").c_str())) << dialogs->errors.front().toStdString();
   EXPECT_TRUE(w.isEnabled());
 }
 

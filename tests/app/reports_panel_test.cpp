@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,8 +28,11 @@
 namespace driftmark::testing {
 namespace {
 
-// Folders first, then files; case and leading punctuation as the desktop sorts them.
-const QStringList kReportNames{"old", ".hidden.txt", "A.txt", "b.txt"};
+// The newest first, folders among the files (WriteReports gives each its time).
+const QStringList kReportNames{"b.txt", "A.txt", ".hidden.txt", "old"};
+
+// 19 June 2003 in UTC at the given hour.
+long long At(int hour) { return 1055980800LL + hour * 3600LL; }
 
 // A window whose reports panel is shown over a Reports folder of three reports and a folder.
 class ReportsPanelTest : public WindowTest {
@@ -70,10 +75,11 @@ class ReportsPanelTest : public WindowTest {
   std::string Reports(const std::string& relative = "") const { return work.Path() + "/Reports/" + relative; }
 
   void WriteReports() {
-    work.WriteFile("Reports/A.txt", "report A");
-    work.WriteFile("Reports/b.txt", "report b");
-    work.WriteFile("Reports/.hidden.txt", "hidden");
+    SetFileTimes(work.WriteFile("Reports/b.txt", "report b"), At(14));
+    SetFileTimes(work.WriteFile("Reports/A.txt", "report A"), At(13));
+    SetFileTimes(work.WriteFile("Reports/.hidden.txt", "hidden"), At(12));
     work.WriteFile("Reports/old/C 5-1-2003 9-07-03.txt", "old report");
+    SetFileTimes(Reports("old"), At(11));
   }
 
   // What the Reports folder holds, each file with its content.
@@ -87,13 +93,10 @@ class ReportsPanelTest : public WindowTest {
   }
 };
 
-TEST_F(ReportsPanelTest, ListsFoldersFirstThenFilesSortedHiddenIncludedInListStyle) {
+TEST_F(ReportsPanelTest, ListsEverythingHiddenIncludedNewestFirst) {
   WriteReports();
   ReportsPanel& panel = ShownPanel();
   EXPECT_EQ(panel.ShownFolder().toStdString(), work.Path() + "/Reports");
-  EXPECT_EQ(panel.viewMode(), QListView::ListMode);
-  EXPECT_EQ(panel.flow(), QListView::TopToBottom);
-  EXPECT_TRUE(panel.isWrapping());
   EXPECT_FALSE(panel.editTriggers() & QAbstractItemView::DoubleClicked);  // a double-click opens
   EXPECT_TRUE(panel.editTriggers() & QAbstractItemView::EditKeyPressed);
   EXPECT_EQ(panel.palette().color(QPalette::Inactive, QPalette::Highlight),
@@ -109,7 +112,31 @@ TEST_F(ReportsPanelTest, AReportStillBeingWrittenIsNotListed) {
   ReportsPanel& panel = ShownPanel();
   work.WriteFile("Reports/.driftmark-unfinished-7-2", "being writ");
   work.WriteFile("Reports/c.txt", "report c");
-  EXPECT_TRUE(ListsInTime(panel, {"old", ".hidden.txt", "A.txt", "b.txt", "c.txt"}));
+  EXPECT_TRUE(ListsInTime(panel, QStringList{"c.txt"} + kReportNames));
+}
+
+// Reports of one drive differ only at the end of their names: each shows whole, with its date
+// and size, and its tooltip tells the name too.
+TEST_F(ReportsPanelTest, ShowsWholeNamesWithTheirDatesAndSizes) {
+  const QStringList names{"Changes Of F on 1562003, 170003.txt", "Changes Of F on 1562003, 143005.txt"};
+  SetFileTimes(work.WriteFile("Reports/" + names[1].toStdString(), "earlier"), At(14));
+  SetFileTimes(work.WriteFile("Reports/" + names[0].toStdString(), "later report"), At(17));
+  ReportsPanel& panel = ShownPanel(names);
+  QHeaderView& columns = *panel.header();
+  QStringList titles;
+  for (int place = 0; place < columns.count(); ++place) {
+    int column = columns.logicalIndex(place);
+    if (!panel.isColumnHidden(column)) titles << panel.model()->headerData(column, Qt::Horizontal).toString();
+  }
+  EXPECT_EQ(titles, (QStringList{"Name", "Date Modified", "Size"}));
+  for (auto [name, size, written] : {std::tuple{names[0], 12, At(17)}, {names[1], 7, At(14)}}) {
+    QModelIndex item = ShownItem(panel, name);
+    EXPECT_GE(panel.visualRect(item).width(), panel.fontMetrics().horizontalAdvance(name)) << name.toStdString();
+    EXPECT_EQ(item.data(Qt::ToolTipRole).toString(), name);
+    EXPECT_EQ(item.siblingAtColumn(1).data().toString(), QLocale::system().formattedDataSize(size));
+    EXPECT_EQ(item.siblingAtColumn(3).data().toString(),
+              QLocale::system().toString(QDateTime::fromSecsSinceEpoch(written), QLocale::ShortFormat));
+  }
 }
 
 TEST_F(ReportsPanelTest, EnterOrDoubleClickOpensAFileAndEntersAFolderBackspaceGoesUp) {
@@ -180,40 +207,16 @@ TEST_F(ReportsPanelTest, AnEditedLabelRenamesTheFileKeepingItsContent) {
   WriteReports();
   ReportsPanel& panel = ShownPanel();
   RenameByEditing(panel, "A.txt", "renamed.txt");
-  EXPECT_TRUE(ListsInTime(panel, {"old", ".hidden.txt", "b.txt", "renamed.txt"}));
+  EXPECT_TRUE(ListsInTime(panel, {"b.txt", "renamed.txt", ".hidden.txt", "old"}));
   EXPECT_EQ(ReadBytes(Reports("renamed.txt")), "report A");
   EXPECT_FALSE(std::filesystem::exists(Reports("A.txt")));
 
   // A backslash is an ordinary character of a name here, not a separator.
   RenameByEditing(panel, "b.txt", "b\\c.txt");
-  EXPECT_TRUE(ListsInTime(panel, {"old", ".hidden.txt", "b\\c.txt", "renamed.txt"}));
+  EXPECT_TRUE(ListsInTime(panel, {"b\\c.txt", "renamed.txt", ".hidden.txt", "old"}));
   EXPECT_EQ(ReadBytes(Reports("b\\c.txt")), "report b");
   EXPECT_TRUE(dialogs->errors.empty());
 }
-
-// Points the desktop's trash into a temporary home for the length of a test.
-class TemporaryHome {
- public:
-  // withTrash false: a data folder that does not exist, so that nothing can be moved to a trash.
-  explicit TemporaryHome(bool withTrash = true) {
-    for (const char* name : {"HOME", "XDG_DATA_HOME"})
-      if (qEnvironmentVariableIsSet(name)) saved_[name] = qgetenv(name);
-    qputenv("HOME", QByteArray::fromStdString(home_.Path()));
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(withTrash ? home_.MakeFolder("data") : DataFolder()));
-  }
-  ~TemporaryHome() {
-    for (const char* name : {"HOME", "XDG_DATA_HOME"})
-      if (saved_.count(name))
-        qputenv(name, saved_[name]);
-      else
-        qunsetenv(name);
-  }
-  std::string DataFolder() const { return home_.Path() + "/data"; }
-
- private:
-  TempFolder home_;
-  std::map<std::string, QByteArray> saved_;
-};
 
 TEST_F(ReportsPanelTest, ContextMenuDeleteAsksThenMovesTheReportToTheTrash) {
   TemporaryHome home;
@@ -239,7 +242,7 @@ TEST_F(ReportsPanelTest, ContextMenuDeleteAsksThenMovesTheReportToTheTrash) {
   EXPECT_FALSE(std::filesystem::exists(Reports("A.txt")));
   EXPECT_EQ(ReadBytes(home.DataFolder() + "/Trash/files/A.txt"), "report A");
   EXPECT_TRUE(std::filesystem::exists(home.DataFolder() + "/Trash/info/A.txt.trashinfo"));
-  EXPECT_TRUE(ListsInTime(panel, {"old", ".hidden.txt", "b.txt"}));
+  EXPECT_TRUE(ListsInTime(panel, {"b.txt", ".hidden.txt", "old"}));
   EXPECT_TRUE(dialogs->errors.empty());
 }
 
@@ -255,7 +258,7 @@ TEST_F(ReportsPanelTest, WithNoTrashTheDeleteKeyDeletesForGoodOnceAgreed) {
   EXPECT_FALSE(std::filesystem::exists("files"));
   EXPECT_FALSE(std::filesystem::exists("info"));
   EXPECT_EQ(ReadBytes(Reports("A.txt")), "report A");
-  EXPECT_TRUE(ListsInTime(panel, {"old", ".hidden.txt", "A.txt"}));
+  EXPECT_TRUE(ListsInTime(panel, {"A.txt", ".hidden.txt", "old"}));
   EXPECT_TRUE(dialogs->errors.empty());
 }
 
@@ -270,7 +273,7 @@ TEST_F(ReportsPanelTest, AltEnterShowsTheNameSizeAndDatesOfTheCurrentItem) {
   const long long modified = 1041757623;  // 5 January 2003 09:07:03 UTC
   struct timespec times[2] = {{modified, 0}, {modified, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  ReportsPanel& panel = ShownPanel();
+  ReportsPanel& panel = ShownPanel({"b.txt", ".hidden.txt", "old", "A.txt"});
   panel.setCurrentIndex(ShownItem(panel, "A.txt"));
   QTest::keyClick(&panel, Qt::Key_Return, Qt::AltModifier);
 
@@ -300,14 +303,14 @@ TEST_F(ReportsPanelTest, ARemovedReportsFolderShowsEmptyAndRecoversWhenMadeAgain
   work.WriteFile("Reports/D 19-6-2003 14-30-05.txt", "new report");
   ASSERT_TRUE(ListsInTime(panel, {"D 19-6-2003 14-30-05.txt"}));
   work.WriteFile("Reports/E 19-6-2003 14-31-00.txt", "next report");
-  EXPECT_TRUE(ListsInTime(panel, {"D 19-6-2003 14-30-05.txt", "E 19-6-2003 14-31-00.txt"}));
+  EXPECT_TRUE(ListsInTime(panel, {"E 19-6-2003 14-31-00.txt", "D 19-6-2003 14-30-05.txt"}));
 
   // Removed and made again at once: the panel still follows the new folder.
   std::filesystem::remove_all(Reports());
   work.WriteFile("Reports/F 19-6-2003 15-00-00.txt", "report");
   ASSERT_TRUE(ListsInTime(panel, {"F 19-6-2003 15-00-00.txt"}));
   work.WriteFile("Reports/G 19-6-2003 15-01-00.txt", "report");
-  EXPECT_TRUE(ListsInTime(panel, {"F 19-6-2003 15-00-00.txt", "G 19-6-2003 15-01-00.txt"}));
+  EXPECT_TRUE(ListsInTime(panel, {"G 19-6-2003 15-01-00.txt", "F 19-6-2003 15-00-00.txt"}));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
 #include <filesystem>
 
 #include "window_fixture.h"
@@ -14,15 +18,41 @@ class SnapshotCommandsTest : public WindowTest {
   QString Host(const std::string& path) { return QString::fromStdString(path); }
 };
 
-TEST_F(SnapshotCommandsTest, DeletingTheOnlySnapshotLeavesNoneSelected) {
+// The trash keeps it for the user to restore: Delete Snapshot need not ask.
+TEST_F(SnapshotCommandsTest, DeletingMovesTheOnlySnapshotToTheTrashAndLeavesNoneSelected) {
+  TemporaryHome home;
   std::string only = WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
   TDriftmark& w = Window();
   Controls ui(w);
   ASSERT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
   w.DeleteSnapClick();
   EXPECT_FALSE(std::filesystem::exists(only));
+  EXPECT_EQ(ReadBytes(home.DataFolder() + "/Trash/files/Snap Of C on 1962003, 090000.txt"),
+            "100\r\n\r\nDirectory: C:\\\r\n");
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_TRUE(dialogs->errors.empty());
   EXPECT_EQ(ui.SnapFileName->currentText(), "");
   EXPECT_EQ(ui.SnapInfo->text(), "No Snapshot Taken");
+}
+
+TEST_F(SnapshotCommandsTest, WithNoTrashDeletingAsksBeforeDeletingForGood) {
+  TemporaryHome home(/*withTrash=*/false);
+  std::string only = WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
+  TDriftmark& w = Window();
+  Controls ui(w);
+  dialogs->confirmAnswer = false;
+  w.DeleteSnapClick();
+  EXPECT_TRUE(std::filesystem::exists(only));
+  EXPECT_EQ(dialogs->questions,
+            std::vector<QString>{"\"Snap Of C on 1962003, 090000.txt\" cannot be moved to the trash. Delete it for good?"});
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
+
+  dialogs->confirmAnswer = true;
+  w.DeleteSnapClick();
+  EXPECT_FALSE(std::filesystem::exists(only));
+  EXPECT_FALSE(std::filesystem::exists(home.DataFolder()));
+  EXPECT_TRUE(dialogs->errors.empty());
+  EXPECT_EQ(ui.SnapFileName->currentText(), "");
 }
 
 TEST_F(SnapshotCommandsTest, RenamingInsideSnapshotsKeepsItListedAndSelected) {
@@ -32,6 +62,10 @@ TEST_F(SnapshotCommandsTest, RenamingInsideSnapshotsKeepsItListedAndSelected) {
   Controls ui(w);
   dialogs->saveAnswers.push_back(Host(work.Path() + "/Snapshots/Before the update.txt"));
   w.RenameSnapClick();
+  // The dialog started in Snapshots, with the current name filled in.
+  using Start = std::pair<QString, QString>;
+  std::vector<Start> expectedStarts{{Host(work.Path() + "/Snapshots/"), "Snap Of C on 1962003, 120000.txt"}};
+  EXPECT_EQ(dialogs->saveStarts, expectedStarts);
   EXPECT_EQ(ui.SnapFileName->currentText(), "Before the update.txt");
   EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\Before the update.txt");
   EXPECT_EQ(ui.SnapInfo->text(), "Snapshot taken on 19-6-2003 at 12:00pm");
@@ -94,8 +128,9 @@ TEST_F(SnapshotCommandsTest, LoadingAFileOfNoListedDriveChangesNothingAndSaysSo)
     EXPECT_EQ(w.DrivePath, "C:\\");
     EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\");
     ASSERT_EQ(dialogs->errors.size(), 1u);
+    // A snapshot, loaded from anywhere, is named by its host path, as the dialog showed it.
     EXPECT_EQ(dialogs->errors[0].toStdString(),
-              std::string(file) + ": no snapshot of a drive listed here: its third line does not end in the root of one");
+              Shown(file) + ": no snapshot of a drive listed here: its third line does not end in the root of one");
   }
 }
 
@@ -113,6 +148,43 @@ TEST_F(SnapshotCommandsTest, ViewOpensTheSelectedSnapshot) {
   w.ViewSnapClick();
   ASSERT_EQ(platform.opened.size(), 1u);
   EXPECT_EQ(platform.opened[0].first, "W:\\Snapshots\\Snap Of C on 1962003, 090000.txt");
+}
+
+// The desktop's own dialogs, answered by a timer as a user would.
+class DesktopDialogsTest : public ::testing::Test {
+ protected:
+  // Runs a dialog and notes how it showed itself; cancels it.
+  template <typename Run>
+  void Note(Run run) {
+    QTimer::singleShot(0, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      title = dialog->windowTitle();
+      folder = dialog->directory().absolutePath();
+      name = dialog->selectedFiles().isEmpty() ? QString() : QFileInfo(dialog->selectedFiles().first()).fileName();
+      dialog->reject();
+    });
+    EXPECT_EQ(run(), std::nullopt);
+  }
+
+  TempFolder snapshots;
+  DesktopDialogs dialogs;
+  QString title, folder, name;
+};
+
+TEST_F(DesktopDialogsTest, RenameSnapshotStartsInTheFolderWithTheCurrentNameFilledIn) {
+  QString start = QString::fromStdString(snapshots.Path());
+  Note([&] { return dialogs.ChooseSnapshotName(nullptr, start, "Snap Of C on 1962003, 090000.txt"); });
+  EXPECT_EQ(title, "Rename Snapshot");
+  EXPECT_EQ(folder, start);
+  EXPECT_EQ(name, "Snap Of C on 1962003, 090000.txt");
+}
+
+TEST_F(DesktopDialogsTest, LoadSnapshotStartsInTheFolder) {
+  QString start = QString::fromStdString(snapshots.Path());
+  Note([&] { return dialogs.ChooseSnapshotToOpen(nullptr, start); });
+  EXPECT_EQ(title, "Load Snapshot");
+  EXPECT_EQ(folder, start);
 }
 
 }  // namespace

@@ -44,13 +44,16 @@ TEST_F(TakeSnapshotWindowTest, ASnapshotIsWrittenListedAndSelected) {
   ExpectIdle(w);
 }
 
-TEST_F(TakeSnapshotWindowTest, ADriveThatDoesNotAnswerIsLeftAlone) {
+TEST_F(TakeSnapshotWindowTest, ADriveThatDoesNotAnswerIsNamedWithTheReasonAndLeftAlone) {
   platform.unanswering.insert("C:\\");
   TDriftmark& w = Window();
   w.TakeSnapClick();
   EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
   EXPECT_EQ(w.LastScan, LastScanKind::kNone);
   EXPECT_EQ(w.StatusText(), "");
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors[0].toStdString(),
+            "C:\\ (" + driveC.Path() + "): the drive does not tell its free space: Input/output error");
 }
 
 TEST_F(TakeSnapshotWindowTest, EscapeHeldCancelsAndEveryRepaintSaysAborted) {
@@ -76,13 +79,18 @@ TEST_F(TakeSnapshotWindowTest, EscapeHeldCancelsAndEveryRepaintSaysAborted) {
   EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [2 folders, 2 files]");
 }
 
-TEST_F(TakeSnapshotWindowTest, StopClickedDuringTheWalkCancelsIt) {
+// The click goes to the window at Stop's centre, as a user's does: whatever lies on top
+// there takes it, and nothing may cover Stop.
+TEST_F(TakeSnapshotWindowTest, StopClickedAtItsCentreDuringTheWalkCancelsIt) {
   TDriftmark& w = Window();
   Controls ui(w);
   w.show();
-  QTimer::singleShot(0, &w, [&ui] {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTimer::singleShot(0, &w, [&w, &ui] {
     ASSERT_TRUE(ui.StopSnap->isVisible());
-    ui.StopSnap->click();
+    QPoint centre = ui.StopSnap->mapTo(&w, ui.StopSnap->rect().center());
+    EXPECT_EQ(w.childAt(centre), ui.StopSnap);
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, centre);
   });
   w.TakeSnapClick();
   EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
@@ -100,6 +108,17 @@ TEST_F(TakeSnapshotWindowTest, ClosingTheWindowDuringTheWalkFinishesItAsCancelle
   EXPECT_TRUE(w.StopRequestedFlag);
 }
 
+TEST_F(TakeSnapshotWindowTest, CtrlQDuringTheWalkClosesTheWindowAsClosingDoes) {
+  TDriftmark& w = Window();
+  Activate(w);
+  QTimer::singleShot(0, &w, [&w] { QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier); });
+  w.TakeSnapClick();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
+  EXPECT_TRUE(w.StopRequestedFlag);
+  EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
+}
+
 TEST_F(TakeSnapshotWindowTest, AFailedWriteLeavesNoFileAndAWorkingWindow) {
   platform.failWritesAfter["Snap Of C"] = 10;
   TDriftmark& w = Window();
@@ -107,7 +126,7 @@ TEST_F(TakeSnapshotWindowTest, AFailedWriteLeavesNoFileAndAWorkingWindow) {
   w.TakeSnapClick();
   EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots").empty());
   ASSERT_EQ(dialogs->errors.size(), 1u);
-  EXPECT_TRUE(dialogs->errors[0].contains("W:\\Snapshots\\Snap Of C on 1962003, 143005.txt"));
+  EXPECT_TRUE(dialogs->errors[0].contains(Shown("W:\\Snapshots\\Snap Of C on 1962003, 143005.txt").c_str()));
   EXPECT_TRUE(dialogs->errors[0].contains("No space left on device")) << dialogs->errors[0].toStdString();
   EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
   ExpectIdle(w);

@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <QTest>
 #include <stdexcept>
 #include <string>
 
@@ -47,11 +48,28 @@ std::optional<QString> ScriptedDialogs::ChooseSnapshotToOpen(QWidget*, const QSt
   return answer;
 }
 
-std::optional<QString> ScriptedDialogs::ChooseSnapshotName(QWidget*) {
+std::optional<QString> ScriptedDialogs::ChooseSnapshotName(QWidget*, const QString& startFolder,
+                                                           const QString& currentName) {
+  saveStarts.emplace_back(startFolder, currentName);
   if (saveAnswers.empty()) return std::nullopt;
   std::optional<QString> answer = saveAnswers.front();
   saveAnswers.pop_front();
   return answer;
+}
+
+TemporaryHome::TemporaryHome(bool withTrash) {
+  for (const char* name : {"HOME", "XDG_DATA_HOME"})
+    if (qEnvironmentVariableIsSet(name)) saved_[name] = qgetenv(name);
+  qputenv("HOME", QByteArray::fromStdString(home_.Path()));
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(withTrash ? home_.MakeFolder("data") : DataFolder()));
+}
+
+TemporaryHome::~TemporaryHome() {
+  for (const char* name : {"HOME", "XDG_DATA_HOME"})
+    if (saved_.count(name))
+      qputenv(name, saved_[name]);
+    else
+      qunsetenv(name);
 }
 
 WindowTest::WindowTest() {
@@ -83,6 +101,14 @@ void WindowTest::ExpectIdle(TDriftmark& w) {
   EXPECT_FALSE(ui.StopSnap->isVisible());
   EXPECT_EQ(w.windowTitle(), "Driftmark");
   EXPECT_EQ(w.ApplicationTitle(), "Driftmark");
+}
+
+std::string WindowTest::Shown(const std::string& programPath) { return platform.HostPath(programPath).value_or("?"); }
+
+void WindowTest::Activate(TDriftmark& w) {
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 }
 
 std::string WindowTest::WriteSnapshotFile(const std::string& name, const std::string& thirdLine,

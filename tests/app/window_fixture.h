@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QString>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,14 +30,19 @@ namespace driftmark::testing {
 class ScriptedDialogs : public Dialogs {
  public:
   std::optional<QString> ChooseSnapshotToOpen(QWidget*, const QString& startFolder) override;
-  std::optional<QString> ChooseSnapshotName(QWidget*) override;
+  std::optional<QString> ChooseSnapshotName(QWidget*, const QString& startFolder, const QString& currentName) override;
   void ShowError(QWidget*, const QString& text) override { errors.push_back(text); }
-  bool Confirm(QWidget*, const QString&) override { return confirmAnswer; }
+  bool Confirm(QWidget*, const QString& question) override {
+    questions.push_back(question);
+    return confirmAnswer;
+  }
 
   std::deque<std::optional<QString>> openAnswers;  // host paths; nullopt = cancel
   std::deque<std::optional<QString>> saveAnswers;
   std::vector<QString> openStartFolders;
+  std::vector<std::pair<QString, QString>> saveStarts;  // (folder, name filled in)
   std::vector<QString> errors;
+  std::vector<QString> questions;
   bool confirmAnswer = true;
 };
 
@@ -67,6 +73,19 @@ struct Controls {
   QPlainTextEdit* Memo1;
 };
 
+// Points the desktop's trash into a temporary home for the length of a test.
+class TemporaryHome {
+ public:
+  // withTrash false: a data folder that does not exist, so that nothing can be moved to a trash.
+  explicit TemporaryHome(bool withTrash = true);
+  ~TemporaryHome();
+  std::string DataFolder() const { return home_.Path() + "/data"; }
+
+ private:
+  TempFolder home_;
+  std::map<std::string, QByteArray> saved_;
+};
+
 // A window over drives mapped to temporary folders: C: (fixed) and D: (fixed), with the
 // working folders on a drive W: of their own so that scans of C: and D: do not see them.
 class WindowTest : public ::testing::Test {
@@ -81,6 +100,10 @@ class WindowTest : public ::testing::Test {
   void ExpectIdle(TDriftmark& w);
   // Writes a snapshot-like file into the working Snapshots folder, with its mtime set.
   std::string WriteSnapshotFile(const std::string& name, const std::string& thirdLine, long long mtimeSeconds);
+  // A program path as the window's messages name the program's own files: its host path.
+  std::string Shown(const std::string& programPath);
+  // Makes the window the active one, so that its keys and shortcuts work.
+  void Activate(TDriftmark& w);
 
   TempFolder driveC;
   TempFolder driveD;

@@ -94,7 +94,7 @@ TEST_P(WriteFailureWindowTest, NamesTheFileAndReasonLosesNothingAndTheNextScanWo
   Break();
   RunScan(w);
   ASSERT_EQ(dialogs->errors.size(), 1u);
-  EXPECT_EQ(dialogs->errors[0].toStdString(), FailedFile() + ": No space left on device");
+  EXPECT_EQ(dialogs->errors[0].toStdString(), Shown(FailedFile()) + ": No space left on device");
   EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
   ExpectIdle(w);
   EXPECT_EQ(Fingerprints(snapshots), before);

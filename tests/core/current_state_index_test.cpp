@@ -1,5 +1,6 @@
 #include "scan/current_state_index.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 namespace driftmark {
 namespace {
 
+using testing::AllocatedBytes;
 using testing::RecordingHost;
 using testing::TempFolder;
 using testing::TestPlatform;
@@ -66,24 +68,28 @@ TEST_F(IndexCurrentStateTest, TreatsLinksAndUnlistedFoldersAsTheSnapshotWalkDoes
   EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\link", "C:\\mount\\", "C:\\real\\", "C:\\real\\x.txt"}));
 }
 
+// The bar moves with the blocks of the entries seen; the caption shows half its position's
+// percentage, the walk being the first half of the work.
 TEST_F(IndexCurrentStateTest, ShowsProgressUpToHalfAndLeavesTheCaptionAtItsLastPercentage) {
-  drive.WriteFile("big.bin", std::string(5000, 'b'));
-  platform.diskSpace["C:\\"] = {0, 10000};  // step 2: 5000 bytes are unit 2500
+  std::uint64_t blocks = AllocatedBytes(drive.WriteFile("big.bin", std::string(20000, 'b')));
+  platform.diskSpace["C:\\"] = {0, 50000};  // step 10
   Index();
+  int position = static_cast<int>(std::clamp<std::uint64_t>(blocks / 10, 1, 5000));
   EXPECT_EQ(host.rangeMinimum, 1);
   EXPECT_EQ(host.rangeMaximum, 5000);
-  EXPECT_EQ(host.positions, (std::vector<int>{2500, 1}));
-  EXPECT_EQ(host.percents, std::vector<int>{25});
-  EXPECT_EQ(host.caption, "Driftmark [25%]");
+  EXPECT_EQ(host.positions, (std::vector<int>{position, 1}));
+  EXPECT_EQ(host.percents, std::vector<int>{position / 100});
+  EXPECT_EQ(host.caption, "Driftmark [" + std::to_string(position / 100) + "%]");
   EXPECT_EQ(host.applicationTitle, "Driftmark");
 }
 
 TEST_F(IndexCurrentStateTest, AStepSizeOfZeroIsGuarded) {
-  drive.WriteFile("a.txt", std::string(30, 'a'));
-  platform.diskSpace["C:\\"] = {0, 100};  // fewer than 5000 used bytes
+  std::uint64_t blocks = AllocatedBytes(drive.WriteFile("a.txt", std::string(30, 'a')));
+  platform.diskSpace["C:\\"] = {0, 100};  // fewer than 5000 used bytes: a step of 1
   Index();
-  EXPECT_EQ(host.positions, (std::vector<int>{30, 1}));
-  EXPECT_EQ(host.percents, std::vector<int>{0});
+  int position = static_cast<int>(std::clamp<std::uint64_t>(blocks, 1, 5000));
+  EXPECT_EQ(host.positions, (std::vector<int>{position, 1}));
+  EXPECT_EQ(host.percents, std::vector<int>{position / 100});
 }
 
 TEST_F(IndexCurrentStateTest, EscapeEndsTheWalkAfterTheNextFolderIsEntered) {

@@ -144,18 +144,14 @@ INSTANTIATE_TEST_SUITE_P(Listings, FailingListingReportTest,
 // listing fails with EBADMSG partway. Skipped where mounting is refused.
 class DamagedExt4Test : public ::testing::Test {
  protected:
-  static constexpr int kBlockSize = 1024;
+  static constexpr int kBlockSize = 1024;  // as LoopDisk makes them
 
   void SetUp() override {
     image_ = folder_.Path() + "/disk.img";
     mountPoint_ = folder_.MakeFolder("disk");
-    std::ofstream(image_).close();
-    std::filesystem::resize_file(image_, 64 << 20);
-    testing::ToolRun made =
-        testing::RunTool({"mkfs.ext4", "-q", "-F", "-b", std::to_string(kBlockSize), "-O", "metadata_csum", image_});
-    if (made.status != 0) GTEST_SKIP() << "mkfs.ext4 failed: " << made.Said();
     {
-      testing::ScratchMount disk = testing::ScratchMount::Ext4Image(image_, mountPoint_);
+      testing::ScratchMount disk =
+          testing::ScratchMount::LoopDisk(image_, mountPoint_, "5d1c6e2a-0000-4000-8000-00000000bad0", 64 << 20);
       if (!disk.Mounted()) GTEST_SKIP() << disk.Error();
       std::filesystem::create_directory(mountPoint_ + "/bigdir");
       for (int i = 0; i < 3000; ++i) std::ofstream(mountPoint_ + "/bigdir/file-" + std::to_string(i) + ".txt", std::ios::app);
@@ -164,16 +160,16 @@ class DamagedExt4Test : public ::testing::Test {
       scene_.platform.AddDrive('E', mountPoint_);
       testing::RecordingHost host;
       snapshot_ = TakeSnapshot(scene_.platform, host, "E:\\", "D:\\Snapshots\\").path;
-      ASSERT_TRUE(disk.Unmount());
+      disk.Unmount();
     }
     DamageALaterBlockOfBigdir();
-    damaged_.emplace(testing::ScratchMount::Ext4Image(image_, mountPoint_));
+    damaged_.emplace(testing::ScratchMount::LoopImage(image_, mountPoint_));
     if (!damaged_->Mounted()) GTEST_SKIP() << damaged_->Error();
   }
 
   // debugfs lists bigdir's blocks as extents, "(0-98):4385-4483" or "(0):1200, (1-98):...".
   void DamageALaterBlockOfBigdir() {
-    testing::ToolRun stat = testing::RunTool({"debugfs", "-R", "stat /bigdir", image_});
+    testing::ToolRun stat = testing::RunTool({"/sbin/debugfs", "-R", "stat /bigdir", image_});
     ASSERT_EQ(stat.status, 0) << stat.output;
     std::string extents = stat.output.substr(stat.output.find("EXTENTS:"));
     std::regex extent(R"(\((\d+)(?:-(\d+))?\):(\d+))");

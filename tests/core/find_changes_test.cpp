@@ -182,40 +182,48 @@ struct ProgressCase {
   const char* label;
   ChangeOptions options;
   Lines sections;
-  std::vector<int> readingPercents;  // while the snapshot is read
 };
 
 class FindChangesProgressTest : public FindChangesTest, public ::testing::WithParamInterface<ProgressCase> {};
 
-// The snapshot recorded 10000 used bytes: a step of 2 bytes per unit; its two files of 2000
-// and 3000 bytes bring the bar to 1000 and 2500.
-TEST_P(FindChangesProgressTest, AdvancesByTheStoredSizesWhateverIsWanted) {
+// The bar moves with the position in the snapshot, whatever it records: in a snapshot of
+// fewer than 5000 bytes each byte is a unit, so the bar stands at the end of each line read,
+// a file's entry read with its details line.
+TEST_P(FindChangesProgressTest, AdvancesByThePositionInTheSnapshotWhateverIsWanted) {
   Put("a.bin", std::string(2000, 'a'));
-  Put("b.bin", std::string(3000, 'b'));
-  platform.diskSpace["C:\\"] = {0, 10000};
+  Put("sparse.bin", "");
+  std::filesystem::resize_file(drive.Path() + "/sparse.bin", std::uintmax_t{1} << 30);
   std::string snapshot = TakeSnapshotOfC();
+  std::vector<int> lineEnds;
+  std::string bytes = testing::ReadBytes(*platform.HostPath(snapshot));
+  for (std::size_t start = 0, end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1)
+    if (bytes.compare(start, 6, "File: ") != 0) lineEnds.push_back(static_cast<int>(end + 1));
+  ASSERT_LT(bytes.size(), 5000u);
   host = RecordingHost();
   FindChangesOutcome outcome = Find(snapshot, GetParam().options);
   Lines sections;
   for (const std::string& title : GetParam().sections) sections = Join({sections, Section(title)});
   EXPECT_EQ(ReportOf(outcome), Join({Header(snapshot), sections}));
-  ASSERT_GE(host.positions.size(), 4u);
   EXPECT_EQ(Lines(host.statuses.end() - 1, host.statuses.end()), Lines{"Finished scanning: C:\\"});
-  EXPECT_EQ(std::vector<int>(host.positions.end() - 4, host.positions.end()), (std::vector<int>{1, 1000, 2500, 1}));
-  ASSERT_GE(host.percents.size(), 2u);
-  EXPECT_EQ(std::vector<int>(host.percents.end() - 2, host.percents.end()), GetParam().readingPercents);
+  std::vector<int> reading{1};  // set as the reading starts
+  reading.insert(reading.end(), lineEnds.begin(), lineEnds.end());
+  reading.push_back(1);  // and as the pass ends
+  ASSERT_GE(host.positions.size(), reading.size());
+  EXPECT_EQ(std::vector<int>(host.positions.end() - reading.size(), host.positions.end()), reading);
+  ASSERT_FALSE(host.percents.empty());
+  int end = lineEnds.back();
+  EXPECT_EQ(host.percents.back(), GetParam().options.wantNew ? end / 100 + 50 : end / 50);
   EXPECT_EQ(host.rangeMaximum, 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, FindChangesProgressTest,
     ::testing::Values(ProgressCase{"new only", {.wantNew = true, .wantModified = false, .wantDeleted = false},
-                                   {"New Files"}, {60, 75}},
+                                   {"New Files"}},
                       ProgressCase{"modified and deleted",
                                    {.wantNew = false, .wantModified = true, .wantDeleted = true},
-                                   {"Modified Files", "Deleted Files/Directories"},
-                                   {20, 50}},
-                      ProgressCase{"all", {}, {"New Files", "Modified Files", "Deleted Files/Directories"}, {60, 75}}),
+                                   {"Modified Files", "Deleted Files/Directories"}},
+                      ProgressCase{"all", {}, {"New Files", "Modified Files", "Deleted Files/Directories"}}),
     testing::LabelName());
 
 TEST_F(FindChangesTest, ModifiedExampleLineForLine) {

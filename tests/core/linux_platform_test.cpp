@@ -22,6 +22,7 @@
 #include "support/case_names.h"
 #include "support/expect_io_error.h"
 #include "support/fifo_watchdog.h"
+#include "support/placed_machine.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 #include "support/time_zone.h"
@@ -393,7 +394,7 @@ TEST_F(LinuxPlatformTest, TheCurrentDirectoryIsTheProgramsOwn) {
 }
 
 TEST_F(LinuxPlatformTest, AnswersFreeSpaceForItsDrivesOnly) {
-  std::optional<DiskSpace> space = platform.DiskFreeSpace("C:\\");
+  Result<DiskSpace> space = platform.DiskFreeSpace("C:\\");
   ASSERT_TRUE(space);
   EXPECT_GT(space->total, 0u);
   EXPECT_LE(space->freeToCaller, space->total);
@@ -403,7 +404,9 @@ TEST_F(LinuxPlatformTest, AnswersFreeSpaceForItsDrivesOnly) {
 }
 
 TEST(LinuxPlatform, ReadsThisMachinesDrivesAndClock) {
-  LinuxPlatform platform;
+  TempFolder place;  // for the letter table
+  testing::PlacedMachine platform;
+  platform.executableFolder = place.Path();
   std::vector<Drive> drives = platform.Drives();
   ASSERT_FALSE(drives.empty());
   EXPECT_EQ(drives.front().Root(), "C:\\");
@@ -421,7 +424,9 @@ TEST(LinuxPlatform, ReadsThisMachinesDrivesAndClock) {
 }
 
 TEST(LinuxPlatform, TellsTheRootOfAnotherFileSystem) {
-  LinuxPlatform platform;
+  TempFolder place;  // for the letter table
+  testing::PlacedMachine platform;
+  platform.executableFolder = place.Path();
   std::ifstream mounts("/proc/self/mountinfo");
   std::string line;
   bool procMounted = false;

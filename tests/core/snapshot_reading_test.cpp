@@ -50,63 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassifyCase{"Files label", "Files: C:\\a", EntryKind::kNone, "untouched"}),
     LabelName());
 
-struct SizeCase {
-  const char* label;
-  const char* details;
-  std::uint64_t size;
-};
-
-class SizeFromDetailsTest : public ::testing::TestWithParam<SizeCase> {};
-
-TEST_P(SizeFromDetailsTest, ReadsTheStoredSize) {
-  EXPECT_EQ(SizeFromDetails(GetParam().details), GetParam().size) << GetParam().label;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    DetailsLines, SizeFromDetailsTest,
-    ::testing::Values(SizeCase{"normal", kDetails, 512},
-                      SizeCase{"empty file", "FS: 0 [N--------] CD: 1-1-2003 CDTime: 0:0:0:0", 0},
-                      SizeCase{"4 GiB", "FS: 4294967296 [-----A---] CD: 5-1-2003", 4294967296ULL},
-                      SizeCase{"largest", "FS: 18446744073709551615 [-----A---]", UINT64_MAX},
-                      SizeCase{"huge saturates", "FS: 99999999999999999999999 [-----A---]", UINT64_MAX},
-                      SizeCase{"no bracket", "FS: 512 -----A--- CD: 5-1-2003", 0},
-                      SizeCase{"not a number", "FS: abc [-----A---]", 0},
-                      SizeCase{"a number with letters", "FS: 12x4 [-----A---]", 0},
-                      SizeCase{"negative", "FS: -5 [-----A---]", 0},
-                      SizeCase{"nothing before the bracket", "FS: [-----A---]", 0},
-                      SizeCase{"bracket first", "[", 0},
-                      SizeCase{"empty line", "", 0},
-                      SizeCase{"label only", "FS: ", 0},
-                      SizeCase{"shorter than the label", "FS", 0}),
-    LabelName());
-
-struct NumberCase {
-  const char* label;
-  const char* line;
-  std::uint64_t number;
-};
-
-class LeadingNumberTest : public ::testing::TestWithParam<NumberCase> {};
-
-TEST_P(LeadingNumberTest, ReadsTheNumberALineStartsWith) {
-  EXPECT_EQ(LeadingNumber(GetParam().line), GetParam().number) << GetParam().label;
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, LeadingNumberTest,
-                         ::testing::Values(NumberCase{"plain", "1234567", 1234567},
-                                           NumberCase{"leading blanks", "   42", 42},
-                                           NumberCase{"text after it", "42 bytes", 42},
-                                           NumberCase{"none", "abc", 0},
-                                           NumberCase{"empty", "", 0},
-                                           NumberCase{"blanks only", "   ", 0},
-                                           NumberCase{"a tab is no blank", "\t42", 0},
-                                           NumberCase{"minus sign", "-42", 0},
-                                           NumberCase{"largest", "18446744073709551615", UINT64_MAX},
-                                           NumberCase{"one past the largest", "18446744073709551616", UINT64_MAX},
-                                           NumberCase{"far too large", "123456789012345678901234567890", UINT64_MAX},
-                                           NumberCase{"leading zeros", "000123", 123}),
-                         LabelName());
-
 TEST(StoredTokens, EachTokenButTheLastKeepsItsTrailingBlank) {
   StoredDetails stored = StoredTokens(kDetails);
   EXPECT_EQ(stored.size, "512 ");

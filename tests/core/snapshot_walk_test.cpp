@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 namespace driftmark {
 namespace {
 
+using testing::AllocatedBytes;
 using testing::ExpectIoError;
 using testing::ListingOrder;
 using testing::ReadLines;
@@ -348,37 +350,43 @@ TEST_F(SnapshotWalkTest, AFileRemovedBetweenItsListingAndItsLookUpIsLeftOut) {
 struct ProgressCase {
   const char* label;
   std::uint64_t used;
-  int lastPosition;  // after the two files of 1000 and 2500 bytes
-  int lastPercent;
 };
 
 class SnapshotProgressTest : public SnapshotWalkTest, public ::testing::WithParamInterface<ProgressCase> {};
 
-TEST_P(SnapshotProgressTest, MovesWithTheBytesSeen) {
-  const ProgressCase& c = GetParam();
-  platform.diskSpace["C:\\"] = {100'000'000 - c.used, 100'000'000};
-  File("one.bin", std::string(1000, 'x'));
-  File("two.bin", std::string(2500, 'x'));
+// The bar stands at the blocks of the entries seen, divided by the step (the used bytes / 5000,
+// at least 1), within 1 to 5000; a sparse file of 1 GiB adds only the blocks it holds.
+TEST_P(SnapshotProgressTest, MovesWithTheBlocksSeen) {
+  const ProgressCase& param = GetParam();
+  platform.diskSpace["C:\\"] = {100'000'000'000 - param.used, 100'000'000'000};
+  File("one.bin", std::string(100'000, 'x'));
+  File("two.bin", std::string(250'000, 'x'));
+  File("sparse.bin");
+  std::filesystem::resize_file(c.Path() + "/sparse.bin", std::uintmax_t{1} << 30);
+  std::uint64_t blocks = 0;
+  for (const char* name : {"one.bin", "two.bin", "sparse.bin"}) blocks += AllocatedBytes(c.Path() + "/" + name);
+  std::uint64_t step = std::max<std::uint64_t>(param.used / 5000, 1);
+  int lastPosition = static_cast<int>(std::clamp<std::uint64_t>(blocks / step, 1, 5000));
 
   Take();
 
-  EXPECT_EQ(SnapshotLines().front(), std::to_string(c.used)) << c.label;
-  ASSERT_GE(host.positions.size(), 2u) << c.label;
-  EXPECT_EQ(host.positions[host.positions.size() - 2], c.lastPosition) << c.label;
-  EXPECT_EQ(host.positions.back(), 1) << c.label;
-  ASSERT_GE(host.percents.size(), 2u) << c.label;
-  EXPECT_EQ(host.percents[host.percents.size() - 2], c.lastPercent) << c.label;
-  EXPECT_EQ(host.percents.back(), 100) << c.label;
-  EXPECT_TRUE(std::is_sorted(host.positions.begin(), host.positions.end() - 1)) << c.label;
+  EXPECT_EQ(SnapshotLines().front(), std::to_string(param.used)) << param.label;
+  ASSERT_GE(host.positions.size(), 2u) << param.label;
+  EXPECT_EQ(host.positions[host.positions.size() - 2], lastPosition) << param.label;
+  EXPECT_EQ(host.positions.back(), 1) << param.label;
+  ASSERT_GE(host.percents.size(), 2u) << param.label;
+  EXPECT_EQ(host.percents[host.percents.size() - 2], lastPosition / 50) << param.label;
+  EXPECT_EQ(host.percents.back(), 100) << param.label;
+  EXPECT_TRUE(std::is_sorted(host.positions.begin(), host.positions.end() - 1)) << param.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(UsedBytes, SnapshotProgressTest,
-                         ::testing::Values(ProgressCase{"exactly 5000: step 1", 5000, 3500, 70},
-                                           ProgressCase{"10000: step 2", 10000, 1750, 35},
-                                           ProgressCase{"fewer than 5000", 4999, 3500, 70},
-                                           ProgressCase{"far fewer", 100, 3500, 70},
-                                           ProgressCase{"none", 0, 3500, 70},
-                                           ProgressCase{"a drive far fuller than the files", 90'000'000, 1, 0}),
+                         ::testing::Values(ProgressCase{"5,000,000: step 1000", 5'000'000},
+                                           ProgressCase{"1,000,000: step 200", 1'000'000},
+                                           ProgressCase{"exactly 5000: step 1", 5000},
+                                           ProgressCase{"fewer than 5000", 4999},
+                                           ProgressCase{"none", 0},
+                                           ProgressCase{"a drive far fuller than the files", 90'000'000'000}),
                          testing::LabelName());
 
 TEST_F(SnapshotWalkTest, ProgressStopsAtTheEndOfTheBar) {

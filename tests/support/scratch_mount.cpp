@@ -1,9 +1,13 @@
 #include "support/scratch_mount.h"
 
+#include <libmount/libmount.h>
 #include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "support/run_tool.h"
 
@@ -27,16 +31,34 @@ ScratchMount ScratchMount::Bind(const std::string& source, const std::string& ta
   return {target, ""};
 }
 
-ScratchMount ScratchMount::Ext4Image(const std::string& image, const std::string& target) {
-  ToolRun run = RunTool({"mount", "-t", "ext4", "-o", "loop", image, target});
-  if (run.status != 0) return {target, "cannot mount " + image + " on " + target + ": " + run.Said()};
+ScratchMount ScratchMount::LoopDisk(const std::string& image, const std::string& target, const std::string& uuid,
+                                   std::size_t sizeBytes) {
+  std::ofstream{image, std::ios::binary};
+  std::error_code error;
+  std::filesystem::resize_file(image, sizeBytes, error);  // sparse: the file system takes what it writes
+  if (error) return {target, "cannot make the image " + image + ": " + error.message()};
+  ToolRun made = RunTool({"/sbin/mkfs.ext4", "-q", "-F", "-b", "1024", "-U", uuid, image});
+  if (made.status != 0) return {target, "mkfs.ext4 failed: " + made.Said()};
+  return LoopImage(image, target);
+}
+
+ScratchMount ScratchMount::LoopImage(const std::string& image, const std::string& target) {
+  // libmount sets up the loop device, which goes with the unmount.
+  std::unique_ptr<libmnt_context, void (*)(libmnt_context*)> context(mnt_new_context(), mnt_free_context);
+  mnt_context_set_source(context.get(), image.c_str());
+  mnt_context_set_target(context.get(), target.c_str());
+  mnt_context_set_fstype(context.get(), "ext4");
+  mnt_context_set_options(context.get(), "loop");
+  int result = mnt_context_mount(context.get());
+  char message[512] = "";
+  if (mnt_context_get_excode(context.get(), result, message, sizeof message) != 0)
+    return {target, "cannot mount " + image + " on " + target + ": " + message};
   return {target, ""};
 }
 
-bool ScratchMount::Unmount() {
-  if (!Mounted() || umount2(target_.c_str(), 0) != 0) return false;
+void ScratchMount::Unmount() {
+  if (Mounted()) umount2(target_.c_str(), MNT_DETACH);
   error_ = "unmounted";
-  return true;
 }
 
 ScratchMount::ScratchMount(ScratchMount&& other) noexcept

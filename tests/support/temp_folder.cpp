@@ -89,4 +89,11 @@ void SetFileTimes(const std::string& hostPath, long long seconds, long nanosecon
     throw std::runtime_error("cannot set the times of " + hostPath + ": " + std::strerror(errno));
 }
 
+std::uint64_t AllocatedBytes(const std::string& hostPath) {
+  struct stat status {};
+  if (lstat(hostPath.c_str(), &status) != 0)
+    throw std::runtime_error("cannot look up " + hostPath + ": " + std::strerror(errno));
+  return static_cast<std::uint64_t>(status.st_blocks) * 512;
+}
+
 }  // namespace driftmark::testing

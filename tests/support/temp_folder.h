@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,8 @@ std::string ReadBytes(const std::string& hostPath);
 std::vector<std::string> ListingOrder(const std::string& hostPath, bool withDotEntries = false);
 // Sets the last access and last write time of a host path, not following a link.
 void SetFileTimes(const std::string& hostPath, long long seconds, long nanoseconds = 0);
+// What a host path takes on its disk, its blocks, not following a link; a sparse file takes
+// less than its size.
+std::uint64_t AllocatedBytes(const std::string& hostPath);
 
 }  // namespace driftmark::testing

@@ -1,7 +1,12 @@
 #include "support/test_platform.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <stdexcept>
 
 #include "platform/io_error.h"
 #include "platform/name_mapping.h"
@@ -74,15 +79,49 @@ class FailingNewFile : public NewFile {
   std::size_t budget_;
 };
 
+// Reads the eventfd that SignalMountChange writes.
+class EventWatch : public MountWatch {
+ public:
+  explicit EventWatch(int descriptor) : descriptor_(descriptor) {}
+  int Descriptor() override { return descriptor_; }
+  bool Drain() override {
+    std::uint64_t count = 0;
+    return read(descriptor_, &count, sizeof count) == sizeof count;
+  }
+
+ private:
+  int descriptor_;
+};
+
 }  // namespace
+
+TestPlatform::TestPlatform() : mountChanges_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+TestPlatform::~TestPlatform() { close(mountChanges_); }
+
+void TestPlatform::RemoveDrive(char letter) {
+  std::erase_if(drives_, [letter](const Drive& drive) { return drive.letter == letter; });
+}
+
+void TestPlatform::SignalMountChange() {
+  std::uint64_t one = 1;
+  if (write(mountChanges_, &one, sizeof one) != sizeof one) throw std::runtime_error("cannot signal a mount change");
+}
+
+std::unique_ptr<MountWatch> TestPlatform::WatchMounts() { return std::make_unique<EventWatch>(mountChanges_); }
+
+DriveState TestPlatform::StateOf(const Drive& drive) {
+  auto found = driveStates.find(drive.letter);
+  return found == driveStates.end() ? DriveState::kAsListed : found->second;
+}
 
 void TestPlatform::AddDrive(char letter, const std::string& hostFolder, DriveKind kind) {
   drives_.push_back({letter, kind, hostFolder, "testfs"});
   std::sort(drives_.begin(), drives_.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
 }
 
-std::optional<DiskSpace> TestPlatform::DiskFreeSpace(const std::string& driveRoot) {
-  if (unanswering.count(driveRoot)) return std::nullopt;
+Result<DiskSpace> TestPlatform::DiskFreeSpace(const std::string& driveRoot) {
+  if (unanswering.count(driveRoot)) return SystemError{EIO};
   auto found = diskSpace.find(driveRoot);
   if (found != diskSpace.end()) return found->second;
   return LinuxPlatform::DiskFreeSpace(driveRoot);
@@ -97,8 +136,9 @@ Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& fold
   return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }
 
-std::unique_ptr<NewFile> TestPlatform::CreateNewFile(const std::string& folderPath, const std::string& name) {
-  std::unique_ptr<NewFile> file = LinuxPlatform::CreateNewFile(folderPath, name);
+std::unique_ptr<NewFile> TestPlatform::CreateNewFile(const std::string& folderPath, const std::string& name,
+                                                    NameTaken taken) {
+  std::unique_ptr<NewFile> file = LinuxPlatform::CreateNewFile(folderPath, name, taken);
   for (const auto& [part, budget] : failWritesAfter)
     if (name.find(part) != std::string::npos) return std::make_unique<FailingNewFile>(std::move(file), budget);
   return file;
@@ -108,8 +148,9 @@ std::string TestPlatform::WorkingFolder() {
   return workingFolder.empty() ? LinuxPlatform::WorkingFolder() : workingFolder;
 }
 
-void TestPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
+std::unique_ptr<Opener> TestPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
   opened.emplace_back(path, workingFolder);
+  return LinuxPlatform::OpenWithDefaultApp(path, workingFolder);
 }
 
 }  // namespace driftmark::testing

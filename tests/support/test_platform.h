@@ -17,22 +17,40 @@ namespace driftmark::testing {
 // faults (folders that cannot be entered, writes that fail).
 class TestPlatform : public LinuxPlatform {
  public:
+  TestPlatform();
+  ~TestPlatform() override;
+
   // Maps a letter to a host folder, with a kind.
   void AddDrive(char letter, const std::string& hostFolder, DriveKind kind = DriveKind::kFixed);
+  void RemoveDrive(char letter);
+  // Tells the watch of mounts that they changed, as the kernel would.
+  void SignalMountChange();
 
   std::vector<Drive> Drives() override { return drives_; }
-  std::optional<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
+  // The drives are what the test made them.
+  void RefreshDrives() override { ++refreshes; }
+  std::optional<std::string> DriveLettersProblem() override { return lettersProblem; }
+  std::unique_ptr<MountWatch> WatchMounts() override;
+  DriveState StateOf(const Drive& drive) override;
+  Result<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
   Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) override;
-  std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name) override;
+  std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
+                                         NameTaken taken = NameTaken::kNumbered) override;
   std::string WorkingFolder() override;
   LocalTime Now() override { return now; }
-  void OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
+  // Records what is opened, then opens it with openerProgram.
+  std::unique_ptr<Opener> OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override;
 
   LocalTime now{2003, 6, 19, 14, 30, 5, 0};
   // Free space per drive root; a drive missing here gives the real figures of its folder.
   std::map<std::string, DiskSpace> diskSpace;
   std::set<std::string> unanswering;  // drive roots whose free-space query fails
+  std::map<char, DriveState> driveStates;  // by letter; a drive missing here is as listed
+  std::optional<std::string> lettersProblem;
+  int refreshes = 0;
   std::vector<std::pair<std::string, std::string>> opened;  // (path, working folder)
+  // What opens files in the desktop's place: by default a program that succeeds at once.
+  std::string openerProgram = "true";
   std::string workingFolder;  // a program path; empty: the real choice
   // Program paths of folders (with trailing backslash) that cannot be entered or listed, nor
   // anything below them.
@@ -60,8 +78,12 @@ class TestPlatform : public LinuxPlatform {
     return hiddenNamesOnly ? UnfinishedPlace::kHiddenName : UnfinishedPlace::kUnnamed;
   }
 
+ protected:
+  std::string OpenerProgram() override { return openerProgram; }
+
  private:
   std::vector<Drive> drives_;
+  int mountChanges_;  // an eventfd
 };
 
 }  // namespace driftmark::testing

@@ -1,0 +1,119 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "cli/commands.h"
+
+namespace driftmark {
+namespace {
+
+constexpr const char* kExamples = R"(Examples:
+  driftmark-cli snapshot C:                  take a snapshot of the root file system
+  driftmark-cli changes /mnt/data || notify  compare the drive of /mnt/data with its newest snapshot
+  driftmark-cli changes D: --new -o -        list what is new on D: on standard output
+  driftmark-cli diff OLD.txt NEW.txt --json  compare two snapshots of one drive
+
+Exit status: 0 no changes, 1 changes found, 2 trouble (a message says what).)";
+
+// The options that mean the same in every command that has them.
+void AddOutputOptions(CLI::App& command, Request& request, bool reports) {
+  command.add_option("-d,--dir", request.dir, reports ? "Write the report into FOLDER instead of Reports"
+                                                      : "Write the snapshot into FOLDER instead of Snapshots")
+      ->type_name("FOLDER");
+  command.add_option("--metrics", request.metrics, "Write the run's metrics for Prometheus into FILE, whole")
+      ->type_name("FILE");
+  command.add_flag("-q,--quiet", request.quiet, "Draw no progress line");
+  if (!reports) return;
+  command.add_option("-o,--output", request.output, "Write the report into FILE instead, or to standard output for -")
+      ->type_name("FILE")
+      ->excludes("--dir");
+  command.add_flag("--json", request.json, "Print one line of JSON: the report's path and its numbers of entries");
+  command.add_flag("--new", request.wantNew, "List new files and folders");
+  command.add_flag("--modified", request.wantModified, "List modified files");
+  command.add_flag("--deleted", request.wantDeleted, "List deleted files and folders (all three when none is given)");
+}
+
+void DescribeCommands(CLI::App& app, Request& request) {
+  app.require_subcommand(1);
+  app.set_version_flag("--version", std::string(kProgramName) + " " + DRIFTMARK_VERSION,
+                       "Print the version and exit");
+  app.footer(kExamples);
+
+  app.add_subcommand("drives", "List the drives: letter, mount point, file system, kind, used and free bytes")
+      ->callback([&] { request.command = Command::kDrives; });
+
+  CLI::App* snapshot = app.add_subcommand("snapshot", "Take a snapshot of DRIVE into Snapshots and print its path");
+  snapshot->add_option("DRIVE", request.drive, "A drive letter (D:) or any path on the drive")
+      ->required()
+      ->type_name("");
+  AddOutputOptions(*snapshot, request, false);
+  snapshot->callback([&] { request.command = Command::kSnapshot; });
+
+  CLI::App* changes = app.add_subcommand(
+      "changes", "Compare DRIVE with its newest snapshot, write a report into Reports and print its path");
+  changes->add_option("DRIVE", request.drive, "A drive letter (D:) or any path on the drive")
+      ->required()
+      ->type_name("");
+  changes->add_option("-s,--snapshot", request.snapshot, "Compare with FILE, or the newest snapshot in a folder")
+      ->type_name("FILE");
+  AddOutputOptions(*changes, request, true);
+  changes->callback([&] { request.command = Command::kChanges; });
+
+  CLI::App* diff = app.add_subcommand(
+      "diff", "Compare two snapshots of one drive without reading the drive; NEW stands for the drive now");
+  diff->add_option("OLD", request.oldSnapshot, "The older snapshot file")->required()->type_name("");
+  diff->add_option("NEW", request.newSnapshot, "The newer snapshot file")->required()->type_name("");
+  AddOutputOptions(*diff, request, true);
+  diff->callback([&] { request.command = Command::kDiff; });
+}
+
+// The usage of the command that was being parsed, or of the program.
+std::string Usage(const CLI::App& app) {
+  std::vector<const CLI::App*> chosen = app.get_subcommands({});
+  const CLI::App* command = &app;
+  std::string name = kProgramName;
+  for (const CLI::App* candidate : chosen)
+    if (candidate->parsed()) {
+      command = candidate;
+      name += " " + candidate->get_name();
+    }
+  std::string usage = CLI::Formatter().make_usage(command, name);
+  return usage + "Run '" + name + " --help' for more information.\n";
+}
+
+int BadUsage(const CLI::App& app, Console& console, const std::string& problem) {
+  console.err << kProgramName << ": " << problem << '\n' << Usage(app);
+  return kTrouble;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, Platform& platform, Console& console,
+                   const std::atomic<bool>& cancelRequested) {
+  Request request;
+  CLI::App app("Records a drive's file tree in snapshot files, and reports the files and folders that are new, "
+               "modified or deleted since.",
+               kProgramName);
+  DescribeCommands(app, request);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    console.out << app.help();
+    return kNoChanges;
+  } catch (const CLI::CallForVersion& version) {
+    console.out << version.what() << '\n';
+    return kNoChanges;
+  } catch (const CLI::ParseError& error) {
+    // A misspelt command is left over as an argument, and the parser says only that none was given.
+    std::vector<std::string> leftOver = app.remaining();
+    if (app.get_subcommands().empty() && !leftOver.empty())
+      return BadUsage(app, console, "no such command: " + leftOver.front());
+    return BadUsage(app, console, error.what());
+  }
+  if (request.json && request.output == "-")
+    return BadUsage(app, console, "--json and -o - both write to standard output: choose one");
+  return RunRequest(request, platform, console, cancelRequested);
+}
+
+}  // namespace driftmark

@@ -1,0 +1,74 @@
+#include "cli/drive_argument.h"
+
+#include <cctype>
+#include <filesystem>
+#include <optional>
+
+#include "cli/command_error.h"
+#include "platform/io_error.h"
+#include "platform/program_path.h"
+
+namespace driftmark {
+namespace {
+
+constexpr const char* kListHint = " (driftmark-cli drives lists the drives)";
+
+// The letter that "D", "D:" or "D:\" names, in upper case; null for anything else.
+std::optional<char> LetterOf(const std::string& argument) {
+  bool letterForm = !argument.empty() && argument.size() <= 3 &&
+                    std::isalpha(static_cast<unsigned char>(argument[0])) &&
+                    (argument.size() < 2 || argument[1] == ':') && (argument.size() < 3 || argument[2] == '\\');
+  if (!letterForm) return std::nullopt;
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(argument[0])));
+}
+
+std::optional<Drive> DriveOfLetter(Platform& platform, char letter) {
+  for (const Drive& drive : platform.Drives())
+    if (drive.letter == letter) return drive;
+  return std::nullopt;
+}
+
+// The drive a real host path lies on: the one whose mount point holds it most closely, so
+// long as no folder on the way from there is the root of another file system.
+std::optional<Drive> DriveHolding(Platform& platform, const std::string& hostPath) {
+  std::optional<std::string> programPath = platform.ProgramPath(hostPath);
+  if (!programPath) return std::nullopt;
+  std::optional<ProgramPathParts> parts = SplitProgramPath(*programPath);
+  if (!parts) return std::nullopt;
+  std::string path(1, parts->letter);
+  path += ":";
+  for (const std::string& name : parts->names) {
+    path += "\\" + name;
+    std::optional<DirectoryRecord> record = platform.LookupFile(path);
+    if (record && record->mountRoot) return std::nullopt;
+  }
+  return DriveOfLetter(platform, parts->letter);
+}
+
+}  // namespace
+
+Drive DriveNamed(Platform& platform, const std::string& argument) {
+  if (std::optional<char> letter = LetterOf(argument)) {
+    std::optional<Drive> drive = DriveOfLetter(platform, *letter);
+    if (!drive) throw CommandError(std::string("no drive ") + *letter + ":" + kListHint);
+    return *drive;
+  }
+  std::error_code error;
+  std::filesystem::path real = std::filesystem::canonical(argument, error);
+  if (error) throw CommandError(argument + ": " + error.message());
+  std::optional<Drive> drive = DriveHolding(platform, real.string());
+  if (!drive) throw CommandError(argument + ": lies on a file system that is no drive" + kListHint);
+  return *drive;
+}
+
+void RequireAnswer(Platform& platform, const Drive& drive) {
+  try {
+    platform.CheckDriveForScan(drive.Root());
+  } catch (const IoError& error) {
+    throw CommandError(DriveText(drive) + ": " + error.Reason());
+  }
+}
+
+std::string DriveText(const Drive& drive) { return std::string(1, drive.letter) + ": (" + drive.mountPoint + ")"; }
+
+}  // namespace driftmark

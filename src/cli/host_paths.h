@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace driftmark {
+
+// The program path of a file or folder that the user names by a host path, relative to the
+// current folder or absolute. The folders on the way are resolved, links and ".." included, as
+// they really lie; the last name is kept as it is, so that a file is never written through a
+// link of that name. Throws CommandError when the path lies on no drive.
+std::string ProgramPathOf(Platform& platform, const std::string& hostPath);
+
+// The host path of a program path, as results and messages name it; the text as it is when it
+// names no drive.
+std::string HostPathOf(Platform& platform, const std::string& programPath);
+
+}  // namespace driftmark

@@ -1,0 +1,60 @@
+#include "cli/report_output.h"
+
+#include <cerrno>
+
+#include "cli/host_paths.h"
+#include "platform/io_error.h"
+#include "report/report_file.h"
+
+namespace driftmark {
+namespace {
+
+class StreamOutputFile : public OutputFile {
+ public:
+  explicit StreamOutputFile(std::ostream& out) : out_(out) {}
+
+  void Write(std::string_view bytes) override {
+    errno = 0;
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    Check();
+  }
+  void Close() override {
+    errno = 0;
+    out_.flush();
+    Check();
+  }
+
+ private:
+  void Check() {
+    if (!out_) throw IoError("standard output", errno != 0 ? errno : EIO);
+  }
+
+  std::ostream& out_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputFile> StandardOutputFile(std::ostream& out) { return std::make_unique<StreamOutputFile>(out); }
+
+ReportWritten WriteReportAsAsked(const std::string& output, Platform& platform, ScanHost& host, std::ostream& out,
+                                 const std::function<ReportWritten()>& inReportsFolder,
+                                 const std::function<ChangesWritten(TextWriter& report)>& writeInto) {
+  if (output.empty()) return inReportsFolder();
+  ReportWritten report;
+  ChangesWritten& written = report;
+  if (output == "-") {
+    TextWriter standardOutput(StandardOutputFile(out));
+    written = writeInto(standardOutput);
+    standardOutput.Close();
+    return report;
+  }
+  // A cancelled report takes no file's place.
+  report.path = WriteReportFile(platform, host, ChosenReportPlace(ProgramPathOf(platform, output)),
+                                [&](TextWriter& file) {
+                                  written = writeInto(file);
+                                  return !written.cancelled;
+                                });
+  return report;
+}
+
+}  // namespace driftmark

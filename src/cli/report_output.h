@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/text_file.h"
+#include "report/change_counts.h"
+#include "scan/scan_host.h"
+
+namespace driftmark {
+
+// Standard output as a report's file: a write that fails (a full disk behind a redirection) is
+// an IoError naming it.
+std::unique_ptr<OutputFile> StandardOutputFile(std::ostream& out);
+
+// A report written where the user asked for it.
+struct ReportWritten : ChangesWritten {
+  std::string path;  // a program path; empty for standard output
+};
+
+// Writes a report to -o FILE (a host path), to standard output for "-", or else, when output
+// is empty, by the pass's own way into its Reports folder (inReportsFolder). writeInto writes
+// the whole report into an open one.
+ReportWritten WriteReportAsAsked(const std::string& output, Platform& platform, ScanHost& host, std::ostream& out,
+                                 const std::function<ReportWritten()>& inReportsFolder,
+                                 const std::function<ChangesWritten(TextWriter& report)>& writeInto);
+
+}  // namespace driftmark

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace driftmark {
+
+enum class Command { kDrives, kSnapshot, kChanges, kDiff };
+
+// What the command line asks for, as parsed.
+struct Request {
+  Command command = Command::kDrives;
+  std::string drive;        // snapshot, changes: a letter or a path on the drive
+  std::string snapshot;     // changes: a snapshot file, or a folder whose newest one of the drive
+  std::string oldSnapshot;  // diff
+  std::string newSnapshot;  // diff
+  bool wantNew = false;     // none of the three given: all three wanted
+  bool wantModified = false;
+  bool wantDeleted = false;
+  std::string dir;      // the folder to write the snapshot or report into
+  std::string output;   // the report's file instead, or "-" for standard output
+  bool json = false;    // one JSON line on standard output instead of the report's path
+  std::string metrics;  // a file to write the run's metrics into
+  bool quiet = false;   // no progress line
+};
+
+// The exit statuses, as diff and cmp have them.
+enum ExitStatus { kNoChanges = 0, kChangesFound = 1, kTrouble = 2 };
+
+}  // namespace driftmark

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "report/change_counts.h"
+#include "scan/drive_walk.h"
+
+namespace driftmark {
+
+// What one run of a command tells a monitoring system.
+struct RunSummary {
+  std::string command;     // "snapshot", "changes" or "diff"
+  std::string drive;       // "C:"
+  std::string mountPoint;  // empty when the drive is not mounted here
+  ChangeCounts counts;     // none for a snapshot
+  std::optional<WalkCounts> walked;
+  double durationSeconds = 0;
+  double endedAt = 0;  // seconds since 1970-01-01 00:00 UTC
+};
+
+// The summary in Prometheus' text exposition format, as node_exporter's textfile collector
+// reads it: one gauge per number the run has, each labelled with the command, the drive and
+// its mount point. A section that was not wanted, or a walk that did not happen, has none.
+std::string MetricsText(const RunSummary& summary);
+
+// One line of JSON: the report's path and the entries of each section, null for a section
+// that was not wanted. Bytes of the path that are not UTF-8 are replaced.
+std::string JsonSummary(const std::string& reportPath, const ChangeCounts& counts);
+
+}  // namespace driftmark

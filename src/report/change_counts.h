@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "scan/drive_walk.h"
+
+namespace driftmark {
+
+// The entries that the sections of a report list, files and folders alike; null for a
+// section that was not wanted.
+struct ChangeCounts {
+  std::optional<std::int64_t> newEntries;
+  std::optional<std::int64_t> modifiedEntries;
+  std::optional<std::int64_t> deletedEntries;
+
+  bool Any() const { return newEntries.value_or(0) + modifiedEntries.value_or(0) + deletedEntries.value_or(0) > 0; }
+};
+
+// What a pass wrote into its report: nothing but the header when it was cancelled.
+struct ChangesWritten {
+  bool cancelled = false;  // the report then holds its header only
+  ChangeCounts counts;     // the entries of each wanted section
+  std::optional<WalkCounts> walked;  // the walk of the drive, when there was one
+};
+
+}  // namespace driftmark

@@ -1,0 +1,36 @@
+#include "report/report_file.h"
+
+#include "platform/io_error.h"
+#include "platform/program_path.h"
+#include "report/report_header.h"
+
+namespace driftmark {
+
+ReportPlace NewReportPlace(Platform& platform, const std::string& reportDir, const std::string& drivePath,
+                           const LocalTime& now) {
+  std::string folder = WithTrailingSeparator(reportDir);
+  if (!platform.DirectoryExists(folder)) platform.CreateDirectory(folder);
+  return {folder, ReportName(drivePath.empty() ? '-' : drivePath[0], now)};
+}
+
+ReportPlace ChosenReportPlace(const std::string& path) {
+  std::size_t nameStart = path.rfind('\\') + 1;
+  return {path.substr(0, nameStart), path.substr(nameStart), NameTaken::kReplaced};
+}
+
+std::string WriteReportFile(Platform& platform, ScanHost& host, const ReportPlace& place,
+                            const std::function<bool(TextWriter& report)>& write) {
+  std::unique_ptr<NewFile> created = platform.CreateNewFile(place.folder, place.name, place.taken);
+  NewFile& file = *created;
+  TextWriter report(std::move(created));
+  try {
+    if (!write(report)) return "";
+    report.Close();
+  } catch (const IoError&) {
+    host.SetProgressPosition(1);
+    throw;
+  }
+  return file.Path();
+}
+
+}  // namespace driftmark

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/text_file.h"
+#include "report/change_counts.h"
+#include "report/find_changes.h"
+#include "scan/scan_host.h"
+
+namespace driftmark {
+
+struct SnapshotDiffJob {
+  std::string oldPath;    // the older snapshot, whose name the report's title quotes
+  std::string newPath;    // the newer one, which stands for the drive as it is now
+  std::string reportDir;  // the Reports folder, made when missing
+  ChangeOptions options;
+};
+
+struct SnapshotDiffOutcome : ChangesWritten {
+  std::string drivePath;   // the drive both snapshots are of: "C:\"
+  std::string reportPath;  // empty for a report that the caller opened
+};
+
+// Compares two snapshots of one drive without reading the drive, and writes a report of what
+// is new, modified and deleted into reportDir, as Find Changes does of the drive and the older
+// snapshot: the same sections in the same order, where a file's current values are those that
+// the newer snapshot recorded, and the title dated the day the newer one was written. An entry
+// of the newer snapshot that the older one lacks is new; one of the older that the newer lacks
+// is deleted; a file in both is modified when its details lines differ. Progress runs to 50 %
+// while the newer one is read, to 100 % while the older one is compared with it. Escape or the
+// stop request cancels the comparison and leaves the report with its header.
+// Throws IoError naming the file and the reason when a snapshot cannot be read, is none (its
+// third line names no drive root) or is of another drive than the older one, or when the
+// report cannot be written; a report that was begun is removed then.
+SnapshotDiffOutcome DiffSnapshots(Platform& platform, ScanHost& host, const SnapshotDiffJob& job);
+
+// The same comparison into a report that the caller opened; job.reportDir is not used. Leaves
+// the stop request, the status and the progress as the comparison left them, and the report
+// as written so far when it throws.
+SnapshotDiffOutcome WriteDiffReport(Platform& platform, ScanHost& host, const SnapshotDiffJob& job,
+                                    TextWriter& report);
+
+}  // namespace driftmark

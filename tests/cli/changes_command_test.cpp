@@ -1,0 +1,131 @@
+#include <filesystem>
+
+#include "cli_fixture.h"
+#include "support/temp_folder.h"
+
+namespace driftmark::testing {
+namespace {
+
+constexpr const char* kReportName = "Changes Of C on 1962003, 143005.txt";
+
+class ChangesCommandTest : public CliTest {
+ protected:
+  ChangesCommandTest() {
+    scene.Put("kept.txt", "kept");
+    scene.Put("gone.txt", "gone");
+    snapshot = scene.TakeSnapshotOfC();
+  }
+
+  // One file deleted, one new.
+  void Change() {
+    std::filesystem::remove(scene.drive.Path() + "/gone.txt");
+    scene.Put("new.txt", "new");
+  }
+
+  std::string ReportHost() { return scene.work.Path() + "/Reports/" + kReportName; }
+
+  std::string snapshot;
+};
+
+TEST_F(ChangesCommandTest, AnUnchangedDriveExitsZeroAndPrintsTheReportsPath) {
+  CliRun run = Cli({"changes", "C:"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, ReportHost() + "\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(scene.LinesOf(std::string("D:\\Reports\\") + kReportName), scene.NoChanges(snapshot));
+}
+
+TEST_F(ChangesCommandTest, ChangesFoundExitOneAndAreReported) {
+  DirectoryRecord gone = *scene.platform.LookupFile("C:\\gone.txt");
+  Change();
+  CliRun run = Cli({"changes", "C:"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, ReportHost() + "\n");
+  EXPECT_EQ(
+      scene.LinesOf(std::string("D:\\Reports\\") + kReportName),
+      Join({scene.Header(snapshot), Section("New Files", scene.NewEntry("C:\\new.txt")), Section("Modified Files"),
+            Section("Deleted Files/Directories", scene.DeletedEntry("C:\\gone.txt", gone))}));
+}
+
+// Only the wanted sections are written, and only their entries count for the exit status.
+TEST_F(ChangesCommandTest, OnlyTheWantedSectionsCount) {
+  Change();
+  CliRun modifiedOnly = Cli({"changes", "C:", "--modified", "-o", "-"});
+  EXPECT_EQ(modifiedOnly.status, 0) << "a file deleted and one new, but none modified";
+  EXPECT_EQ(LinesOfText(modifiedOnly.out), Join({scene.Header(snapshot), Section("Modified Files")}));
+
+  CliRun newAndDeleted = Cli({"changes", "C:", "--new", "--deleted", "--json"});
+  EXPECT_EQ(newAndDeleted.status, 1);
+  EXPECT_EQ(newAndDeleted.out, "{\"report\":\"" + ReportHost() + "\",\"new\":1,\"modified\":null,\"deleted\":1}\n");
+}
+
+// The report in the Reports folder, in another folder, in a file of the user's and on
+// standard output is one and the same.
+TEST_F(ChangesCommandTest, EveryOutputHoldsTheSameReport) {
+  Change();
+  ASSERT_EQ(Cli({"changes", "C:"}).status, 1);
+  std::string report = ReadBytes(ReportHost());
+
+  std::string folder = scene.work.MakeFolder("other");
+  CliRun inFolder = Cli({"changes", "C:", "--dir", folder});
+  EXPECT_EQ(inFolder.out, folder + "/" + kReportName + "\n");
+  EXPECT_EQ(ReadBytes(folder + "/" + kReportName), report);
+
+  std::string file = scene.work.Path() + "/mine.txt";
+  CliRun inFile = Cli({"changes", "C:", "-o", file});
+  EXPECT_EQ(inFile.status, 1);
+  EXPECT_EQ(inFile.out, file + "\n");
+  EXPECT_EQ(ReadBytes(file), report);
+
+  CliRun onStandardOutput = Cli({"changes", "C:", "-o", "-"});
+  EXPECT_EQ(onStandardOutput.status, 1);
+  EXPECT_EQ(onStandardOutput.out, report);
+  EXPECT_EQ(onStandardOutput.err, "");
+}
+
+TEST_F(ChangesCommandTest, SnapshotNamesAFileOrAFolderToTakeTheNewestFrom) {
+  std::string folder = scene.work.MakeFolder("kept");
+  std::filesystem::rename(Host(snapshot), folder + "/older.txt");
+  scene.work.WriteFile("kept/not-a-snapshot.txt", "1\r\n\r\nDirectory: D:\\\r\n");
+  CliRun none = Cli({"changes", "C:"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "driftmark-cli: no snapshot of C: in " + scene.work.Path() +
+                          "/Snapshots/; take one with: driftmark-cli snapshot C:\n");
+
+  for (const std::string& named : {folder + "/older.txt", folder}) {
+    CliRun run = Cli({"changes", "C:", "--snapshot", named, "-o", "-"});
+    EXPECT_EQ(run.status, 0) << named << ": " << run.err;
+    EXPECT_EQ(LinesOfText(run.out)[1], "Report of Changes on C:\\ as at " + ShortDateText(scene.platform.now) +
+                                           " compared against \"older.txt\"");
+  }
+
+  CliRun otherDrive = Cli({"changes", "C:", "--snapshot", folder + "/not-a-snapshot.txt"});
+  EXPECT_EQ(otherDrive.status, 2);
+  EXPECT_EQ(otherDrive.err, "driftmark-cli: " + folder +
+                                "/not-a-snapshot.txt: not a snapshot of C:\\: its third line does not read "
+                                "\"Directory: C:\\\"\n");
+  EXPECT_TRUE(FilesIn("Reports").empty()) << "the begun report is removed";
+}
+
+// A cancel, as Stop in the window, leaves no report: neither in Reports nor in a file of the
+// user's.
+TEST_F(ChangesCommandTest, ACancelledPassLeavesNoReport) {
+  scene.Put("sub/late.txt", "late");
+  scene.platform.beforeLookup = [&](const std::string& path) {
+    if (path == "C:\\sub\\late.txt") cancel = true;
+  };
+  std::string file = scene.work.Path() + "/mine.txt";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"changes", "C:"}, std::vector<std::string>{"changes", "C:", "-o", file}}) {
+    cancel = false;
+    CliRun run = Cli(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "driftmark-cli: cancelled: no report written\n");
+  }
+  EXPECT_TRUE(FilesIn("Reports").empty());
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+}  // namespace
+}  // namespace driftmark::testing

@@ -1,0 +1,113 @@
+#include <filesystem>
+
+#include "cli_fixture.h"
+#include "scan/snapshot_walk.h"
+#include "support/temp_folder.h"
+
+namespace driftmark::testing {
+namespace {
+
+constexpr const char* kSnapshotName = "Snap Of C on 1962003, 143005.txt";
+
+class SnapshotCommandTest : public CliTest {
+ protected:
+  SnapshotCommandTest() {
+    scene.Put("a.txt", "alpha");
+    scene.Put("sub/b.txt", "beta");
+  }
+};
+
+// DRIVE as a letter in each form, or as a path on the drive.
+class DriveFormTest : public SnapshotCommandTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  std::string Argument() {
+    std::string form = GetParam();
+    if (form == "root") return scene.drive.Path();
+    if (form == "subfolder") return scene.drive.Path() + "/sub";
+    if (form == "file") return scene.drive.Path() + "/sub/b.txt";
+    return form;
+  }
+};
+
+TEST_P(DriveFormTest, TakesTheSnapshotIntoSnapshotsAndPrintsItsPath) {
+  CliRun run = Cli({"snapshot", Argument()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, scene.work.Path() + "/Snapshots/" + kSnapshotName + "\n");
+  EXPECT_EQ(run.err, "") << "standard error is no terminal: no progress line";
+  Lines lines = scene.LinesOf(std::string("D:\\Snapshots\\") + kSnapshotName);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "1000000");
+  EXPECT_EQ(lines[2], "Directory: C:\\");
+  EXPECT_EQ(lines[3], "File: C:\\a.txt");
+  EXPECT_EQ(lines[6], "Directory: C:\\sub\\");
+  EXPECT_EQ(lines[7], "File: C:\\sub\\b.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DriveFormTest, ::testing::Values("C:", "C:\\", "c", "c:", "root", "subfolder", "file"),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name + "_" + std::to_string(info.index);
+                         });
+
+TEST_F(SnapshotCommandTest, DirWritesIntoAnotherFolder) {
+  std::string folder = scene.work.MakeFolder("elsewhere");
+  CliRun run = Cli({"snapshot", "C:", "--dir", folder});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, folder + "/" + kSnapshotName + "\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/" + kSnapshotName));
+  EXPECT_TRUE(FilesIn("Snapshots").empty());
+}
+
+struct MissingDrive {
+  const char* name;
+  std::string argument;
+  std::string problem;
+};
+
+class MissingDriveTest : public SnapshotCommandTest, public ::testing::WithParamInterface<MissingDrive> {
+ protected:
+  // The text with "{C}" replaced by the host folder of drive C:.
+  std::string WithDrive(std::string text) {
+    std::size_t at = text.find("{C}");
+    return at == std::string::npos ? text : text.replace(at, 3, scene.drive.Path());
+  }
+};
+
+// Each says which drive or path and why, in one line, and leaves no file.
+TEST_P(MissingDriveTest, IsAnErrorNamingIt) {
+  scene.platform.unanswering.insert("C:\\");
+  scene.platform.mountRoots.insert("C:\\sub\\");
+  for (const char* command : {"snapshot", "changes"}) {
+    CliRun run = Cli({command, WithDrive(GetParam().argument)});
+    EXPECT_EQ(run.status, 2) << command;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "driftmark-cli: " + WithDrive(GetParam().problem) + "\n") << command;
+    EXPECT_TRUE(FilesIn("Snapshots").empty());
+    EXPECT_TRUE(FilesIn("Reports").empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingDriveTest,
+    ::testing::Values(MissingDrive{"NoSuchLetter", "Q:", "no drive Q: (driftmark-cli drives lists the drives)"},
+                      MissingDrive{"NotAnswering", "C:", "C: ({C}): the drive does not tell its free space: Input/output error"},
+                      MissingDrive{"NoSuchPath", "{C}/nowhere", "{C}/nowhere: No such file or directory"},
+                      MissingDrive{"AnotherFileSystem", "{C}/sub/b.txt",
+                                   "{C}/sub/b.txt: lies on a file system that is no drive (driftmark-cli drives "
+                                   "lists the drives)"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SnapshotCommandTest, ACancelledSnapshotLeavesNoFile) {
+  scene.platform.beforeLookup = [&](const std::string& path) {
+    if (path == "C:\\sub\\b.txt") cancel = true;
+  };
+  CliRun run = Cli({"snapshot", "C:"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "driftmark-cli: cancelled: no snapshot written\n");
+  EXPECT_TRUE(FilesIn("Snapshots").empty());
+}
+
+}  // namespace
+}  // namespace driftmark::testing

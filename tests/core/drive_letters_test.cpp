@@ -1,0 +1,195 @@
+#include "platform/drive_letters.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/letter_table.h"
+#include "support/case_names.h"
+#include "support/fake_mounts.h"
+
+namespace driftmark {
+namespace {
+
+using testing::Letters;
+
+constexpr std::int64_t kNow = 2000;
+
+// A mounted file system as the letter rules see it; a UUID of "" is none.
+Drive Disk(const std::string& mountPoint, const std::string& uuid, const std::string& source = "/dev/sdx",
+           const std::string& type = "ext4", const std::string& root = "/") {
+  Drive drive;
+  drive.letter = 0;
+  drive.mountPoint = mountPoint;
+  drive.fileSystem = type;
+  drive.fileSystemRoot = root;
+  drive.source = source;
+  drive.uuid = uuid;
+  return drive;
+}
+
+const Drive kRootDisk = Disk("/", "", "/dev/sda1");
+
+// The table's records without its opening comment, one a line, LF-ended.
+std::string Records(const std::optional<std::string>& table) {
+  if (!table) return "(left alone)";
+  std::string records;
+  for (const LetterRecord& record : ReadLetterTable(*table)) {
+    records += std::string(1, record.letter) + ":";
+    for (const std::string& word : record.identity) records += " " + word;
+    records += " " + std::to_string(record.lastSeen) + "\n";
+  }
+  return records;
+}
+
+// The recorded table: every letter from D: to Z: held by a disk away since the time given,
+// but for the ones listed.
+std::string FullTable(std::int64_t seen, const std::string& exceptions = "") {
+  std::string table;
+  for (char letter = 'D'; letter <= 'Z'; ++letter)
+    table += std::string(1, letter) + ": uuid away-" + std::string(1, letter) + " / " +
+             (exceptions.find(letter) == std::string::npos ? std::to_string(seen) : "900") + "\n";
+  return table;
+}
+
+struct LetterCase {
+  const char* label;
+  std::optional<std::string> recorded;
+  std::vector<Drive> mounted;  // in today's order
+  std::string letters;
+  std::string records;  // what is recorded: the new table's records, or "(left alone)"
+};
+
+class AssignDriveLettersTest : public ::testing::TestWithParam<LetterCase> {};
+
+TEST_P(AssignDriveLettersTest, KeepsEachFileSystemsLetter) {
+  const LetterCase& c = GetParam();
+  LetterAssignment assignment = AssignDriveLetters(c.recorded, c.mounted, kNow);
+  EXPECT_EQ(Letters(assignment.drives), c.letters) << c.label;
+  EXPECT_EQ(Records(assignment.tableText), c.records) << c.label;
+  EXPECT_EQ(assignment.damage, "") << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, AssignDriveLettersTest,
+    ::testing::Values(
+        LetterCase{"a first start gives today's letters",
+                   std::nullopt,
+                   {kRootDisk, Disk("/home", "h-1"), Disk("/mnt/b", "b-1"),
+                    Disk("/srv", "", "server:/export", "nfs4")},
+                   "C:\\ /\nD:\\ /home\nE:\\ /mnt/b\nF:\\ /srv\n",
+                   "D: uuid h-1 / 2000\nE: uuid b-1 / 2000\nF: source server:/export nfs4 / 2000\n"},
+        LetterCase{"a new disk takes the lowest free letter and moves no other",
+                   "D: uuid h-1 / 1000\r\nE: uuid b-1 / 1000\r\n",
+                   {kRootDisk, Disk("/home", "h-1"), Disk("/mnt/a", "a-1"), Disk("/mnt/b", "b-1")},
+                   "C:\\ /\nD:\\ /home\nE:\\ /mnt/b\nF:\\ /mnt/a\n",
+                   "D: uuid h-1 / 2000\nE: uuid b-1 / 2000\nF: uuid a-1 / 2000\n"},
+        LetterCase{"a disk that is away keeps its letter, and no newcomer takes it",
+                   "D: uuid h-1 / 1000\r\nE: uuid b-1 / 1000\r\n",
+                   {kRootDisk, Disk("/mnt/b", "b-1"), Disk("/mnt/c", "c-1")},
+                   "C:\\ /\nE:\\ /mnt/b\nF:\\ /mnt/c\n",
+                   "D: uuid h-1 / 1000\nE: uuid b-1 / 2000\nF: uuid c-1 / 2000\n"},
+        LetterCase{"a disk back at another mount point has its letter back",
+                   "D: uuid h-1 / 1000\r\nE: uuid b-1 / 2000\r\nF: uuid c-1 / 2000\r\n",
+                   {kRootDisk, Disk("/media/stick", "h-1"), Disk("/mnt/b", "b-1")},
+                   "C:\\ /\nD:\\ /media/stick\nE:\\ /mnt/b\n",
+                   "D: uuid h-1 / 2000\nE: uuid b-1 / 2000\nF: uuid c-1 / 2000\n"},
+        LetterCase{"another disk under the same mount point is a new drive",
+                   "D: uuid a-1 / 1000\r\n",
+                   {kRootDisk, Disk("/mnt/a", "x-9")},
+                   "C:\\ /\nE:\\ /mnt/a\n",
+                   "D: uuid a-1 / 1000\nE: uuid x-9 / 2000\n"},
+        LetterCase{"past Z: the letter of the disk seen least recently, the lowest of equals",
+                   FullTable(1500, "KM"),
+                   {kRootDisk, Disk("/mnt/new", "n-1")},
+                   "C:\\ /\nK:\\ /mnt/new\n",
+                   [] {
+                     std::string records;
+                     for (char letter = 'D'; letter <= 'Z'; ++letter)
+                       records += std::string(1, letter) + ": uuid " +
+                                  (letter == 'K' ? "n-1 / 2000"
+                                                 : "away-" + std::string(1, letter) + " / " +
+                                                       (letter == 'M' ? "900" : "1500")) +
+                                  "\n";
+                     return records;
+                   }()},
+        LetterCase{"subvolumes of one file system keep letters of their own",
+                   "D: uuid fs-1 /@data 1000\r\n",
+                   {kRootDisk, Disk("/home", "fs-1", "/dev/sdb1", "btrfs", "/@home"),
+                    Disk("/srv/data", "fs-1", "/dev/sdb1", "btrfs", "/@data")},
+                   "C:\\ /\nD:\\ /srv/data\nE:\\ /home\n",
+                   "D: uuid fs-1 /@data 2000\nE: uuid fs-1 /@home 2000\n"},
+        LetterCase{"a copy of a disk, with the same UUID, is known by its source",
+                   "D: uuid u-1 / 1000\r\n",
+                   {kRootDisk, Disk("/mnt/copy", "u-1", "/dev/sdc1"), Disk("/mnt/disk", "u-1", "/dev/sdb1")},
+                   "C:\\ /\nD:\\ /mnt/copy\nE:\\ /mnt/disk\n",
+                   "D: uuid u-1 / 2000\nE: source /dev/sdb1 ext4 / 2000\n"},
+        LetterCase{"blanks and backslashes are read back from their escapes, LF line ends too",
+                   "# a comment\n\nD: source server:/my\\040share\\134x nfs4 / 1000\n",
+                   {kRootDisk, Disk("/mnt/a", "a-1"), Disk("/net", "", "server:/my share\\x", "nfs4")},
+                   "C:\\ /\nD:\\ /net\nE:\\ /mnt/a\n",
+                   "D: source server:/my share\\x nfs4 / 2000\nE: uuid a-1 / 2000\n"}),
+    testing::LabelName());
+
+TEST(AssignDriveLetters, EveryLetterMountedLeavesANewDiskWithoutOne) {
+  std::vector<Drive> mounted{kRootDisk};
+  for (char letter = 'D'; letter <= 'Z'; ++letter)
+    mounted.push_back(Disk("/mnt/" + std::string(1, letter), "away-" + std::string(1, letter)));
+  mounted.push_back(Disk("/mnt/zz", "one-too-many"));
+  LetterAssignment assignment = AssignDriveLetters(FullTable(1500), mounted, kNow);
+  ASSERT_EQ(assignment.drives.size(), 24u);
+  EXPECT_EQ(assignment.drives.back().mountPoint, "/mnt/Z");
+  EXPECT_EQ(Records(assignment.tableText).find("one-too-many"), std::string::npos);
+}
+
+struct DamageCase {
+  const char* label;
+  std::string recorded;
+  std::string damage;
+};
+
+class DamagedLetterTableTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedLetterTableTest, GivesTodaysLettersAndLeavesTheTableAlone) {
+  const DamageCase& c = GetParam();
+  LetterAssignment assignment =
+      AssignDriveLetters(c.recorded, {kRootDisk, Disk("/mnt/a", "a-1"), Disk("/mnt/b", "b-1")}, kNow);
+  EXPECT_EQ(Letters(assignment.drives), "C:\\ /\nD:\\ /mnt/a\nE:\\ /mnt/b\n") << c.label;
+  EXPECT_FALSE(assignment.tableText) << c.label;
+  EXPECT_EQ(assignment.damage, c.damage) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, DamagedLetterTableTest,
+    ::testing::Values(
+        DamageCase{"a line of other text", "# fine\r\nE: uuid b-1 / 1000\r\nhello there\r\n",
+                   "line 3: no letter from D: to Z: starts it"},
+        DamageCase{"binary bytes", std::string("\0\xff\x13 abc", 7), "line 1: no letter from D: to Z: starts it"},
+        DamageCase{"the root's letter", "C: uuid b-1 / 1000\n", "line 1: no letter from D: to Z: starts it"},
+        DamageCase{"no time", "E: uuid b-1 /\n", "line 1: no time ends it"},
+        DamageCase{"a time that is no number", "E: uuid b-1 / 12:30\n", "line 1: no time ends it"},
+        DamageCase{"a kind of name not known", "E: label DATA / 1000\n",
+                   "line 1: the file system is not named by a UUID or a source"},
+        DamageCase{"a word too many", "E: uuid b-1 / extra 1000\n",
+                   "line 1: the file system is not named by a UUID or a source"},
+        DamageCase{"a letter given twice", "E: uuid b-1 / 1000\nE: uuid a-1 / 1000\n",
+                   "line 2: its letter was given before"},
+        DamageCase{"a file system named twice", "E: uuid b-1 / 1000\nF: uuid b-1 / 1000\n",
+                   "line 2: its file system was named before"}),
+    testing::LabelName());
+
+TEST(LetterTable, ReadsBackWhatItWritesWhateverTheNamesHold) {
+  std::vector<LetterRecord> records{
+      {'D', {"source", "srv:/a b\tc\nd\\e\rf", "nfs4", "/x y"}, 1718807405},
+      {'Q', {"uuid", "3f2a6c1e-0d4b-4c59-9a51-1c0e2f7a9b10", "/@home"}, -5},
+  };
+  std::string text = LetterTableText(records);
+  EXPECT_EQ(ReadLetterTable(text), records);
+  EXPECT_NE(text.find("D: source srv:/a\\040b\\011c\\012d\\134e\rf nfs4 /x\\040y 1718807405\r\n"), std::string::npos);
+  EXPECT_EQ(text.rfind("# ", 0), 0u);  // it says what it is
+}
+
+}  // namespace
+}  // namespace driftmark

@@ -1,0 +1,61 @@
+#!/bin/bash
+# The systemd user units of docs/systemd, judged by systemd-analyze verify as a user manager
+# would load them: a snapshot weekly and a report daily, each a oneshot service started by a
+# persistent timer, with nothing that systemd warns about. The units start driftmark-cli by its
+# name, which systemd finds in /usr/bin or /usr/local/bin; here the built program stands in
+# for it, and the built manual page for the one their Documentation= names. Needs no running
+# systemd: a runtime folder of the test's own is enough. Exits 77 (skipped) without
+# systemd-analyze or man.
+#
+# Usage: systemd_units.sh <docs folder> <path of the built driftmark-cli>
+set -u
+
+fail() {
+  echo "systemd_units: FAILED: $*" >&2
+  exit 1
+}
+
+docs=${1:?usage: systemd_units.sh <docs folder> <driftmark-cli>}
+binary=${2:?usage: systemd_units.sh <docs folder> <driftmark-cli>}
+for tool in systemd-analyze man; do
+  command -v $tool >/dev/null || { echo "systemd_units: SKIPPED: $tool is not installed"; exit 77; }
+done
+manual=$(dirname "$binary")/packaging/driftmark-cli.1
+[ -f "$manual" ] || fail "no built manual page at $manual"
+
+scratch=$(mktemp -d) || exit 1
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/units" "$scratch/runtime" "$scratch/man/man1"
+chmod 700 "$scratch/runtime"
+cp "$manual" "$scratch/man/man1/"
+
+units=()
+for unit in "$docs"/systemd/driftmark-*; do
+  name=$(basename "$unit")
+  sed "s|^ExecStart=driftmark-cli |ExecStart=$binary |" "$unit" >"$scratch/units/$name"
+  units+=("$name")
+done
+[ "${units[*]}" = "driftmark-changes.service driftmark-changes.timer driftmark-snapshot.service driftmark-snapshot.timer" ] ||
+  fail "docs/systemd holds ${units[*]}"
+
+# What each unit is for.
+expect() {
+  grep -qxF -- "$2" "$docs/systemd/$1" || fail "$1 lacks the line: $2"
+}
+expect driftmark-snapshot.service "ExecStart=driftmark-cli snapshot --quiet C:"
+expect driftmark-changes.service "ExecStart=driftmark-cli changes --quiet C:"
+expect driftmark-changes.service "SuccessExitStatus=1"
+for service in driftmark-snapshot.service driftmark-changes.service; do expect $service "Type=oneshot"; done
+for timer in driftmark-snapshot.timer driftmark-changes.timer; do
+  expect $timer "Persistent=true"
+  expect $timer "WantedBy=timers.target"
+done
+expect driftmark-snapshot.timer "OnCalendar=Sun *-*-* 03:00"
+expect driftmark-changes.timer "OnCalendar=*-*-* 06:00"
+
+(cd "$scratch/units" && XDG_RUNTIME_DIR="$scratch/runtime" MANPATH="$scratch/man" \
+  systemd-analyze verify --user "${units[@]}") >"$scratch/verify.log" 2>&1 ||
+  fail "systemd-analyze verify: $(cat "$scratch/verify.log")"
+[ ! -s "$scratch/verify.log" ] || fail "systemd-analyze verify warns: $(cat "$scratch/verify.log")"
+echo "systemd_units: systemd-analyze verify --user passes ${units[*]} without a word"
+echo "systemd_units: PASSED"
