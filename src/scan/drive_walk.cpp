@@ -45,9 +45,10 @@ std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& next, std
   return Checked(platform.OpenFolder(folderPath), folderPath);
 }
 
-// A listing refused for want of permission: the folder was closed to us by its owner's
-// choice, and is passed by as it always was.
-bool IsRefusal(SystemError error) { return error.number == EACCES || error.number == EPERM; }
+// A listing refused for want of permission (the folder closed to us by its owner's choice),
+// or that of a folder deleted while it was listed (ENOENT): passed by, as a folder that
+// cannot be opened or is gone before it is, never an error of the folder.
+bool IsPassedBy(SystemError error) { return error.number == EACCES || error.number == EPERM || error.Missing(); }
 
 // Whether the listing gave a name. One that fails ends its folder too, but as an error of the
 // folder, noted with the entries listed until then standing: a damaged folder must not pass
@@ -55,7 +56,7 @@ bool IsRefusal(SystemError error) { return error.number == EACCES || error.numbe
 bool ListedName(Folder& folder, const std::string& folderPath, std::string& hostName, WalkCounts& counts) {
   Result<ListingStep> step = folder.NextName(hostName);
   if (step) return *step == ListingStep::kName;
-  if (!IsRefusal(step.Error())) counts.unreadFolders.push_back({folderPath, step.Error()});
+  if (!IsPassedBy(step.Error())) counts.unreadFolders.push_back({folderPath, step.Error()});
   return false;
 }
 

@@ -45,7 +45,8 @@ struct WalkCounts {
 // listed; an entry gone before its look-up is left out. A listing that fails, at its start or
 // partway, is no end of its folder: the folder is noted among the unread ones with the
 // reason, and the walk goes on; one refused for want of permission, the folder's owner's
-// choice, is passed by as a folder that cannot be opened is. A folder that cannot be opened for
+// choice, or that of a folder deleted meanwhile, is passed by as a folder that cannot be
+// opened is. A folder that cannot be opened for
 // want of file descriptors, even once every folder held for later is closed, ends the walk
 // with IoError naming it.
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,

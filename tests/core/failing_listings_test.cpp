@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Listings, FailingListingSnapshotTest,
                          ::testing::Values(ListingCase{"I/O error at once", EIO, 0, true},
                                            ListingCase{"bad block partway", EBADMSG, 7, true},
                                            ListingCase{"corrupted after the last name", EUCLEAN, 14, true},
-                                           ListingCase{"permission refused", EACCES, 0, false}),
+                                           ListingCase{"permission refused", EACCES, 0, false},
+                                           ListingCase{"folder deleted meanwhile", ENOENT, 3, false}),
                          testing::LabelName());
 
 // Drive C: holds big\ (a.txt, b.txt) and other\ (gone.txt, kept.txt); after the snapshot a
