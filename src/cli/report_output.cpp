@@ -4,6 +4,7 @@
 
 #include "cli/host_paths.h"
 #include "platform/io_error.h"
+#include "platform/stop_signals.h"
 #include "report/report_file.h"
 
 namespace driftmark {
@@ -48,11 +49,11 @@ ReportWritten WriteReportAsAsked(const std::string& output, Platform& platform, 
     standardOutput.Close();
     return report;
   }
-  // A cancelled report takes no file's place.
+  // A cancelled report, or one finished after a stop signal, takes no file's place.
   report.path = WriteReportFile(platform, host, ChosenReportPlace(ProgramPathOf(platform, output)),
                                 [&](TextWriter& file) {
                                   written = writeInto(file);
-                                  return !written.cancelled;
+                                  return !written.cancelled && ReceivedStopSignal() == 0;
                                 });
   return report;
 }
