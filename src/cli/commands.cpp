@@ -14,6 +14,7 @@
 #include "cli/terminal_text.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
+#include "platform/stop_signals.h"
 #include "platform/whole_file.h"
 #include "report/find_changes.h"
 #include "report/snapshot_diff.h"
@@ -39,7 +40,10 @@ class Session {
     RequireAnswer(platform_, drive);
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
     SnapshotOutcome outcome = TakeSnapshot(platform_, host_, drive.Root(), snapshotDir);
-    if (outcome.counts.cancelled) return Cancelled("no snapshot written");
+    if (outcome.counts.cancelled || ReceivedStopSignal() != 0) {
+      if (!outcome.path.empty()) platform_.DeleteFile(outcome.path);
+      return Cancelled("no snapshot written");
+    }
     WriteMetrics("snapshot", drive.letter, {}, outcome.counts);
     console_.out << HostPathOf(platform_, outcome.path) << '\n';
     return kNoChanges;
@@ -136,9 +140,10 @@ class Session {
   int Cancelled(const std::string& outcome) { return Trouble(std::string("cancelled: ") + outcome); }
 
   // After a report: its path or the JSON line on standard output, the metrics, and the exit
-  // status. A cancelled report, which holds its header only, is not left behind.
+  // status. A cancelled report, which holds its header only, is not left behind; nor is one
+  // finished after a stop signal came, where no scan was left to cancel (the sections).
   int Conclude(const std::string& command, char driveLetter, const ReportWritten& report) {
-    if (report.cancelled) {
+    if (report.cancelled || ReceivedStopSignal() != 0) {
       if (!report.path.empty()) platform_.DeleteFile(report.path);
       return Cancelled("no report written");
     }

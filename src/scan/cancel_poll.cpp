@@ -1,5 +1,7 @@
 #include "scan/cancel_poll.h"
 
+#include "platform/stop_signals.h"
+
 namespace driftmark {
 
 namespace {
@@ -14,6 +16,9 @@ bool CancelPoll::Cancelled() {
     lastPump_ = now;
     host_.PumpEvents();
   }
+  // A stop signal is a Stop: it stays requested, for the window to show and for any pass that
+  // follows.
+  if (ReceivedStopSignal() != 0) host_.SetStopRequested(true);
   bool escape = host_.EscapeDown();
   return host_.StopRequested() || escape;
 }

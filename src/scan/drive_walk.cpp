@@ -1,5 +1,6 @@
 #include "scan/drive_walk.h"
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -44,11 +45,19 @@ std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& next, std
   return Checked(platform.OpenFolder(folderPath), folderPath);
 }
 
-// Whether the listing gave a name. One that breaks off ends its folder as if it were done:
-// the entries listed until then stand.
-bool ListedName(Folder& folder, std::string& hostName) {
+// A listing refused for want of permission (the folder closed to us by its owner's choice),
+// or that of a folder deleted while it was listed (ENOENT): passed by, as a folder that
+// cannot be opened or is gone before it is, never an error of the folder.
+bool IsPassedBy(SystemError error) { return error.number == EACCES || error.number == EPERM || error.Missing(); }
+
+// Whether the listing gave a name. One that fails ends its folder too, but as an error of the
+// folder, noted with the entries listed until then standing: a damaged folder must not pass
+// for one that holds only what could be read of it.
+bool ListedName(Folder& folder, const std::string& folderPath, std::string& hostName, WalkCounts& counts) {
   Result<ListingStep> step = folder.NextName(hostName);
-  return step && *step == ListingStep::kName;
+  if (step) return *step == ListingStep::kName;
+  if (!IsPassedBy(step.Error())) counts.unreadFolders.push_back({folderPath, step.Error()});
+  return false;
 }
 
 }  // namespace
@@ -63,7 +72,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
   std::string hostName;
   DirectoryRecord record;
   for (;;) {
-    while (folder && ListedName(*folder, hostName)) {
+    while (folder && ListedName(*folder, folderPath, hostName, counts)) {
       if (hostName != "." && hostName != ".." && folder->Lookup(hostName, record) == LookupStatus::kFound) {
         progress.Advance(record.allocatedBytes);
         if (record.IsDirectory()) {

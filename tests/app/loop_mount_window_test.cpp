@@ -15,12 +15,18 @@
 namespace driftmark::testing {
 namespace {
 
-// Nothing is opened with the desktop's applications.
+// Nothing is opened with the desktop's applications: the opener is a program that does nothing.
 class QuietMachine : public PlacedMachine {
  public:
   std::vector<std::string> opened;
 
-  void OpenWithDefaultApp(const std::string& path, const std::string&) override { opened.push_back(path); }
+  std::unique_ptr<Opener> OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) override {
+    opened.push_back(path);
+    return PlacedMachine::OpenWithDefaultApp(path, workingFolder);
+  }
+
+ protected:
+  std::string OpenerProgram() override { return "true"; }
 };
 
 std::optional<std::string> RootAt(Platform& platform, const std::string& mountPoint) {

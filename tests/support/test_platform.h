@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <optional>
@@ -33,7 +34,8 @@ class TestPlatform : public LinuxPlatform {
   DriveState StateOf(const Drive& drive) override;
   Result<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
   Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) override;
-  std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) override;
+  std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
+                                         NameTaken taken = NameTaken::kNumbered) override;
   std::string WorkingFolder() override;
   LocalTime Now() override { return now; }
   // Records what is opened, then opens it with openerProgram.
@@ -56,10 +58,25 @@ class TestPlatform : public LinuxPlatform {
   // Program paths of folders (with trailing backslash) whose records say they are the roots
   // of other mounted file systems.
   std::set<std::string> mountRoots;
+  // Program paths of folders (with trailing backslash) whose listings fail with an error after
+  // giving a number of names ("." and ".." among them), as a damaged folder's do.
+  struct ListingFailure {
+    std::size_t namesBefore = 0;
+    int error = EIO;
+  };
+  std::map<std::string, ListingFailure> failingListings;
   // Called with an entry's program path after its folder listed it and before its look-up.
   std::function<void(const std::string& path)> beforeLookup;
-  // Files whose writes fail with ENOSPC once this many bytes have been written to them.
+  // New files whose writes fail with ENOSPC once this many bytes have been written to them,
+  // by a part of the name asked for.
   std::map<std::string, std::size_t> failWritesAfter;
+  // New files wait under hidden names, as on a file system without unnamed files.
+  bool hiddenNamesOnly = false;
+
+ protected:
+  UnfinishedPlace PlaceOfUnfinishedFiles() const override {
+    return hiddenNamesOnly ? UnfinishedPlace::kHiddenName : UnfinishedPlace::kUnnamed;
+  }
 
  protected:
   std::string OpenerProgram() override { return openerProgram; }
