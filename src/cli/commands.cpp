@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,7 @@ class Session {
       return Cancelled("no snapshot written");
     }
     WriteMetrics("snapshot", drive.letter, {}, outcome.counts);
+    WarnOfUnreadFolders(outcome.counts);
     console_.out << HostPathOf(platform_, outcome.path) << '\n';
     return kNoChanges;
   }
@@ -148,11 +150,21 @@ class Session {
       return Cancelled("no report written");
     }
     WriteMetrics(command, driveLetter, report.counts, report.walked);
+    if (report.walked) WarnOfUnreadFolders(*report.walked);
     std::string path = report.path.empty() ? "" : HostPathOf(platform_, report.path);
     if (request_.json) console_.out << JsonSummary(path, report.counts) << '\n';
     else if (!path.empty()) console_.out << path << '\n';
     console_.out.flush();
     return report.counts.Any() ? kChangesFound : kNoChanges;
+  }
+
+  // A folder whose listing failed is said where a script's log keeps it, not only in the file:
+  // the snapshot lacks what the listing did not give, and the report counts its files neither
+  // new nor deleted.
+  void WarnOfUnreadFolders(const WalkCounts& walked) {
+    for (const UnreadFolder& folder : walked.unreadFolders)
+      console_.err << kProgramName << ": not read fully: " << TerminalSafe(HostPathOf(platform_, folder.path)) << ": "
+                   << std::strerror(folder.error.number) << '\n';
   }
 
   void WriteMetrics(const std::string& command, char driveLetter, const ChangeCounts& counts,

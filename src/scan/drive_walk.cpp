@@ -23,32 +23,39 @@ bool FailedForWantOfDescriptors(const Result<std::unique_ptr<Folder>>& folder) {
   return !folder && folder.Error().OutOfDescriptors();
 }
 
+// A listing refused for want of permission (the folder closed to us by its owner's choice),
+// or that of a folder deleted or replaced by a link while it was walked: passed by, as a
+// folder that cannot be opened or is gone before it is, never an error of the folder.
+bool IsPassedBy(SystemError error) {
+  return error.number == EACCES || error.number == EPERM || error.number == ELOOP || error.Missing();
+}
+
 // A folder that could not be opened for want of descriptors would be recorded without its
 // contents, and its files would later look new or deleted: the walk stops instead. Any other
-// folder that cannot be opened is there without its contents (null).
-std::shared_ptr<Folder> Checked(Result<std::unique_ptr<Folder>> folder, const std::string& folderPath) {
+// folder that cannot be opened is there without its contents (null), and where the system
+// failed to read it (an I/O error, a damaged inode) it is noted as a folder not read fully.
+std::shared_ptr<Folder> Checked(Result<std::unique_ptr<Folder>> folder, const std::string& folderPath,
+                                WalkCounts& counts) {
   if (FailedForWantOfDescriptors(folder)) throw IoError(folderPath, folder.Error());
-  return folder ? std::move(*folder) : nullptr;
+  if (folder) return std::move(*folder);
+  if (!IsPassedBy(folder.Error())) counts.unreadFolders.push_back({folderPath, folder.Error()});
+  return nullptr;
 }
 
 // Opens the folder to visit next through its parent. When descriptors run short, every
 // folder still to visit gives up its parent's handle, and is opened from the drive root
 // (piece by piece, no link followed) when its turn comes.
-std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& next, std::vector<PendingFolder>& stack) {
+std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& next, std::vector<PendingFolder>& stack,
+                                    WalkCounts& counts) {
   std::string folderPath = next.path + "\\";
   if (next.mountRoot) return nullptr;
   Result<std::unique_ptr<Folder>> folder =
       next.parent ? next.parent->OpenSubfolder(next.hostName) : platform.OpenFolder(folderPath);
-  if (!FailedForWantOfDescriptors(folder)) return Checked(std::move(folder), folderPath);
+  if (!FailedForWantOfDescriptors(folder)) return Checked(std::move(folder), folderPath, counts);
   next.parent.reset();
   for (PendingFolder& pending : stack) pending.parent.reset();
-  return Checked(platform.OpenFolder(folderPath), folderPath);
+  return Checked(platform.OpenFolder(folderPath), folderPath, counts);
 }
-
-// A listing refused for want of permission (the folder closed to us by its owner's choice),
-// or that of a folder deleted while it was listed (ENOENT): passed by, as a folder that
-// cannot be opened or is gone before it is, never an error of the folder.
-bool IsPassedBy(SystemError error) { return error.number == EACCES || error.number == EPERM || error.Missing(); }
 
 // Whether the listing gave a name. One that fails ends its folder too, but as an error of the
 // folder, noted with the entries listed until then standing: a damaged folder must not pass
@@ -67,7 +74,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
   WalkCounts counts;
   std::vector<PendingFolder> stack;
   std::string folderPath = WithTrailingSeparator(drivePath);
-  std::shared_ptr<Folder> folder = Checked(platform.OpenFolder(drivePath), folderPath);
+  std::shared_ptr<Folder> folder = Checked(platform.OpenFolder(drivePath), folderPath, counts);
   visitor.EnterFolder(folderPath, true);
   std::string hostName;
   DirectoryRecord record;
@@ -90,7 +97,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
     PendingFolder next = std::move(stack.back());
     stack.pop_back();
     folder.reset();
-    folder = OpenPending(platform, next, stack);
+    folder = OpenPending(platform, next, stack, counts);
     folderPath = next.path + "\\";
     visitor.EnterFolder(folderPath, false);
     if (counts.cancelled) break;

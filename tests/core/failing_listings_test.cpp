@@ -105,6 +105,51 @@ INSTANTIATE_TEST_SUITE_P(Listings, FailingListingSnapshotTest,
                                            ListingCase{"folder deleted meanwhile", ENOENT, 3, false}),
                          testing::LabelName());
 
+// A folder that cannot even be opened: where the system failed to read it, it is named as a
+// folder not read fully, in the snapshot's status and in the report's closing part; where it
+// was refused or is gone (replaced by a link or a file meanwhile), it is passed by as before.
+struct OpenCase {
+  const char* label;
+  int error;
+  bool noted;
+};
+
+void PrintTo(const OpenCase& value, std::ostream* out) { *out << value.label; }
+
+class FailingOpenTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(FailingOpenTest, IsNamedWhereTheSystemFailedToReadIt) {
+  DriveScene scene;
+  scene.Put("big/a.txt", "a");
+  scene.Put("other/x.txt", "x");
+  std::string snapshot = scene.TakeSnapshotOfC();
+  scene.Put("other/new.txt", "n");
+  scene.platform.failingOpens["C:\\big\\"] = GetParam().error;
+
+  testing::RecordingHost host;
+  SnapshotOutcome outcome = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
+  EXPECT_TRUE(FileLinesOf(scene.LinesOf(outcome.path), "C:\\big\\").empty());
+  std::string counts = "Finished scanning: C:\\ [3 folders, 2 files]";
+  Lines closing;
+  if (GetParam().noted) {
+    EXPECT_EQ(host.statuses.back(), counts + " - 1 folder could not be read fully");
+    closing = UnreadFoldersPart({{"C:\\big\\", std::strerror(GetParam().error)}});
+  } else {
+    EXPECT_EQ(host.statuses.back(), counts);
+  }
+
+  // big\a.txt cannot be told: neither deleted nor new, whatever the folder's failure.
+  Lines expected = Join({scene.Header(snapshot), Section("New Files", scene.NewEntry("C:\\other\\new.txt")),
+                         Section("Modified Files"), Section("Deleted Files/Directories"), closing});
+  EXPECT_EQ(scene.ReportOf(scene.Find(snapshot)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opens, FailingOpenTest,
+                         ::testing::Values(OpenCase{"I/O error", EIO, true}, OpenCase{"damaged inode", EUCLEAN, true},
+                                           OpenCase{"permission refused", EACCES, false},
+                                           OpenCase{"replaced by a link", ELOOP, false}),
+                         testing::LabelName());
+
 // Drive C: holds big\ (a.txt, b.txt) and other\ (gone.txt, kept.txt); after the snapshot a
 // change of each kind is made in both folders, and big\'s listing fails in the comparison's
 // walk (at once, or after its four names where it would end). Only other\'s changes and the

@@ -47,6 +47,8 @@ class ControlledFolder : public Folder {
   Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) override {
     std::string path = path_ + ProgramName(hostName) + "\\";
     if (IsBlocked(platform_.blockedFolders, path)) return SystemError{EACCES};
+    if (auto failure = platform_.failingOpens.find(path); failure != platform_.failingOpens.end())
+      return SystemError{failure->second};
     Result<std::unique_ptr<Folder>> folder = folder_->OpenSubfolder(hostName);
     if (!folder) return folder;
     return std::make_unique<ControlledFolder>(std::move(*folder), path, platform_);
@@ -130,8 +132,10 @@ Result<DiskSpace> TestPlatform::DiskFreeSpace(const std::string& driveRoot) {
 Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& folderPath) {
   std::string path = WithTrailingSeparator(folderPath);
   if (IsBlocked(blockedFolders, path)) return SystemError{EACCES};
+  if (auto failure = failingOpens.find(path); failure != failingOpens.end()) return SystemError{failure->second};
   Result<std::unique_ptr<Folder>> folder = LinuxPlatform::OpenFolder(folderPath);
-  if (!folder || (blockedFolders.empty() && mountRoots.empty() && failingListings.empty() && !beforeLookup))
+  if (!folder ||
+      (blockedFolders.empty() && mountRoots.empty() && failingListings.empty() && failingOpens.empty() && !beforeLookup))
     return folder;
   return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }

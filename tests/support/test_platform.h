@@ -65,6 +65,9 @@ class TestPlatform : public LinuxPlatform {
     int error = EIO;
   };
   std::map<std::string, ListingFailure> failingListings;
+  // Program paths of folders (with trailing backslash) that fail to open with an errno value,
+  // as a folder with a damaged inode or on a failing disk does.
+  std::map<std::string, int> failingOpens;
   // Called with an entry's program path after its folder listed it and before its look-up.
   std::function<void(const std::string& path)> beforeLookup;
   // New files whose writes fail with ENOSPC once this many bytes have been written to them,
