@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "app/main_window.h"
+#include "app/stop_signal_watch.h"
 #include "platform/linux_platform.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -103,6 +105,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   driftmark::LinuxPlatform platform;
   driftmark::TDriftmark window(platform);
+  driftmark::StopSignalWatch stopSignals(window);
   window.show();
-  return application.exec();
+  int status = application.exec();
+  driftmark::EndByReceivedStopSignal();
+  return status;
 }

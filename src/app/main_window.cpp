@@ -216,6 +216,8 @@ void TDriftmark::FormCreate() {
   } catch (const std::exception& error) {
     ReportError(error);
   }
+  // What a killed program left unfinished under hidden names goes at the next start.
+  for (const std::string* dir : {&SnapshotDir, &ReportDir}) platform_.RemoveUnfinishedFiles(*dir);
   shellListView1_->SetRoot(QString::fromUtf8(platform_.HostPath(ReportDir).value_or(std::string()).c_str()));
   SetApplicationTitle(QStringLiteral("Driftmark"));
   memo1_->setGeometry(0, 0, width(), height());
@@ -248,7 +250,8 @@ QString TDriftmark::StatusText() const { return statusBar1_->currentMessage(); }
 void TDriftmark::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   const std::string& drive = ScannedDrivePath.empty() ? DrivePath : ScannedDrivePath;
-  if (LastScan == LastScanKind::kSnapshot) ShowStatus(FinishedScanningText(drive, SnapshotFolderCount, SnapshotFileCount));
+  if (LastScan == LastScanKind::kSnapshot)
+    ShowStatus(FinishedScanningText(drive, SnapshotFolderCount, SnapshotFileCount, SnapshotUnreadFolderCount));
   if (LastScan == LastScanKind::kFindChanges) ShowStatus(FinishedScanningText(drive));
   if (StopRequestedFlag) ShowStatus(AbortedScanningText(drive));
 }

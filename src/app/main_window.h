@@ -55,6 +55,7 @@ class TDriftmark : public QWidget, public ScanHost {
   LastScanKind LastScan = LastScanKind::kNone;
   std::int64_t SnapshotFileCount = 0;
   std::int64_t SnapshotFolderCount = 0;
+  std::size_t SnapshotUnreadFolderCount = 0;  // folders whose listings failed
   bool WantNew = true;
   bool WantModified = true;
   bool WantDeleted = true;

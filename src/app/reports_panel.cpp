@@ -13,6 +13,7 @@
 
 #include "app/dialogs.h"
 #include "app/properties_dialog.h"
+#include "platform/text_file.h"
 
 namespace driftmark {
 namespace {
@@ -111,11 +112,21 @@ void ReportsPanel::ReplaceModel(QFileSystemModel* model) {
   model_ = model;
   setModel(model_);  // none: an empty list
   if (model_) {
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &ReportsPanel::HideUnfinished);
     setRootIndex(model_->setRootPath(shownFolder_));
     ShowColumns();
   }
   delete oldSelection;
   if (oldModel) oldModel->deleteLater();
+}
+
+// A report still being written on a file system without unnamed files (or one that a killed
+// program left, until the next start removes it) has a hidden name of its own: it is no report.
+void ReportsPanel::HideUnfinished(const QModelIndex& parent, int first, int last) {
+  if (parent != rootIndex()) return;
+  for (int row = first; row <= last; ++row)
+    if (IsUnfinishedFileName(QFile::encodeName(model_->fileName(model_->index(row, 0, parent))).toStdString()))
+      setRowHidden(row, parent, true);
 }
 
 // Name, date and size, each as wide as what it shows, so that no name is cut; sorted as last

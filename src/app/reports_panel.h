@@ -56,6 +56,7 @@ class ReportsPanel : public QTreeView {
   void ShowFolder(const QString& hostFolder);
   QFileSystemModel* NewModel();
   void ReplaceModel(QFileSystemModel* model);
+  void HideUnfinished(const QModelIndex& parent, int first, int last);
   void ShowColumns();
   // Watches the nearest existing folder above the shown one, where its removal or return shows.
   void FollowShownFolder();

@@ -29,11 +29,14 @@ void TDriftmark::TakeSnapClick() {
   EnterBusyState();
   ScannedDrivePath = drive;
   LastScan = LastScanKind::kNone;  // a repaint meanwhile shows no earlier scan's outcome
+  std::vector<UnreadFolder> unreadFolders;
   try {
     SnapshotOutcome outcome = TakeSnapshot(platform_, *this, drive, SnapshotDir);
     LastScan = LastScanKind::kSnapshot;
     SnapshotFileCount = outcome.counts.files;
     SnapshotFolderCount = outcome.counts.folders;
+    SnapshotUnreadFolderCount = outcome.counts.unreadFolders.size();
+    if (!outcome.counts.cancelled) unreadFolders = std::move(outcome.counts.unreadFolders);
   } catch (const std::exception& error) {
     // The walk removed what it had written; what is shown is that it did not finish.
     StopRequestedFlag = true;
@@ -43,6 +46,8 @@ void TDriftmark::TakeSnapClick() {
   DriveBoxChange();
   LeaveBusyState();
   ResetCaption();
+  // Said once the window is usable again: the snapshot is there, but not all of the drive.
+  if (!unreadFolders.empty()) dialogs_->ShowError(this, QString::fromUtf8(UnreadFoldersMessage(unreadFolders).c_str()));
 }
 
 QString TDriftmark::MissingSnapshotText() const {

@@ -17,9 +17,9 @@ std::string ProgressLine(int percent, std::int64_t filesPerSecond, std::string_v
 
 // The scan host of the command line. While a scan runs it keeps a progress line on standard
 // error, when that is a terminal and progress is wanted: redrawn at most ten times a second,
-// and erased at the end. A scan is cancelled when the cancel request (raised from outside the
-// scan, as by an interrupt) is set; the scans' own stop request, which they clear as they
-// start, never clears it.
+// and erased at the end. A scan is cancelled by a stop signal (SIGINT, SIGTERM, SIGHUP: its
+// cancel poll hears them), or when the cancel request, raised from outside the scan, is set;
+// the scans' own stop request, which they clear as they start, never clears it.
 class CommandHost : public ScanHost {
  public:
   CommandHost(Console& console, bool drawProgress, const std::atomic<bool>& cancelRequested);

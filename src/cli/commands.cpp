@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "cli/terminal_text.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
+#include "platform/stop_signals.h"
 #include "platform/whole_file.h"
 #include "report/find_changes.h"
 #include "report/snapshot_diff.h"
@@ -39,8 +41,12 @@ class Session {
     RequireAnswer(platform_, drive);
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
     SnapshotOutcome outcome = TakeSnapshot(platform_, host_, drive.Root(), snapshotDir);
-    if (outcome.counts.cancelled) return Cancelled("no snapshot written");
+    if (outcome.counts.cancelled || ReceivedStopSignal() != 0) {
+      if (!outcome.path.empty()) platform_.DeleteFile(outcome.path);
+      return Cancelled("no snapshot written");
+    }
     WriteMetrics("snapshot", drive.letter, {}, outcome.counts);
+    WarnOfUnreadFolders(outcome.counts);
     console_.out << HostPathOf(platform_, outcome.path) << '\n';
     return kNoChanges;
   }
@@ -136,18 +142,29 @@ class Session {
   int Cancelled(const std::string& outcome) { return Trouble(std::string("cancelled: ") + outcome); }
 
   // After a report: its path or the JSON line on standard output, the metrics, and the exit
-  // status. A cancelled report, which holds its header only, is not left behind.
+  // status. A cancelled report, which holds its header only, is not left behind; nor is one
+  // finished after a stop signal came, where no scan was left to cancel (the sections).
   int Conclude(const std::string& command, char driveLetter, const ReportWritten& report) {
-    if (report.cancelled) {
+    if (report.cancelled || ReceivedStopSignal() != 0) {
       if (!report.path.empty()) platform_.DeleteFile(report.path);
       return Cancelled("no report written");
     }
     WriteMetrics(command, driveLetter, report.counts, report.walked);
+    if (report.walked) WarnOfUnreadFolders(*report.walked);
     std::string path = report.path.empty() ? "" : HostPathOf(platform_, report.path);
     if (request_.json) console_.out << JsonSummary(path, report.counts) << '\n';
     else if (!path.empty()) console_.out << path << '\n';
     console_.out.flush();
     return report.counts.Any() ? kChangesFound : kNoChanges;
+  }
+
+  // A folder whose listing failed is said where a script's log keeps it, not only in the file:
+  // the snapshot lacks what the listing did not give, and the report counts its files neither
+  // new nor deleted.
+  void WarnOfUnreadFolders(const WalkCounts& walked) {
+    for (const UnreadFolder& folder : walked.unreadFolders)
+      console_.err << kProgramName << ": not read fully: " << TerminalSafe(HostPathOf(platform_, folder.path)) << ": "
+                   << std::strerror(folder.error.number) << '\n';
   }
 
   void WriteMetrics(const std::string& command, char driveLetter, const ChangeCounts& counts,

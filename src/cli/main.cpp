@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstring>
 #include <iostream>
 
 #include "cli/command_line.h"
 #include "platform/linux_platform.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -16,9 +18,9 @@ int TerminalColumns() {
   return 80;
 }
 
-// A request to cancel the running scan, as Stop is in the window: the scans ask the host,
-// and the host asks this.
-std::atomic<bool> cancelRequested{false};
+// Nothing but a stop signal cancels a scan of the program itself (the scans' cancel poll
+// hears those); in-process tests raise a request of their own through this parameter.
+const std::atomic<bool> noOtherCancel{false};
 
 }  // namespace
 
@@ -28,6 +30,15 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   bool errIsTerminal = isatty(STDERR_FILENO) == 1;
   driftmark::Console console{std::cout, std::cerr, errIsTerminal, errIsTerminal ? TerminalColumns() : 80};
+  // SIGINT, SIGTERM and SIGHUP cancel a scan as Stop does in the window, leaving no file of
+  // it; the program then ends by that signal, so that the shell sees why (status 130 for ^C).
+  if (driftmark::Result<void> caught = driftmark::CatchStopSignals(); !caught)
+    std::cerr << "driftmark-cli: warning: stop signals cannot be caught: " << std::strerror(caught.Error().number)
+              << "; an interrupt ends the program at once\n";
   driftmark::LinuxPlatform platform;
-  return driftmark::RunCommandLine(argc, argv, platform, console, cancelRequested);
+  int status = driftmark::RunCommandLine(argc, argv, platform, console, noOtherCancel);
+  std::cout.flush();
+  std::cerr.flush();
+  driftmark::EndByReceivedStopSignal();
+  return status;
 }

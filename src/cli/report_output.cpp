@@ -4,6 +4,7 @@
 
 #include "cli/host_paths.h"
 #include "platform/io_error.h"
+#include "platform/stop_signals.h"
 #include "report/report_file.h"
 
 namespace driftmark {
@@ -48,8 +49,12 @@ ReportWritten WriteReportAsAsked(const std::string& output, Platform& platform, 
     standardOutput.Close();
     return report;
   }
-  report.path = WriteReportFile(platform, host, ProgramPathOf(platform, output),
-                                [&](TextWriter& file) { written = writeInto(file); });
+  // A cancelled report, or one finished after a stop signal, takes no file's place.
+  report.path = WriteReportFile(platform, host, ChosenReportPlace(ProgramPathOf(platform, output)),
+                                [&](TextWriter& file) {
+                                  written = writeInto(file);
+                                  return !written.cancelled && ReceivedStopSignal() == 0;
+                                });
   return report;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/linux_platform.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -14,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_calls.h"
 #include "platform/drive_letters.h"
 #include "platform/file_system_uuid.h"
 #include "platform/io_error.h"
@@ -27,31 +27,6 @@
 
 namespace driftmark {
 namespace {
-
-class DescriptorOutputFile : public OutputFile {
- public:
-  DescriptorOutputFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
-  ~DescriptorOutputFile() override {
-    if (descriptor_ >= 0) close(descriptor_);
-  }
-  void Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t written = write(descriptor_, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) throw IoError(path_, written < 0 ? errno : ENOSPC);
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-  void Close() override {
-    int descriptor = descriptor_;
-    descriptor_ = -1;
-    if (close(descriptor) != 0) throw IoError(path_, errno);
-  }
-
- private:
-  int descriptor_;
-  std::string path_;
-};
 
 class DescriptorInputFile : public InputFile {
  public:
@@ -218,26 +193,19 @@ Result<void> LinuxPlatform::RenameFile(const std::string& from, const std::strin
   std::optional<std::string> hostFrom = HostPath(from);
   std::optional<std::string> hostTo = HostPath(to);
   if (!hostFrom || !hostTo) return SystemError{ENOENT};
-  if (renameat2(AT_FDCWD, hostFrom->c_str(), AT_FDCWD, hostTo->c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return SystemError{errno};
-  // A file system without no-replace renames: a hard link fails on an existing name too.
-  if (link(hostFrom->c_str(), hostTo->c_str()) != 0) return SystemError{errno};
-  return Done(unlink(hostFrom->c_str()));
+  return RenameWithoutReplacing(AT_FDCWD, hostFrom->c_str(), AT_FDCWD, hostTo->c_str());
 }
 
-Result<void> LinuxPlatform::ReplaceFile(const std::string& from, const std::string& to) {
-  std::optional<std::string> hostFrom = HostPath(from);
-  std::optional<std::string> hostTo = HostPath(to);
-  if (!hostFrom || !hostTo) return SystemError{ENOENT};
-  return Done(rename(hostFrom->c_str(), hostTo->c_str()));
+std::unique_ptr<NewFile> LinuxPlatform::CreateNewFile(const std::string& folderPath, const std::string& name,
+                                                     NameTaken taken) {
+  std::string folder = WithTrailingSeparator(folderPath);
+  std::optional<std::string> host = HostPath(folder);
+  if (!host) throw IoError(folder + name, "the path lies on no drive");
+  return LinuxNewFile::Create(*host, folder, name, PlaceOfUnfinishedFiles(), taken);
 }
 
-std::unique_ptr<OutputFile> LinuxPlatform::CreateFile(const std::string& path, bool append) {
-  std::string host = HostPathOrThrow(path);
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
-  int descriptor = open(host.c_str(), flags, 0666);
-  if (descriptor < 0) throw IoError(path, errno);
-  return std::make_unique<DescriptorOutputFile>(descriptor, path);
+void LinuxPlatform::RemoveUnfinishedFiles(const std::string& folderPath) {
+  if (std::optional<std::string> host = HostPath(folderPath)) driftmark::RemoveUnfinishedFiles(*host);
 }
 
 std::unique_ptr<InputFile> LinuxPlatform::OpenFile(const std::string& path) {

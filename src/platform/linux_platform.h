@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux_new_file.h"
 #include "platform/mount_info.h"
 #include "platform/platform.h"
 
@@ -26,8 +27,9 @@ class LinuxPlatform : public Platform {
   void CreateDirectory(const std::string& path) override;
   Result<void> DeleteFile(const std::string& path) override;
   Result<void> RenameFile(const std::string& from, const std::string& to) override;
-  Result<void> ReplaceFile(const std::string& from, const std::string& to) override;
-  std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) override;
+  std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
+                                         NameTaken taken = NameTaken::kNumbered) override;
+  void RemoveUnfinishedFiles(const std::string& folderPath) override;
   std::unique_ptr<InputFile> OpenFile(const std::string& path) override;
   std::string WorkingFolder() override;
   LocalTime Now() override;
@@ -36,6 +38,8 @@ class LinuxPlatform : public Platform {
  protected:
   // The host folder of the running executable.
   virtual std::string ExecutableFolder();
+  // Where new files wait until they are whole.
+  virtual UnfinishedPlace PlaceOfUnfinishedFiles() const { return UnfinishedPlace::kUnnamed; }
   // The program that opens a file with the desktop's default application.
   virtual std::string OpenerProgram() { return "xdg-open"; }
   // The text of /proc/self/mountinfo, and what the machine tells of a mount's device.

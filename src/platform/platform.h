@@ -80,10 +80,14 @@ class Platform {
   virtual Result<void> DeleteFile(const std::string& path) = 0;
   // Never replaces an existing file: then it fails.
   virtual Result<void> RenameFile(const std::string& from, const std::string& to) = 0;
-  // Puts a file in the place of another in one step: the other stays whole if this fails.
-  virtual Result<void> ReplaceFile(const std::string& from, const std::string& to) = 0;
-  // Created or emptied, or opened for appending.
-  virtual std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) = 0;
+  // A snapshot or report of the folder, to be named name once it is whole (see NewFile).
+  // Created exclusively where no listing shows it: never through a link, never opening a FIFO
+  // or a device. Throws IoError naming folderPath + name.
+  virtual std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
+                                                 NameTaken taken = NameTaken::kNumbered) = 0;
+  // Removes what killed programs left unfinished of their new files in the folder; what a
+  // running program writes stays.
+  virtual void RemoveUnfinishedFiles(const std::string& folderPath) = 0;
   // Regular files only: a FIFO or a device is refused, never opened.
   virtual std::unique_ptr<InputFile> OpenFile(const std::string& path) = 0;
 

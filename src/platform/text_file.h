@@ -16,6 +16,31 @@ class OutputFile {
   virtual void Close() = 0;  // flushes to the system; reports a late write error
 };
 
+// What a new file does, once whole, where its name is taken.
+enum class NameTaken {
+  kNumbered,  // it takes the first free of "name (2).txt", "name (3).txt", ...
+  kReplaced,  // it takes the place of the other file in one step: a file the user named
+};
+
+// A snapshot or report: a file that takes its name only once it is whole. Until it is closed
+// it is written where no listing shows it, and one that is never closed (a failure, a cancel,
+// a kill) leaves nothing under any name.
+class NewFile : public OutputFile {
+ public:
+  // Close flushes the file to disk and then gives it its name: the one asked for or, where
+  // that is taken, the first free one of "name (2).txt", "name (3).txt", ...; never the place
+  // of another file, unless it was made to replace one (NameTaken::kReplaced).
+
+  // The program path of the file: the name it was given once closed, the one asked for
+  // until then (which errors name).
+  virtual const std::string& Path() const = 0;
+};
+
+// Whether a name is the hidden one that a new file has while it is written on a file system
+// without unnamed files (or that a killed program left behind): no list of the program's
+// shows such a file.
+bool IsUnfinishedFileName(std::string_view name);
+
 // Where a text file's bytes come from; Read returns 0 at the end.
 class InputFile {
  public:

@@ -8,19 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/file_calls.h"
 #include "platform/io_error.h"
 
 namespace driftmark {
 namespace {
-
-void WriteAll(int descriptor, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw IoError(path, written < 0 ? errno : ENOSPC);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 // The rename is on disk only once the folder that holds the name is flushed too.
 void FlushFolder(const std::filesystem::path& folder) {

@@ -23,11 +23,6 @@ std::string TimeText(const LocalTime& time) {
   return text;
 }
 
-void WriteDetail(TextWriter& report, std::string_view text) {
-  report.Append(kIndent);
-  report.WriteLine(text);
-}
-
 // A stored token without the blank that followed it.
 std::string WithoutBlank(std::string token) {
   if (!token.empty() && token.back() == ' ') token.pop_back();
@@ -35,6 +30,11 @@ std::string WithoutBlank(std::string token) {
 }
 
 }  // namespace
+
+void WriteDetail(TextWriter& report, std::string_view text) {
+  report.Append(kIndent);
+  report.WriteLine(text);
+}
 
 CurrentValues CurrentValuesOf(const DirectoryRecord& record) {
   LocalTime created = LocalTimeOf(record.creationTime);

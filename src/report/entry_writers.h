@@ -14,6 +14,9 @@ namespace driftmark {
 // a details line writes them; stored values are the tokens of the snapshot's details line,
 // each keeping the blank that followed it there.
 
+// One detail line: 20 blanks and the text.
+void WriteDetail(TextWriter& report, std::string_view text);
+
 // A file's current values as the entries write them.
 struct CurrentValues {
   std::string sizeAndCode;  // "512 [-----A---]"

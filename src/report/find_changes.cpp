@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "report/change_list.h"
+#include "report/closing_part.h"
 #include "report/deleted_section.h"
 #include "report/entry_writers.h"
 #include "report/report_file.h"
@@ -43,6 +45,23 @@ Presence PresenceOf(LookupStatus status, const DirectoryRecord& record, bool asF
   return there ? Presence::kThere : Presence::kGone;
 }
 
+// The folders whose listings failed in the walk for new files. A file of one of them is
+// neither new nor deleted: what the listing did not give cannot be told.
+class UnreadFolderSet {
+ public:
+  explicit UnreadFolderSet(const std::vector<UnreadFolder>& folders) {
+    for (const UnreadFolder& folder : folders) paths_.insert(folder.path);
+  }
+
+  bool HoldsFile(std::string_view path) const {
+    if (paths_.empty() || path.ends_with('\\')) return false;
+    return paths_.contains(path.substr(0, path.rfind('\\') + 1));
+  }
+
+ private:
+  std::set<std::string, std::less<>> paths_;
+};
+
 // Reads the snapshot line by line: every entry that still exists is struck off the index of
 // what exists now (when new files are wanted), every file that exists is compared with its
 // stored details line, and every entry that is gone is deleted. An entry whose existence
@@ -51,8 +70,9 @@ Presence PresenceOf(LookupStatus status, const DirectoryRecord& record, bool asF
 // others (gone, or below a folder the walk could not list) are looked up.
 class SnapshotComparison {
  public:
-  SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current)
-      : host_(host), job_(job), current_(current), resolver_(platform) {}
+  SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current,
+                     const UnreadFolderSet& unread)
+      : host_(host), job_(job), current_(current), unread_(unread), resolver_(platform) {}
 
   // The progress moves with the position in the snapshot, of snapshotBytes in all: the work
   // done, where the sizes that it records would race ahead past sparse files.
@@ -70,6 +90,7 @@ class SnapshotComparison {
       }
       std::string_view path;
       EntryKind kind = ClassifyLine(line, path);
+      if (kind != EntryKind::kNone) CheckOnDrive(path, reader);
       if (kind == EntryKind::kFile) {
         CompareFile(path, reader);
       } else if (kind == EntryKind::kFolder) {
@@ -85,6 +106,7 @@ class SnapshotComparison {
   // is compared as it stands; where an entry stands in its place, that entry is read next.
   void CompareFile(std::string_view path, SnapshotLines& reader) {
     Presence presence = PresenceOf(Lookup(path), record_, false);
+    if (presence == Presence::kGone && unread_.HoldsFile(path)) presence = Presence::kUnknown;
     if (presence != Presence::kGone && current_) current_->Remove(path);
     std::string_view entryPath;
     if (reader.Next(details_) && ClassifyLine(details_, entryPath) != EntryKind::kNone) {
@@ -109,6 +131,15 @@ class SnapshotComparison {
     return LookupStatus::kFound;
   }
 
+  // An entry off the drive would be looked up where it points: a crafted or damaged snapshot
+  // must not have another drive's files reported as this one's.
+  void CheckOnDrive(std::string_view path, const SnapshotLines& reader) const {
+    if (!path.starts_with(job_.drivePath))
+      throw IoError(job_.snapshotPath, "line " + std::to_string(reader.LineNumber()) + " names \"" +
+                                           std::string(path) + "\", which is not on " + job_.drivePath +
+                                           ": a snapshot of a drive lists only its paths");
+  }
+
   void CompareFolder(std::string_view path) {
     host_.ShowStatus(ScanText(job_.options.wantNew ? 2 : 1, path));
     Presence presence = PresenceOf(Lookup(path), record_, true);
@@ -119,6 +150,7 @@ class SnapshotComparison {
   ScanHost& host_;
   const FindChangesJob& job_;
   LengthBuckets* current_;
+  const UnreadFolderSet& unread_;
   PathResolver resolver_;
   Findings findings_;
   DirectoryRecord record_;
@@ -137,7 +169,7 @@ bool LookUpAgain(PathResolver& resolver, std::string_view path, DirectoryRecord&
 }
 
 ChangeCounts WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& options,
-                           LengthBuckets* current, const Findings& findings) {
+                           LengthBuckets* current, const UnreadFolderSet& unread, const Findings& findings) {
   ChangeCounts counts;
   DirectoryRecord record;
   if (options.wantNew) {
@@ -145,6 +177,7 @@ ChangeCounts WriteSections(Platform& platform, TextWriter& report, const ChangeO
     ReportSection section(report, "New Files");
     PathResolver resolver(platform);
     current->ForEachEntry(1, [&](std::string_view path) {
+      if (unread.HoldsFile(path)) return;
       if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report)) WriteNewFileEntry(record, report);
     });
     counts.newEntries = section.End();
@@ -166,6 +199,9 @@ ChangeCounts WriteSections(Platform& platform, TextWriter& report, const ChangeO
 // at all, would list every file of the drive as new.
 void CheckSnapshotOfDrive(Platform& platform, const FindChangesJob& job) {
   std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(job.snapshotPath), 3);
+  if (lines[0].size() >= kMaxHeaderLine)
+    throw IoError(job.snapshotPath, "its first line is longer than " + std::to_string(kMaxHeaderLine) +
+                                        " bytes: no snapshot's count of used bytes is");
   if (!RecordsDrive(lines[2], job.drivePath))
     throw IoError(job.snapshotPath, "not a snapshot of " + job.drivePath + ": its third line does not read \"" +
                                         std::string(kFolderLabel) + job.drivePath + "\"");
@@ -182,12 +218,20 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   if (job.options.wantNew) {
     current.emplace();
     written.walked = IndexCurrentState(platform, host, job.drivePath, *current);
+    // An index cut short would pass what it missed over as neither new nor there: a cancel of
+    // the walk, even by an Escape let go at once, cancels the pass.
+    written.cancelled = written.walked->cancelled;
+    if (written.cancelled) return written;
   }
   LengthBuckets* index = current ? &*current : nullptr;
-  Findings findings =
-      SnapshotComparison(platform, host, job, index).Run(snapshot, snapshotFile ? snapshotFile->Size() : 0);
+  std::vector<UnreadFolder> unreadFolders = written.walked ? written.walked->unreadFolders : std::vector<UnreadFolder>{};
+  UnreadFolderSet unread(unreadFolders);
+  Findings findings = SnapshotComparison(platform, host, job, index, unread)
+                          .Run(snapshot, snapshotFile ? snapshotFile->Size() : 0);
   written.cancelled = findings.cancelled;
-  if (!written.cancelled) written.counts = WriteSections(platform, report, job.options, index, findings);
+  if (written.cancelled) return written;
+  written.counts = WriteSections(platform, report, job.options, index, unread, findings);
+  WriteUnreadFolders(report, unreadFolders);
   return written;
 }
 
@@ -205,9 +249,10 @@ FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindCha
   LocalTime now = platform.Now();
   FindChangesOutcome outcome;
   ChangesWritten& written = outcome;
-  std::string reportPath = NewReportPath(platform, job.reportDir, job.drivePath, now);
-  outcome.reportPath = WriteReportFile(platform, host, reportPath, [&](TextWriter& report) {
+  ReportPlace place = NewReportPlace(platform, job.reportDir, job.drivePath, now);
+  outcome.reportPath = WriteReportFile(platform, host, place, [&](TextWriter& report) {
     written = WriteChangesReport(platform, host, job, now, report);
+    return true;  // a cancelled report is kept with its header alone
   });
   host.ShowStatus(FinishedScanningText(job.drivePath));
   host.SetProgressPosition(1);

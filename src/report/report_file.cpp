@@ -6,25 +6,31 @@
 
 namespace driftmark {
 
-std::string NewReportPath(Platform& platform, const std::string& reportDir, const std::string& drivePath,
-                          const LocalTime& now) {
+ReportPlace NewReportPlace(Platform& platform, const std::string& reportDir, const std::string& drivePath,
+                           const LocalTime& now) {
   std::string folder = WithTrailingSeparator(reportDir);
   if (!platform.DirectoryExists(folder)) platform.CreateDirectory(folder);
-  return folder + ReportName(drivePath.empty() ? '-' : drivePath[0], now);
+  return {folder, ReportName(drivePath.empty() ? '-' : drivePath[0], now)};
 }
 
-std::string WriteReportFile(Platform& platform, ScanHost& host, const std::string& path,
-                            const std::function<void(TextWriter& report)>& write) {
-  TextWriter report(platform.CreateFile(path, false));
+ReportPlace ChosenReportPlace(const std::string& path) {
+  std::size_t nameStart = path.rfind('\\') + 1;
+  return {path.substr(0, nameStart), path.substr(nameStart), NameTaken::kReplaced};
+}
+
+std::string WriteReportFile(Platform& platform, ScanHost& host, const ReportPlace& place,
+                            const std::function<bool(TextWriter& report)>& write) {
+  std::unique_ptr<NewFile> created = platform.CreateNewFile(place.folder, place.name, place.taken);
+  NewFile& file = *created;
+  TextWriter report(std::move(created));
   try {
-    write(report);
+    if (!write(report)) return "";
     report.Close();
   } catch (const IoError&) {
-    platform.DeleteFile(path);
     host.SetProgressPosition(1);
     throw;
   }
-  return path;
+  return file.Path();
 }
 
 }  // namespace driftmark

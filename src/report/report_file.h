@@ -9,15 +9,26 @@
 
 namespace driftmark {
 
-// The path of a new report in reportDir, which is made when missing: "Changes Of C on
-// 1962003, 143005.txt" for drive C at 19 June 2003, 14:30:05.
-std::string NewReportPath(Platform& platform, const std::string& reportDir, const std::string& drivePath,
-                          const LocalTime& now);
+// Where a report goes, and what it does where its name is taken.
+struct ReportPlace {
+  std::string folder;  // a program path with its trailing backslash
+  std::string name;
+  NameTaken taken = NameTaken::kNumbered;
+};
 
-// Creates the report file at path, fills it through write and returns the path written. A
-// report that write leaves cut short by an IoError would pass for a complete or a cancelled
-// one: it is removed, the progress set back, and the error passed on.
-std::string WriteReportFile(Platform& platform, ScanHost& host, const std::string& path,
-                            const std::function<void(TextWriter& report)>& write);
+// A new dated report in reportDir, which is made when missing: "Changes Of C on 1962003,
+// 143005.txt" for drive C at 19 June 2003, 14:30:05, or the first free numbered name.
+ReportPlace NewReportPlace(Platform& platform, const std::string& reportDir, const std::string& drivePath,
+                           const LocalTime& now);
+// The file at a program path that a user named: the report replaces a regular file there.
+ReportPlace ChosenReportPlace(const std::string& path);
+
+// Writes a report through write where no listing shows it, flushed to disk and named at its
+// place once whole; returns the program path it took. Where write says it is not to be kept
+// (false), nothing is named and the path is empty. A report that write leaves cut short by an
+// IoError would pass for a complete or a cancelled one: nothing is left of it, the progress
+// is set back and the error passed on.
+std::string WriteReportFile(Platform& platform, ScanHost& host, const ReportPlace& place,
+                            const std::function<bool(TextWriter& report)>& write);
 
 }  // namespace driftmark

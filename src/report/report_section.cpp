@@ -4,13 +4,17 @@
 
 namespace driftmark {
 
-ReportSection::ReportSection(TextWriter& report, std::string_view title) : report_(report) {
+void WriteHeading(TextWriter& report, std::string_view title) {
   std::string rule(title.size(), '-');
-  report_.WriteLine("");
-  report_.WriteLine(rule);
-  report_.WriteLine(title);
-  report_.WriteLine(rule);
-  report_.WriteLine("");
+  report.WriteLine("");
+  report.WriteLine(rule);
+  report.WriteLine(title);
+  report.WriteLine(rule);
+  report.WriteLine("");
+}
+
+ReportSection::ReportSection(TextWriter& report, std::string_view title) : report_(report) {
+  WriteHeading(report_, title);
 }
 
 bool ReportSection::BeginEntry(std::string_view path) {

@@ -7,9 +7,12 @@
 
 namespace driftmark {
 
-// One section of a report. Made, it writes the five heading lines: an empty line, a rule of
-// "-" as long as the title, the title, the rule again and an empty line. Its end writes
-// "No Changes" and an empty line when no entry came between.
+// The five heading lines of a part of a report: an empty line, a rule of "-" as long as the
+// title, the title, the rule again and an empty line.
+void WriteHeading(TextWriter& report, std::string_view title);
+
+// One section of a report. Made, it writes its heading. Its end writes "No Changes" and an
+// empty line when no entry came between.
 class ReportSection {
  public:
   ReportSection(TextWriter& report, std::string_view title);

@@ -173,9 +173,10 @@ SnapshotDiffOutcome DiffSnapshots(Platform& platform, ScanHost& host, const Snap
   SnapshotDiffOutcome outcome;
   outcome.drivePath = pair.older.drivePath;
   ChangesWritten& written = outcome;
-  std::string reportPath = NewReportPath(platform, job.reportDir, outcome.drivePath, now);
-  outcome.reportPath = WriteReportFile(platform, host, reportPath, [&](TextWriter& report) {
+  ReportPlace place = NewReportPlace(platform, job.reportDir, outcome.drivePath, now);
+  outcome.reportPath = WriteReportFile(platform, host, place, [&](TextWriter& report) {
     written = WriteDiff(platform, host, job, pair, report);
+    return true;  // a cancelled report is kept with its header alone
   });
   host.ShowStatus(FinishedScanningText(outcome.drivePath));
   host.SetProgressPosition(1);

@@ -1,6 +1,7 @@
 #include "scan/cancel_poll.h"
 
 #include "platform/coarse_clock.h"
+#include "platform/stop_signals.h"
 
 namespace driftmark {
 
@@ -19,6 +20,9 @@ bool CancelPoll::Cancelled() {
     lastPumpMs_ = now;
     host_.PumpEvents();
   }
+  // A stop signal is a Stop: it stays requested, for the window to show and for any pass that
+  // follows.
+  if (ReceivedStopSignal() != 0) host_.SetStopRequested(true);
   bool escape = host_.EscapeDown();
   return host_.StopRequested() || escape;
 }

@@ -41,7 +41,7 @@ WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::stri
   IndexWriter writer(buckets, host);
   WalkCounts counts = WalkDrive(platform, drivePath, writer, progress, poll);
   host.SetProgressPosition(1);
-  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files));
+  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files, counts.unreadFolders.size()));
   if (counts.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
   host.ResetApplicationTitle();
   return counts;

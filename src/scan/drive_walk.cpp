@@ -1,6 +1,8 @@
 #include "scan/drive_walk.h"
 
+#include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/io_error.h"
@@ -28,34 +30,53 @@ struct PendingFolder {
   std::shared_ptr<FolderRead> read;  // once given to the read-ahead
 };
 
-bool FailedForWantOfDescriptors(const Result<std::unique_ptr<Folder>>& folder) {
-  return !folder && folder.Error().OutOfDescriptors();
+// A listing refused for want of permission (the folder closed to us by its owner's choice),
+// or that of a folder deleted or replaced by a link while it was walked: passed by, as a
+// folder that cannot be opened or is gone before it is, never an error of the folder.
+bool IsPassedBy(SystemError error) {
+  return error.number == EACCES || error.number == EPERM || error.number == ELOOP || error.Missing();
 }
 
 // A folder that could not be opened for want of descriptors would be recorded without its
 // contents, and its files would later look new or deleted: the walk stops instead. Any other
-// folder that cannot be opened is there without its contents (null).
-std::shared_ptr<Folder> Checked(Result<std::unique_ptr<Folder>> folder, const std::string& folderPath) {
-  if (FailedForWantOfDescriptors(folder)) throw IoError(folderPath, folder.Error());
-  return folder ? std::move(*folder) : nullptr;
+// folder that cannot be opened is there without its contents (null), and where the system
+// failed to read it (an I/O error, a damaged inode) it is noted as a folder not read fully.
+std::shared_ptr<Folder> Checked(Result<std::shared_ptr<Folder>> folder, const std::string& folderPath,
+                                WalkCounts& counts) {
+  if (!folder && folder.Error().OutOfDescriptors()) throw IoError(folderPath, folder.Error());
+  if (folder) return std::move(*folder);
+  if (!IsPassedBy(folder.Error())) counts.unreadFolders.push_back({folderPath, folder.Error()});
+  return nullptr;
+}
+
+// The same, of a folder just opened.
+std::shared_ptr<Folder> Checked(Result<std::unique_ptr<Folder>> folder, const std::string& folderPath,
+                                WalkCounts& counts) {
+  if (folder) return std::move(*folder);
+  return Checked(Result<std::shared_ptr<Folder>>(folder.Error()), folderPath, counts);
 }
 
 // Lists a folder as the walk goes, looking up each entry: the walk's own reading, where no
-// thread read the folder ahead. A listing that breaks off ends its folder as if it were
-// done: the entries listed until then stand.
+// thread read the folder ahead. A listing that fails ends its folder too, with the error.
 class ListingAsWeGo {
  public:
-  void Start(Folder* folder) { folder_ = folder; }
+  void Start(Folder* folder) {
+    folder_ = folder;
+    error_.reset();
+  }
   EntryStep Next(ListedEntry& entry) {
     if (!folder_) return EntryStep::kEnd;
     Result<ListingStep> step = folder_->NextName(entry.hostName);
+    if (!step) error_ = step.Error();
     if (!step || *step == ListingStep::kEnd) return EntryStep::kEnd;
     if (entry.hostName == "." || entry.hostName == "..") return EntryStep::kNone;
     return folder_->Lookup(entry.hostName, entry.record) == LookupStatus::kFound ? EntryStep::kEntry : EntryStep::kNone;
   }
+  std::optional<SystemError> Error() const { return error_; }
 
  private:
   Folder* folder_ = nullptr;
+  std::optional<SystemError> error_;
 };
 
 // A folder popped off the stack to be walked next.
@@ -85,48 +106,49 @@ class FolderStack {
     for (std::size_t i = 0; i < count && i < reads.size(); ++i) stack_[stack_.size() - count + i].read = reads[i];
   }
 
-  NextFolder Pop(Platform& platform) {
+  NextFolder Pop(Platform& platform, WalkCounts& counts) {
     PendingFolder pending = std::move(stack_.back());
     stack_.pop_back();
     NextFolder next{pending.path + "\\", std::move(pending.place), nullptr, nullptr};
     bool claimed = pending.read && pending.read->Claim();
     if (pending.read) readAhead_.Taken(*pending.read, claimed);
     if (!pending.read || claimed) {
-      next.folder = OpenPending(platform, pending, next.path);
+      next.folder = OpenPending(platform, pending, next.path, counts);
       return next;
     }
     Result<std::shared_ptr<Folder>> folder = pending.read->AwaitFolder();
-    if (folder) {
-      next.folder = *folder;
-      next.read = std::move(pending.read);
-    } else if (folder.Error().OutOfDescriptors()) {
-      next.folder = OpenFromRoot(platform, next.path);
+    if (!folder && folder.Error().OutOfDescriptors()) {
+      next.folder = OpenFromRoot(platform, next.path, counts);
+      return next;
     }
+    next.folder = Checked(std::move(folder), next.path, counts);
+    if (next.folder) next.read = std::move(pending.read);
     return next;
   }
 
   // Opens the folder to visit next through its parent, or from the root when descriptors run
   // short.
-  std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& pending, const std::string& folderPath) {
+  std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& pending, const std::string& folderPath,
+                                      WalkCounts& counts) {
     if (pending.mountRoot) return nullptr;
     Result<std::unique_ptr<Folder>> folder =
         pending.parent ? pending.parent->OpenSubfolder(pending.hostName) : platform.OpenFolder(folderPath);
-    if (!FailedForWantOfDescriptors(folder)) return Checked(std::move(folder), folderPath);
+    if (folder || !folder.Error().OutOfDescriptors()) return Checked(std::move(folder), folderPath, counts);
     pending.parent.reset();
-    return OpenFromRoot(platform, folderPath);
+    return OpenFromRoot(platform, folderPath, counts);
   }
 
   // Descriptors ran short: the reads give theirs back, every folder still to visit gives up
   // its parent's handle, and the folder is opened from the drive root (piece by piece, no link
   // followed). The walk goes on by itself, as it does without read-ahead.
-  std::shared_ptr<Folder> OpenFromRoot(Platform& platform, const std::string& folderPath) {
+  std::shared_ptr<Folder> OpenFromRoot(Platform& platform, const std::string& folderPath, WalkCounts& counts) {
     readAhead_.Disable();
     readingAhead_ = false;
     for (PendingFolder& waiting : stack_) {
       waiting.read.reset();
       waiting.parent.reset();
     }
-    return Checked(platform.OpenFolder(folderPath), folderPath);
+    return Checked(platform.OpenFolder(folderPath), folderPath, counts);
   }
 
   // Starts the read-ahead once the walk's own reads go to the disk (asked after the root and
@@ -174,7 +196,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
   WalkCounts counts;
   FolderStack stack(platform);
   NextFolder current{WithTrailingSeparator(drivePath), {}, nullptr, nullptr};
-  current.folder = Checked(platform.OpenFolder(drivePath), current.path);
+  current.folder = Checked(platform.OpenFolder(drivePath), current.path, counts);
   visitor.EnterFolder(current.path, true);
   ListingAsWeGo listing;
   ListedEntry entry;
@@ -199,13 +221,18 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
       }
       if (poll.Cancelled()) counts.cancelled = true;
     }
+    // A listing that failed is an error of the folder, noted with the entries listed until
+    // then standing: a damaged folder must not pass for one that holds only what could be
+    // read of it.
+    std::optional<SystemError> listingError = current.read ? current.read->ListingError() : listing.Error();
+    if (listingError && !IsPassedBy(*listingError)) counts.unreadFolders.push_back({current.path, *listingError});
     visitor.EndFolder(current.path);
     if (current.read) stack.TakeSubfolderReads(*current.read, subfolders);
     else stack.NoteOwnReads(platform, entries);
     if (stack.Empty()) break;
     stack.ReadAhead();
     current = NextFolder();
-    current = stack.Pop(platform);
+    current = stack.Pop(platform, counts);
     visitor.EnterFolder(current.path, false);
     if (counts.cancelled) break;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "scan/cancel_poll.h"
@@ -22,10 +23,18 @@ class WalkVisitor {
   virtual void EndFolder(const std::string& folderPath) = 0;
 };
 
+// A folder whose listing failed (an I/O error, a damaged folder): the walk went on with the
+// rest of the drive, without what the listing did not give.
+struct UnreadFolder {
+  std::string path;  // with its trailing backslash
+  SystemError error;
+};
+
 struct WalkCounts {
   std::int64_t folders = 1;  // the root included
   std::int64_t files = 0;
   bool cancelled = false;
+  std::vector<UnreadFolder> unreadFolders;  // in walk order
 };
 
 // Walks the drive depth first: the subfolder listed last is entered next. Every entry adds
@@ -33,7 +42,11 @@ struct WalkCounts {
 // past sparse or compressed files, and is followed by a poll; a cancel ends the walk once the
 // current folder is done and the next one entered. Links are described, never followed;
 // the root of another file system and a folder that cannot be opened are entered but not
-// listed; an entry gone before its look-up is left out. A folder that cannot be opened for
+// listed; an entry gone before its look-up is left out. A listing that fails, at its start or
+// partway, is no end of its folder: the folder is noted among the unread ones with the
+// reason, and the walk goes on; one refused for want of permission, the folder's owner's
+// choice, or that of a folder deleted meanwhile, is passed by as a folder that cannot be
+// opened is. A folder that cannot be opened for
 // want of file descriptors, even once every folder held for later is closed, ends the walk
 // with IoError naming it.
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,

@@ -39,8 +39,11 @@ void FolderRead::Run(FolderReadAhead& readAhead) {
     std::vector<FolderToRead> subfolders;  // every subfolder, in the listing's order
     std::vector<std::size_t> readable;     // those that are no other file system's root
     while (folder && !readAhead.Stopped()) {
-      // A listing that breaks off ends its folder as if it were done, as the walk's own does.
       Result<ListingStep> step = folder->NextName(hostName);
+      if (!step) {
+        std::lock_guard lock(mutex_);
+        listingError_ = step.Error();
+      }
       if (!step || *step == ListingStep::kEnd) break;
       if (hostName == "." || hostName == ".." || folder->Lookup(hostName, entry.record) != LookupStatus::kFound)
         continue;
@@ -100,6 +103,11 @@ EntryStep FolderRead::Next(ListedEntry& entry) {
   }
   entry = std::move(taken_[nextTaken_++]);
   return EntryStep::kEntry;
+}
+
+std::optional<SystemError> FolderRead::ListingError() {
+  std::lock_guard lock(mutex_);
+  return listingError_;
 }
 
 FolderReadAhead::~FolderReadAhead() {

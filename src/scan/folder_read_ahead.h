@@ -68,6 +68,8 @@ class FolderRead {
   // The next entry; waits a few milliseconds at most, so that the walk keeps polling.
   // Rethrows what the read threw.
   EntryStep Next(ListedEntry& entry);
+  // Once Next gave kEnd: why the listing failed, if it did.
+  std::optional<SystemError> ListingError();
   // Once Next gave kEnd: the reads given for the folder's subfolders, in the order of their
   // entries (null where none was given: another file system's root, or the read-ahead full).
   const std::vector<std::shared_ptr<FolderRead>>& SubfolderReads() const { return subfolderReads_; }
@@ -85,6 +87,7 @@ class FolderRead {
   std::optional<Result<std::shared_ptr<Folder>>> opened_;
   std::vector<ListedEntry> ready_;  // handed over by the thread, not yet taken
   bool done_ = false;
+  std::optional<SystemError> listingError_;
   std::exception_ptr failure_;
   std::vector<std::shared_ptr<FolderRead>> subfolderReads_;  // set before done_
 

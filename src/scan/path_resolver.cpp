@@ -55,27 +55,37 @@ LookupStatus PathResolver::EnterFolders(std::string_view root, const std::vector
   return LookupStatus::kFound;
 }
 
-// Opens one more folder at the end of the chain. When it cannot be entered, one look-up tells
-// whether it is gone (or no folder) or there but closed to us, and that answer is kept for
-// the paths that follow, such as the other files of a deleted folder.
+// Opens one more folder at the end of the chain. When it cannot be, the answer is kept for the
+// paths that follow, such as the other files of a deleted folder.
 LookupStatus PathResolver::OpenNext(std::string_view piece) {
   if (!failedPiece_.empty() && failedPiece_ == piece) return failedStatus_;
+  LookupStatus status = EnterSubfolder(piece);
+  if (status == LookupStatus::kFound) {
+    failedPiece_.clear();
+  } else {
+    failedPiece_ = piece;
+    failedStatus_ = status;
+  }
+  return status;
+}
+
+// The root of another file system, mounted there since the snapshot, holds none of the
+// drive's files: what lies below it cannot be told, as the walks never enter it.
+LookupStatus PathResolver::EnterSubfolder(std::string_view piece) {
   std::string hostName = HostName(piece);
   if (!IsPlainName(hostName)) return LookupStatus::kMissing;
   Folder& parent = *chain_.back().folder;
-  Result<std::unique_ptr<Folder>> folder = parent.OpenSubfolder(hostName);
-  if (!folder && folder.Error().OutOfDescriptors() && ReleaseAncestors()) folder = parent.OpenSubfolder(hostName);
-  if (folder) {
-    chain_.push_back({std::string(piece), std::move(*folder)});
-    failedPiece_.clear();
-    return LookupStatus::kFound;
-  }
   DirectoryRecord record;
   LookupStatus status = parent.Lookup(hostName, record);
-  if (status == LookupStatus::kFound) status = record.IsDirectory() ? LookupStatus::kUnknown : LookupStatus::kMissing;
-  failedPiece_ = piece;
-  failedStatus_ = status;
-  return status;
+  if (status != LookupStatus::kFound) return status;
+  if (!record.IsDirectory()) return LookupStatus::kMissing;
+  if (record.mountRoot) return LookupStatus::kUnknown;
+  Result<std::unique_ptr<Folder>> folder = parent.OpenSubfolder(hostName);
+  if (!folder && folder.Error().OutOfDescriptors() && ReleaseAncestors()) folder = parent.OpenSubfolder(hostName);
+  // Gone or replaced since the look-up, or there but closed to us.
+  if (!folder) return folder.Error().Missing() ? LookupStatus::kMissing : LookupStatus::kUnknown;
+  chain_.push_back({std::string(piece), std::move(*folder)});
+  return LookupStatus::kFound;
 }
 
 // Out of descriptors: the folders above the end of the chain are closed, and opened again

@@ -22,7 +22,8 @@ class PathResolver {
   // The record of the entry that a path names; a trailing backslash makes no difference, the
   // caller tells folders by the record. kMissing: no such entry, or a piece on the way is no
   // folder (a file, a link) or does not exist, or the path is no drive path at all. kUnknown:
-  // it cannot be told (a folder on the way cannot be entered, an I/O error).
+  // it cannot be told (a folder on the way cannot be entered or is the root of another file
+  // system, an I/O error).
   LookupStatus Lookup(std::string_view path, DirectoryRecord& record);
 
  private:
@@ -35,6 +36,7 @@ class PathResolver {
   // of them are open.
   LookupStatus EnterFolders(std::string_view root, const std::vector<std::string_view>& pieces);
   LookupStatus OpenNext(std::string_view piece);
+  LookupStatus EnterSubfolder(std::string_view piece);
   bool ReleaseAncestors();
   // Opens the end of the chain, whose handle was released, again: the drive root followed
   // by the first count pieces.

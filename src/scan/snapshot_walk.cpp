@@ -25,6 +25,7 @@ class SnapshotRecorder : public WalkVisitor {
   ScanHost& host_;
 };
 
+// Walks the drive into the snapshot's lines; the file is named only by the caller, once whole.
 WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath, TextWriter& file) {
   Result<DiskSpace> space = platform.DiskFreeSpace(drivePath);
   std::uint64_t used = space ? space->Used() : 0;
@@ -33,15 +34,7 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
   SnapshotRecorder recorder(writer, host);
   ProgressMeter progress(host, used, 50);
   CancelPoll poll(host);
-  WalkCounts counts = WalkDrive(platform, drivePath, recorder, progress, poll);
-  file.Close();
-  return counts;
-}
-
-// Gives the snapshot written under a name of its own the name of the one it replaces.
-void Replace(Platform& platform, const std::string& written, const std::string& replaced) {
-  Result<void> replacedWhole = platform.ReplaceFile(written, replaced);
-  if (!replacedWhole) throw IoError(replaced, replacedWhole.Error());
+  return WalkDrive(platform, drivePath, recorder, progress, poll);
 }
 
 }  // namespace
@@ -50,34 +43,29 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
                              const std::string& snapshotDir) {
   host.SetStopRequested(false);
   if (!platform.DirectoryExists(snapshotDir)) platform.CreateDirectory(snapshotDir);
-  SnapshotOutcome outcome;
-  outcome.path = snapshotDir + SnapshotName(drivePath.empty() ? '-' : drivePath[0], platform.Now());
-  // A snapshot of that name (taken earlier in the same second) gives way only to one written
-  // whole: until then the walk writes under a name of its own. What has the name is opened as
-  // for writing, so that a link of that name is refused as before, and left as it is.
-  bool nameTaken = platform.FileExists(outcome.path);
-  if (nameTaken) platform.CreateFile(outcome.path, true)->Close();
-  std::string writtenPath = nameTaken ? outcome.path + ".partial" : outcome.path;
+  std::unique_ptr<NewFile> created =
+      platform.CreateNewFile(snapshotDir, SnapshotName(drivePath.empty() ? '-' : drivePath[0], platform.Now()));
+  NewFile& snapshot = *created;
   host.SetProgressRange(1, ProgressMeter::kUnits);
-  // A file that could not be created is not ours to delete.
-  TextWriter file(platform.CreateFile(writtenPath, false));
+  // Until it is closed, the file has no name: one that is cancelled or fails (or a program
+  // that is killed) leaves nothing that a later comparison could take for a whole snapshot.
+  TextWriter file(std::move(created));
+  SnapshotOutcome outcome;
   try {
     outcome.counts = WriteSnapshot(platform, host, drivePath, file);
-    if (!outcome.counts.cancelled && writtenPath != outcome.path) Replace(platform, writtenPath, outcome.path);
+    if (!outcome.counts.cancelled) {
+      file.Close();
+      outcome.path = snapshot.Path();
+    }
   } catch (const IoError&) {
-    // A half-written snapshot would later report everything after its last line as new.
-    platform.DeleteFile(writtenPath);
     host.SetProgressPosition(1);
     throw;
   }
   const WalkCounts& counts = outcome.counts;
   host.ShowProgressCaption(100);
   host.SetProgressPosition(1);
-  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files));
-  if (counts.cancelled) {
-    platform.DeleteFile(writtenPath);
-    host.ShowStatus(AbortedScanningText(drivePath));
-  }
+  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files, counts.unreadFolders.size()));
+  if (counts.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
   host.SetStopRequested(counts.cancelled);
   return outcome;
 }

@@ -9,16 +9,19 @@
 namespace driftmark {
 
 struct SnapshotOutcome {
-  std::string path;  // the snapshot file; deleted again when the walk was cancelled
+  std::string path;  // the snapshot file, under the name it was given; empty when cancelled
   WalkCounts counts;
 };
 
 // Walks the drive at drivePath and writes a snapshot file into snapshotDir: the used bytes,
 // an empty line, then a "Directory: " line per folder in walk order, each followed by its
 // files in sorted order, a "File: " line and a details line each. Shows progress and status
-// through host, sets the host's stop request to whether the walk was cancelled. A cancelled
-// walk, or one whose file could not be written whole, leaves no file; the latter throws
-// IoError naming the file. A snapshot of the same name is replaced only by one written whole.
+// through host, sets the host's stop request to whether the walk was cancelled. The file is
+// written where no listing shows it, flushed to disk and named only once whole, never in the
+// place of another: where the dated name is taken, it gets the first free of "<name> (2).txt",
+// "<name> (3).txt", ... A cancelled walk, or one whose file could not be written whole, leaves
+// no file; the latter throws IoError naming the file. A folder whose listing fails is recorded
+// with what it gave; the walk goes on, and the counts and the status name the unread folders.
 SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
                              const std::string& snapshotDir);
 

@@ -1,5 +1,7 @@
 #include "scan/status_texts.h"
 
+#include <cstring>
+
 namespace driftmark {
 namespace {
 
@@ -21,11 +23,22 @@ std::string ScanText(int scan, std::string_view folderPath) {
 
 std::string FinishedScanningText(std::string_view drivePath) { return Joined("Finished scanning: ", drivePath); }
 
-std::string FinishedScanningText(std::string_view drivePath, std::int64_t folders, std::int64_t files) {
-  return FinishedScanningText(drivePath) + " [" + std::to_string(folders) + " folders, " + std::to_string(files) +
-         " files]";
+std::string FinishedScanningText(std::string_view drivePath, std::int64_t folders, std::int64_t files,
+                                 std::size_t unreadFolders) {
+  std::string text = FinishedScanningText(drivePath) + " [" + std::to_string(folders) + " folders, " +
+                     std::to_string(files) + " files]";
+  if (unreadFolders > 0)
+    text += " - " + std::to_string(unreadFolders) + (unreadFolders == 1 ? " folder" : " folders") +
+            " could not be read fully";
+  return text;
 }
 
 std::string AbortedScanningText(std::string_view drivePath) { return Joined("Aborted scanning: ", drivePath); }
+
+std::string UnreadFoldersMessage(const std::vector<UnreadFolder>& folders) {
+  std::string text = "These folders could not be read fully; the snapshot lacks what their listings did not give:";
+  for (const UnreadFolder& folder : folders) text += "\n" + folder.path + ": " + std::strerror(folder.error.number);
+  return text;
+}
 
 }  // namespace driftmark

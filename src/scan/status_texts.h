@@ -3,10 +3,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "scan/drive_walk.h"
 
 namespace driftmark {
 
-// The status line's texts while a scan runs and after it ends; composed here alone.
+// The status line's texts while a scan runs and after it ends, and the message of what a walk
+// could not read; composed here alone.
 
 // "Currently scanning: C:\a\": the snapshot walk enters a folder.
 std::string CurrentlyScanningText(std::string_view folderPath);
@@ -17,9 +21,15 @@ std::string NewFilesText(std::string_view drivePath);
 std::string ScanText(int scan, std::string_view folderPath);
 // "Finished scanning: C:\".
 std::string FinishedScanningText(std::string_view drivePath);
-// "Finished scanning: C:\ [3 folders, 7 files]": with the counts of a walk.
-std::string FinishedScanningText(std::string_view drivePath, std::int64_t folders, std::int64_t files);
+// "Finished scanning: C:\ [3 folders, 7 files]": with the counts of a walk; followed by
+// " - 1 folder could not be read fully" when listings failed.
+std::string FinishedScanningText(std::string_view drivePath, std::int64_t folders, std::int64_t files,
+                                 std::size_t unreadFolders = 0);
 // "Aborted scanning: C:\".
 std::string AbortedScanningText(std::string_view drivePath);
+
+// The message after a snapshot whose walk could not read some folders fully: each folder
+// and the reason, one to a line.
+std::string UnreadFoldersMessage(const std::vector<UnreadFolder>& folders);
 
 }  // namespace driftmark

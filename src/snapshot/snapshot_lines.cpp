@@ -33,6 +33,7 @@ SnapshotLines::~SnapshotLines() = default;
 bool SnapshotLines::Next(std::string& line) {
   if (hasHandedBack_) {
     hasHandedBack_ = false;
+    ++lineNumber_;
     line.swap(handedBack_);
     return true;
   }
@@ -49,6 +50,7 @@ bool SnapshotLines::Next(std::string& line) {
 void SnapshotLines::HandBack(std::string& line) {
   handedBack_.swap(line);
   hasHandedBack_ = true;
+  --lineNumber_;
 }
 
 void SnapshotLines::NextDetails(std::string& details) {

@@ -30,6 +30,8 @@ class SnapshotLines {
   void NextDetails(std::string& details);
   // How many bytes of the file the lines read so far took.
   std::uint64_t Position() const { return reader_.Position(); }
+  // The number of the line that Next gave last, from 1; 0 before the first.
+  std::uint64_t LineNumber() const { return lineNumber_; }
 
  private:
   class EndWatch;

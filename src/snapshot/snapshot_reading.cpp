@@ -1,5 +1,7 @@
 #include "snapshot/snapshot_reading.h"
 
+#include <algorithm>
+
 #include "snapshot/snapshot_format.h"
 
 namespace driftmark {
@@ -42,8 +44,31 @@ StoredDetails StoredTokens(std::string_view details) {
   return stored;
 }
 
+namespace {
+
+// Gives at most a number of bytes of a file, then its end.
+class BoundedInput : public InputFile {
+ public:
+  BoundedInput(std::unique_ptr<InputFile> file, std::size_t bound) : file_(std::move(file)), left_(bound) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    std::size_t got = left_ == 0 ? 0 : file_->Read(buffer, std::min(size, left_));
+    left_ -= got;
+    return got;
+  }
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  std::size_t left_;
+};
+
+}  // namespace
+
 std::vector<std::string> ReadFirstLines(std::unique_ptr<InputFile> file, int count, std::size_t maxLineLength) {
-  LineReader reader(std::move(file));
+  // No more than the lines can hold with their ends: a long line is not skipped to its end,
+  // which in a large file without line ends (a disk image, gigabytes of zeros) is far away.
+  std::size_t bound = static_cast<std::size_t>(count) * (maxLineLength + 2);
+  LineReader reader(std::make_unique<BoundedInput>(std::move(file), bound));
   std::vector<std::string> lines(static_cast<std::size_t>(count));
   for (std::string& line : lines)
     if (!reader.ReadLine(line, maxLineLength)) break;

@@ -28,9 +28,16 @@ struct StoredDetails {
 };
 StoredDetails StoredTokens(std::string_view details);
 
+// A snapshot's first lines are short: a count of bytes, nothing, a drive root. A first line
+// that reaches this length marks a file that is no snapshot.
+inline constexpr std::size_t kMaxHeaderLine = 4096;
+
 // The first count lines of a text file; lines missing at the end read as empty, and each is
-// cut at maxLineLength so that no file can exhaust memory.
-std::vector<std::string> ReadFirstLines(std::unique_ptr<InputFile> file, int count, std::size_t maxLineLength = 4096);
+// cut at maxLineLength so that no file can exhaust memory. Reads no more than count lines of
+// maxLineLength bytes and their ends take, however large the file: lines past that read as
+// empty too.
+std::vector<std::string> ReadFirstLines(std::unique_ptr<InputFile> file, int count,
+                                        std::size_t maxLineLength = kMaxHeaderLine);
 
 // Whether line 3 of a snapshot says it is of this drive ("Directory: " + the root, exactly).
 bool RecordsDrive(std::string_view thirdLine, std::string_view drivePath);

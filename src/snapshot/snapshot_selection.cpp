@@ -4,20 +4,18 @@
 
 #include "platform/collation.h"
 #include "platform/io_error.h"
+#include "platform/text_file.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_reading.h"
 
 namespace driftmark {
 namespace {
 
-constexpr std::size_t kMaxHeaderLine = 4096;
-
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 bool IsOfDrive(Platform& platform, const std::string& path, const std::string& drivePath) {
   try {
-    std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(path), 3, kMaxHeaderLine);
-    // A used-bytes line is a number: one this long marks a file that is no snapshot.
+    std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(path), 3);
     return lines[0].size() < kMaxHeaderLine && RecordsDrive(lines[2], drivePath);
   } catch (const IoError&) {
     return false;  // a subfolder, a FIFO or an unreadable file is no snapshot
@@ -31,7 +29,9 @@ SnapshotList ListDriveSnapshots(Platform& platform, const std::string& snapshotD
   const DirectoryRecord* newest = nullptr;
   std::vector<DirectoryRecord> records = platform.ListFolder(snapshotDir);
   for (const DirectoryRecord& record : records) {
-    if (IsDotEntry(record.name) || record.IsDirectory() || (record.attributes & kSystem)) continue;
+    if (IsDotEntry(record.name) || record.IsDirectory() || (record.attributes & kSystem) ||
+        IsUnfinishedFileName(record.name))
+      continue;
     if (!IsOfDrive(platform, snapshotDir + record.name, drivePath)) continue;
     list.names.push_back(record.name);
     if (!newest || record.lastWriteTime > newest->lastWriteTime) newest = &record;

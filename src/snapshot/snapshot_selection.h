@@ -14,7 +14,7 @@ struct SnapshotList {
 
 // The snapshots in snapshotDir whose third line records drivePath, and the most recently
 // written of them (the first seen wins a tie). Entries that are no regular file or cannot
-// be read are passed over.
+// be read, and snapshots still being written, are passed over.
 SnapshotList ListDriveSnapshots(Platform& platform, const std::string& snapshotDir, const std::string& drivePath);
 
 // "02:30pm" for 14:30: hours 0-12 as they are, 13-23 less 12, two digits each.

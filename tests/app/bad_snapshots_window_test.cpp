@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                       return bytes + bytes;
                     },
                     kNotOfC, false},
-        BadFileCase{"one line of 10 MB", [](const std::string&) { return std::string(kTenMegabytes, 'x'); }, kNotOfC, false},
+        BadFileCase{"one line of 10 MB", [](const std::string&) { return std::string(kTenMegabytes, 'x'); },
+                    "its first line is longer than 4096 bytes: no snapshot's count of used bytes is", false},
         BadFileCase{"cut short", [](const std::string& real) { return real.substr(0, real.size() - 5); },
                     "its last line has no line end: the snapshot was cut short", true},
         BadFileCase{"a line longer than 16 MiB",

@@ -89,6 +89,25 @@ TEST_F(FindChangesWindowTest, StopDuringThePassLeavesTheHeaderOnlyAndOpensNothin
   ExpectIdle(w);
 }
 
+// Escape pressed while the drive is walked for new files, and let go before the snapshot is
+// read: the report keeps its header only and is not opened as a finished one.
+TEST_F(FindChangesWindowTest, EscapeTappedDuringTheWalkForNewFilesCancelsThePass) {
+  TDriftmark& w = SnapshotThenChange();
+  int lookups = 0;
+  platform.beforeLookup = [&](const std::string& path) {
+    if (!path.starts_with("C:\\")) return;  // the snapshot's own look-up comes first
+    ++lookups;
+    if (lookups == 1) QTest::keyPress(&w, Qt::Key_Escape);
+    if (lookups == 2) QTest::keyRelease(&w, Qt::Key_Escape);
+  };
+  w.FindChangesClick();
+  platform.beforeLookup = nullptr;
+  EXPECT_EQ(ReadLines(ReportHost()).size(), 3u);
+  EXPECT_TRUE(platform.opened.empty());
+  EXPECT_FALSE(w.EscapeDown());
+  ExpectIdle(w);
+}
+
 // Without a snapshot to compare with, the pass does not start: it says what to do instead.
 TEST_F(FindChangesWindowTest, WithoutASnapshotItSaysToTakeOrChooseOneFirst) {
   TDriftmark& w = Window();

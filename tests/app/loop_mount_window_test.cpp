@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 #include "support/placed_machine.h"
@@ -16,8 +15,7 @@
 namespace driftmark::testing {
 namespace {
 
-// Nothing is opened with the desktop's applications: what would be is recorded, and handed
-// to a program that does nothing.
+// Nothing is opened with the desktop's applications: the opener is a program that does nothing.
 class QuietMachine : public PlacedMachine {
  public:
   std::vector<std::string> opened;

@@ -76,6 +76,18 @@ TEST_F(MainWindowTest, WorkingFoldersBelowAFolderGetOneBackslash) {
   EXPECT_EQ(w.ReportDir, "W:\\app\\Reports\\");
 }
 
+TEST_F(MainWindowTest, WhatAKilledProgramLeftUnfinishedIsRemovedAtStart) {
+  WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
+  WriteSnapshotFile(".driftmark-unfinished-7-1", "Directory: C:\\", At(10, 0));
+  work.WriteFile("Reports/Changes Of C on 1962003, 090000.txt", "report");
+  work.WriteFile("Reports/.driftmark-unfinished-7-2", "cut sh");
+  TDriftmark& w = Window();
+  Controls ui(w);
+  EXPECT_EQ(ListingOrder(work.Path() + "/Snapshots"), std::vector<std::string>{"Snap Of C on 1962003, 090000.txt"});
+  EXPECT_EQ(ListingOrder(work.Path() + "/Reports"), std::vector<std::string>{"Changes Of C on 1962003, 090000.txt"});
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
+}
+
 TEST_F(MainWindowTest, AWorkingFolderThatCannotBeMadeIsReportedAtStart) {
   work.WriteFile("app", "a file where the folder should be");
   platform.workingFolder = "W:\\app";

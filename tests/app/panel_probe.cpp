@@ -24,7 +24,7 @@ QStringList ShownNames(const ReportsPanel& panel) {
   const QAbstractItemModel* model = panel.model();
   if (!model) return names;  // no folder shown
   for (int row = 0; row < model->rowCount(panel.rootIndex()); ++row)
-    names << model->index(row, 0, panel.rootIndex()).data().toString();
+    if (!panel.isRowHidden(row, panel.rootIndex())) names << model->index(row, 0, panel.rootIndex()).data().toString();
   return names;
 }
 

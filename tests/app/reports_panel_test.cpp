@@ -104,6 +104,17 @@ TEST_F(ReportsPanelTest, ListsEverythingHiddenIncludedNewestFirst) {
   EXPECT_FALSE(ShownItem(panel, "A.txt").data(Qt::DecorationRole).value<QIcon>().isNull());
 }
 
+// A report being written where the file system has no unnamed files, or one a killed program
+// left, has a hidden name of its own and is no report: listed neither at start nor when it comes.
+TEST_F(ReportsPanelTest, AReportStillBeingWrittenIsNotListed) {
+  WriteReports();
+  work.WriteFile("Reports/.driftmark-unfinished-7-1", "cut sh");
+  ReportsPanel& panel = ShownPanel();
+  work.WriteFile("Reports/.driftmark-unfinished-7-2", "being writ");
+  work.WriteFile("Reports/c.txt", "report c");
+  EXPECT_TRUE(ListsInTime(panel, QStringList{"c.txt"} + kReportNames));
+}
+
 // Reports of one drive differ only at the end of their names: each shows whole, with its date
 // and size, and its tooltip tells the name too.
 TEST_F(ReportsPanelTest, ShowsWholeNamesWithTheirDatesAndSizes) {

@@ -136,5 +136,22 @@ TEST_F(TakeSnapshotWindowTest, AFailedWriteLeavesNoFileAndAWorkingWindow) {
   EXPECT_EQ(ListingOrder(work.Path() + "/Snapshots").size(), 1u);
 }
 
+TEST_F(TakeSnapshotWindowTest, AFolderWhoseListingFailsIsNamedAfterTheSnapshot) {
+  platform.failingListings["C:\\sub\\"] = {0, EIO};
+  TDriftmark& w = Window();
+  Controls ui(w);
+  w.show();
+  w.TakeSnapClick();
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 143005.txt");
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors[0].toStdString(),
+            "These folders could not be read fully; the snapshot lacks what their listings did not give:\n"
+            "C:\\sub\\: Input/output error");
+  ui.StatusBar1->clearMessage();
+  w.repaint();
+  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [2 folders, 1 files] - 1 folder could not be read fully");
+  ExpectIdle(w);
+}
+
 }  // namespace
 }  // namespace driftmark::testing

@@ -69,7 +69,7 @@ class WriteFailureWindowTest : public WindowTest, public ::testing::WithParamInt
   }
 
   std::string FailedFile() const {
-    return GetParam().scan == Scan::kSnapshot ? "W:\\Snapshots\\Snap Of C on 1962003, 143005.txt.partial"
+    return GetParam().scan == Scan::kSnapshot ? "W:\\Snapshots\\Snap Of C on 1962003, 143005.txt"
                                               : "W:\\Reports\\Changes Of C on 1962003, 143005.txt";
   }
 
@@ -108,8 +108,10 @@ TEST_P(WriteFailureWindowTest, NamesTheFileAndReasonLosesNothingAndTheNextScanWo
   ExpectIdle(w);
   if (GetParam().scan == Scan::kSnapshot) {
     EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [1 folders, 2 files]");
-    EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 143005.txt");
-    EXPECT_NE(Fingerprints(snapshots), before);
+    EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 143005 (2).txt");
+    std::map<std::string, std::string> after = Fingerprints(snapshots);
+    EXPECT_EQ(after.erase("Snap Of C on 1962003, 143005 (2).txt"), 1u);
+    EXPECT_EQ(after, before);
   } else {
     EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
     EXPECT_EQ(ListingOrder(work.Path() + "/Reports"), std::vector<std::string>{"Changes Of C on 1962003, 143005.txt"});

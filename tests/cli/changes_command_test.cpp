@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "cli_fixture.h"
@@ -125,6 +127,36 @@ TEST_F(ChangesCommandTest, ACancelledPassLeavesNoReport) {
   }
   EXPECT_TRUE(FilesIn("Reports").empty());
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// -o FILE puts the report in the place of a regular file of that name once whole: a cancel
+// leaves the old file as it was, and a FIFO, a device or a link of that name is refused
+// before anything is walked, neither opened nor replaced.
+TEST_F(ChangesCommandTest, OutputFileIsReplacedWholeAndOnlyARegularFile) {
+  std::string file = scene.work.WriteFile("mine.txt", "the old report");
+  scene.Put("sub/late.txt", "late");
+  scene.platform.beforeLookup = [&](const std::string& path) {
+    if (path == "C:\\sub\\late.txt") cancel = true;
+  };
+  EXPECT_EQ(Cli({"changes", "C:", "-o", file}).status, 2);
+  EXPECT_EQ(ReadBytes(file), "the old report");
+  cancel = false;
+  scene.platform.beforeLookup = nullptr;
+  EXPECT_EQ(Cli({"changes", "C:", "-o", file}).status, 1);
+  EXPECT_EQ(LinesOfText(ReadBytes(file))[1].rfind("Report of Changes on C:\\", 0), 0u);
+
+  std::string fifo = scene.work.Path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string link = scene.work.Path() + "/link";
+  std::filesystem::create_symlink(file, link);
+  for (const std::string& path : {fifo, link}) {
+    CliRun refused = Cli({"changes", "C:", "-o", path});
+    EXPECT_EQ(refused.status, 2) << path;
+    EXPECT_EQ(refused.err, "driftmark-cli: " + path +
+                               ": not a regular file, which is all that a new file may replace\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 }  // namespace

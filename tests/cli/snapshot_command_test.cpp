@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 
 #include "cli_fixture.h"
@@ -49,6 +50,22 @@ INSTANTIATE_TEST_SUITE_P(Forms, DriveFormTest, ::testing::Values("C:", "C:\\", "
                            for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name + "_" + std::to_string(info.index);
                          });
+
+// A folder whose listing failed is named on standard error, where a timer's log keeps it; the
+// snapshot and the report are still written and their paths printed.
+TEST_F(SnapshotCommandTest, FoldersNotReadFullyAreNamedOnStandardError) {
+  scene.platform.failingListings["C:\\sub\\"] = {0, EIO};
+  std::string warning = "driftmark-cli: not read fully: " + scene.drive.Path() + "/sub/: Input/output error\n";
+  CliRun snapshot = Cli({"snapshot", "C:"});
+  EXPECT_EQ(snapshot.status, 0);
+  EXPECT_EQ(snapshot.out, scene.work.Path() + "/Snapshots/" + kSnapshotName + "\n");
+  EXPECT_EQ(snapshot.err, warning);
+
+  CliRun changes = Cli({"changes", "C:"});
+  EXPECT_EQ(changes.status, 0) << "sub\\b.txt cannot be told: no change";
+  EXPECT_EQ(changes.err, warning);
+  EXPECT_EQ(FilesIn("Reports").size(), 1u);
+}
 
 TEST_F(SnapshotCommandTest, DirWritesIntoAnotherFolder) {
   std::string folder = scene.work.MakeFolder("elsewhere");

@@ -22,6 +22,7 @@ using testing::Section;
 const std::string kIndent(20, ' ');
 const char kCrafted[] = "D:\\Snapshots\\crafted.txt";
 const char kNotOfC[] = "not a snapshot of C:\\: its third line does not read \"Directory: C:\\\"";
+const char kFirstLineTooLong[] = "its first line is longer than 4096 bytes: no snapshot's count of used bytes is";
 const char kCutShort[] = "its last line has no line end: the snapshot was cut short";
 constexpr std::size_t kTenMegabytes = 10 << 20;
 
@@ -142,11 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         kNotOfC, nullptr},
         BadSnapshotCase{"one line of 10 MB", [](const std::string&) { return std::string(kTenMegabytes, 'x'); },
-                        kNotOfC, nullptr},
+                        kFirstLineTooLong, nullptr},
         BadSnapshotCase{"of another drive", Edited([](Lines& lines) { lines[2] = "Directory: D:\\"; }), kNotOfC,
                         nullptr},
+        BadSnapshotCase{"a file of another drive",
+                        Edited([](Lines& lines) { lines.insert(lines.begin() + 5, {"File: D:\\kept.txt", lines[4]}); }),
+                        "line 6 names \"D:\\kept.txt\", which is not on C:\\: a snapshot of a drive lists only its paths",
+                        nullptr},
+        BadSnapshotCase{"a folder of another drive", Edited([](Lines& lines) { lines[6] = "Directory: D:\\"; }),
+                        "line 7 names \"D:\\\", which is not on C:\\: a snapshot of a drive lists only its paths",
+                        nullptr},
+        BadSnapshotCase{"a path of no drive after a file line without details",
+                        Edited([](Lines& lines) { lines.insert(lines.begin() + 3, {"File: C:\\gone.txt", "File: kept.txt"}); }),
+                        "line 5 names \"kept.txt\", which is not on C:\\: a snapshot of a drive lists only its paths",
+                        nullptr},
         BadSnapshotCase{"first line of 10 MB", Edited([](Lines& lines) { lines[0] = std::string(kTenMegabytes, '9'); }),
-                        "", NothingFound},
+                        kFirstLineTooLong, nullptr},
         BadSnapshotCase{"first line no number", Edited([](Lines& lines) { lines[0] = "used bytes"; }), "",
                         NothingFound},
         BadSnapshotCase{"a line of 10 MB among the entries",

@@ -406,9 +406,10 @@ TEST_F(FindChangesTest, StopDuringTheIndexWalkCancelsThePass) {
   EXPECT_TRUE(host.stopRequested);
 }
 
-// The walk ends early, but the pass goes on: its new files cover the folders walked so far,
-// and the files of the others are there, so not deleted.
-TEST_F(FindChangesTest, EscapeReleasedBeforeThePassPollsDoesNotCancelIt) {
+// An Escape tapped during the walk for new files, and let go before the reading starts, still
+// cancels the pass: a report of the new files of the folders walked so far would pass for a
+// whole one.
+TEST_F(FindChangesTest, EscapeTappedDuringTheIndexWalkCancelsThePass) {
   Put("a.txt", "a");
   Put("one/b.txt", "b");
   Put("two/c.txt", "c");
@@ -416,14 +417,16 @@ TEST_F(FindChangesTest, EscapeReleasedBeforeThePassPollsDoesNotCancelIt) {
   Put("new.txt", "n");
   Put("one/new.txt", "n");
   Put("two/new.txt", "n");
-  host.escapeProbe = [&] {
-    return std::find(host.statuses.begin(), host.statuses.end(), "Aborted scanning: C:\\") == host.statuses.end();
-  };
+  int escapeChecks = 0;
+  host.escapeProbe = [&] { return ++escapeChecks == 1; };
   FindChangesOutcome outcome = Find(snapshot);
-  EXPECT_FALSE(outcome.cancelled);
-  EXPECT_EQ(ReportOf(outcome), Join({Header(snapshot), Section("New Files", NewEntry("C:\\new.txt", "1 [-----A---]")),
-                                     Section("Modified Files"), Section("Deleted Files/Directories")}));
-  EXPECT_EQ(host.statuses.back(), "Finished scanning: C:\\");
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(ReportOf(outcome), Header(snapshot));
+  EXPECT_EQ(host.statuses.back(), "Aborted scanning: C:\\");
+  EXPECT_EQ(std::count_if(host.statuses.begin(), host.statuses.end(),
+                          [](const std::string& status) { return status.starts_with("Scan 2: "); }),
+            0)
+      << "the snapshot was read after the walk was cancelled";
 }
 
 struct UnopenableCase {
@@ -475,6 +478,31 @@ TEST_P(ReportWriteFailureTest, AReportThatCannotBeWrittenWholeIsRemoved) {
   IoError error = ExpectIoError([&] { Find(snapshot); });
   EXPECT_EQ(error.Path(), "D:\\Reports\\Changes Of C on 1962003, 143005.txt");
   EXPECT_TRUE(ReportsLeft().empty());
+}
+
+// Two reports in the same second both stay, the later one under the next number; one that
+// fails after them (against a snapshot of another drive) leaves them as they were.
+TEST_F(FindChangesTest, ReportsOfTheSameSecondStayAndAFailedOneTouchesNone) {
+  Put("a.txt", "a");
+  std::string snapshot = TakeSnapshotOfC();
+  FindChangesOutcome first = Find(snapshot);
+  std::string firstBytes = testing::ReadBytes(*platform.HostPath(first.reportPath));
+  Put("b.txt", "b");
+  FindChangesOutcome second = Find(snapshot);
+  EXPECT_EQ(second.reportPath, "D:\\Reports\\Changes Of C on 1962003, 143005 (2).txt");
+  EXPECT_EQ(ReportOf(second), Join({Header(snapshot), Section("New Files", NewEntry("C:\\b.txt", "1 [-----A---]")),
+                                    Section("Modified Files"), Section("Deleted Files/Directories")}));
+  std::string secondBytes = testing::ReadBytes(*platform.HostPath(second.reportPath));
+
+  std::string ofAnotherDrive = WriteSnapshot({"100", "", "Directory: D:\\"});
+  ExpectIoError([&] { Find(ofAnotherDrive); });
+
+  std::vector<std::string> left = ReportsLeft();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Changes Of C on 1962003, 143005 (2).txt",
+                                            "Changes Of C on 1962003, 143005.txt"}));
+  EXPECT_EQ(testing::ReadBytes(*platform.HostPath(first.reportPath)), firstBytes);
+  EXPECT_EQ(testing::ReadBytes(*platform.HostPath(second.reportPath)), secondBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, ReportWriteFailureTest,

@@ -276,18 +276,6 @@ TEST_F(LinuxPlatformTest, RenameNeverReplacesAnExistingFile) {
   EXPECT_TRUE(platform.FileExists("C:\\new.txt"));
 }
 
-TEST_F(LinuxPlatformTest, ReplaceTakesTheOthersPlaceOrLeavesItWhole) {
-  drive.WriteFile("whole.partial", "new");
-  drive.WriteFile("whole.txt", "old");
-
-  EXPECT_FALSE(platform.ReplaceFile("C:\\missing.partial", "C:\\whole.txt"));
-  EXPECT_EQ(ReadBytes(Host("whole.txt")), "old");
-
-  EXPECT_TRUE(platform.ReplaceFile("C:\\whole.partial", "C:\\whole.txt"));
-  EXPECT_EQ(ReadBytes(Host("whole.txt")), "new");
-  EXPECT_FALSE(platform.FileExists("C:\\whole.partial"));
-}
-
 TEST_F(LinuxPlatformTest, DeletesFilesButNoFolders) {
   drive.WriteFile("f.txt", "x");
   drive.MakeFolder("sub");
@@ -337,10 +325,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "File exists"},
         FailureCase{"folder on no drive", [](Platform& p) { p.CreateDirectory("Q:\\x"); }, "Q:\\x",
                     "the path lies on no drive"},
-        FailureCase{"file in a missing folder", [](Platform& p) { p.CreateFile("C:\\missing\\f.txt", false); },
+        FailureCase{"new file in a missing folder", [](Platform& p) { p.CreateNewFile("C:\\missing\\", "f.txt"); },
                     "C:\\missing\\f.txt", "No such file or directory"},
-        FailureCase{"file where a folder is", [](Platform& p) { p.CreateFile("C:\\folder", false); }, "C:\\folder",
-                    "Is a directory"},
+        FailureCase{"new file in a file", [](Platform& p) { p.CreateNewFile("C:\\file.txt\\", "f.txt"); },
+                    "C:\\file.txt\\f.txt", "Not a directory"},
+        FailureCase{"new file on no drive", [](Platform& p) { p.CreateNewFile("Q:\\", "f.txt"); }, "Q:\\f.txt",
+                    "the path lies on no drive"},
         FailureCase{"open a missing file", [](Platform& p) { p.OpenFile("C:\\missing.txt"); }, "C:\\missing.txt",
                     "No such file or directory"},
         FailureCase{"open a folder", [](Platform& p) { p.OpenFile("C:\\folder"); }, "C:\\folder", "Is a directory"},
@@ -375,29 +365,13 @@ TEST_F(LinuxPlatformTest, RefusesASocket) {
   EXPECT_FALSE(error.Reason().empty());
 }
 
-TEST_F(LinuxPlatformTest, CreatedFilesAreEmptiedOrAppendedTo) {
-  drive.WriteFile("f.txt", "old content");
-  std::unique_ptr<OutputFile> file = platform.CreateFile("C:\\f.txt", false);
-  file->Write("new");
-  file->Close();
-  EXPECT_EQ(ReadBytes(Host("f.txt")), "new");
-  file = platform.CreateFile("C:\\f.txt", true);
-  file->Write(" and more");
-  file->Close();
-  EXPECT_EQ(ReadBytes(Host("f.txt")), "new and more");
-
+TEST_F(LinuxPlatformTest, OpenedFilesReadToTheirEnd) {
+  drive.WriteFile("f.txt", "new and more");
   std::unique_ptr<InputFile> input = platform.OpenFile("C:\\f.txt");
   char buffer[64];
   std::size_t got = input->Read(buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, got), "new and more");
   EXPECT_EQ(input->Read(buffer, sizeof buffer), 0u);
-}
-
-TEST_F(LinuxPlatformTest, CreateFileDoesNotWriteThroughALink) {
-  std::string target = drive.WriteFile("target.txt", "keep");
-  ASSERT_EQ(symlink(target.c_str(), Host("link.txt").c_str()), 0);
-  EXPECT_THROW(platform.CreateFile("C:\\link.txt", false), IoError);
-  EXPECT_EQ(ReadBytes(target), "keep");
 }
 
 TEST_F(LinuxPlatformTest, TheCurrentDirectoryIsTheProgramsOwn) {

@@ -28,10 +28,12 @@ class ReportFormatTest : public ::testing::Test {
   ReportFormatTest() { platform.AddDrive('D', folder.Path()); }
 
   Lines Written(const std::function<void(TextWriter&)>& write) {
-    TextWriter report(platform.CreateFile("D:\\report.txt", false));
+    std::unique_ptr<NewFile> created = platform.CreateNewFile("D:\\", "report.txt");
+    NewFile& file = *created;
+    TextWriter report(std::move(created));
     write(report);
     report.Close();
-    return testing::ReadLines(folder.Path() + "/report.txt");
+    return testing::ReadLines(*platform.HostPath(file.Path()));
   }
 
   ZoneGuard utc{"UTC0"};

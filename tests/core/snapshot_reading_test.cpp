@@ -117,18 +117,23 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"short line", "C:", "C:\\", false, "C:"}),
     LabelName());
 
+// A line is cut, and its rest skipped, only as far as the lines asked for can reach: what
+// lies beyond reads as empty.
 TEST(ReadFirstLines, ShortFilesReadAsEmptyLinesAndLongLinesAreCut) {
   testing::TempFolder drive;
   testing::TestPlatform platform;
   platform.AddDrive('C', drive.Path());
   drive.WriteFile("short.txt", "4096\r\n");
-  drive.WriteFile("long.txt", std::string(100000, '7') + "\r\n\r\nDirectory: C:\\\r\nFile: C:\\x\r\n");
+  drive.WriteFile("long.txt", std::string(15, '7') + "\r\n\r\nDirectory: C:\\\r\nFile: C:\\x\r\n");
+  drive.WriteFile("longer.txt", std::string(100000, '7') + "\r\n\r\nDirectory: C:\\\r\nFile: C:\\x\r\n");
   drive.WriteFile("empty.txt", "");
 
   EXPECT_EQ(ReadFirstLines(platform.OpenFile("C:\\short.txt"), 3), (std::vector<std::string>{"4096", "", ""}));
   EXPECT_EQ(ReadFirstLines(platform.OpenFile("C:\\empty.txt"), 3), (std::vector<std::string>{"", "", ""}));
   EXPECT_EQ(ReadFirstLines(platform.OpenFile("C:\\long.txt"), 3, 10),
             (std::vector<std::string>{"7777777777", "", "Directory:"}));
+  EXPECT_EQ(ReadFirstLines(platform.OpenFile("C:\\longer.txt"), 3, 10),
+            (std::vector<std::string>{"7777777777", "", ""}));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -87,6 +89,36 @@ TEST_F(SnapshotSelectionTest, ADriveWithoutSnapshotsHasNone) {
   EXPECT_TRUE(ListDriveSnapshots(platform, "C:\\Missing\\", "C:\\").names.empty());
 }
 
+// A sparse file of that many GiB of zeros: no line end in it anywhere.
+void MakeZeros(const std::string& path, int gibibytes) {
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(descriptor, 0) << path;
+  EXPECT_EQ(ftruncate(descriptor, off_t{gibibytes} << 30), 0) << path;
+  close(descriptor);
+}
+
+// The bytes this process has read from files so far, as the kernel counts them.
+std::uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string label;
+  std::uint64_t count = 0;
+  while (io >> label >> count)
+    if (label == "rchar:") return count;
+  return 0;
+}
+
+// Listing the snapshots of a drive reads a few kilobytes of each file, however large: the
+// list is read again at every keystroke in the drive box.
+TEST_F(SnapshotSelectionTest, ReadsTheFirstLinesOfEachFileOnly) {
+  Write(kNewerC, SnapshotText("C:\\") + std::string(4 << 20, 'x') + "\r\n");
+  MakeZeros(Host("zeros.txt"), 20);
+  std::uint64_t before = BytesReadSoFar();
+  SnapshotList list = ListDriveSnapshots(platform, "C:\\Snapshots\\", "C:\\");
+  std::uint64_t read = BytesReadSoFar() - before;
+  EXPECT_EQ(list.names, (std::vector<std::string>{kNewerC}));
+  EXPECT_LT(read, std::uint64_t{256} << 10) << "bytes read to list two files";
+}
+
 struct PassedOverCase {
   const char* label;
   void (*make)(const TempFolder& drive, const std::string& hostPath);
@@ -136,6 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
         PassedOverCase{"huge first line before a third line of this drive",
                        [](const TempFolder&, const std::string& path) {
                          std::ofstream(path) << std::string(1 << 20, '9') << "\r\n\r\nDirectory: C:\\\r\n";
+                       }},
+        PassedOverCase{"20 GiB of zeros", [](const TempFolder&, const std::string& path) { MakeZeros(path, 20); }},
+        PassedOverCase{"a snapshot still being written",
+                       [](const TempFolder&, const std::string& path) {
+                         std::ofstream(std::filesystem::path(path).replace_filename(".driftmark-unfinished-7-1"))
+                             << SnapshotText("C:\\");
                        }},
         PassedOverCase{"subfolder", [](const TempFolder&, const std::string& path) { mkdir(path.c_str(), 0755); }},
         PassedOverCase{"subfolder holding a snapshot",

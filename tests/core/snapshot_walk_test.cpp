@@ -320,10 +320,16 @@ TEST_F(SnapshotWalkTest, ALeftOverStopRequestIsClearedAtTheStart) {
   EXPECT_EQ(SnapshotLines().size(), 5u);
 }
 
-TEST_F(SnapshotWalkTest, AFileOfTheSameNameIsReplaced) {
-  d.WriteFile(std::string("Snapshots/") + kSnapshotName, "old content that is longer than the new one\r\n\r\n\r\n\r\n");
-  Take();
-  EXPECT_EQ(SnapshotLines(), (std::vector<std::string>{"5000000", "", "Directory: C:\\"}));
+// Two snapshots in the same second (or of dates that read alike, as 11 January and
+// 1 November) both stay: the later one takes the next number.
+TEST_F(SnapshotWalkTest, ASnapshotOfTheSameNameStaysAndTheNewOneTakesTheNextNumber) {
+  std::string older = "5000000\r\n\r\nDirectory: C:\\\r\nFile: C:\\old.txt\r\nFS: 1\r\n";
+  d.WriteFile(std::string("Snapshots/") + kSnapshotName, older);
+  SnapshotOutcome outcome = Take();
+  EXPECT_EQ(outcome.path, "D:\\Snapshots\\Snap Of C on 1962003, 143005 (2).txt");
+  EXPECT_EQ(testing::ReadBytes(d.Path() + "/Snapshots/" + kSnapshotName), older);
+  EXPECT_EQ(ReadLines(d.Path() + "/Snapshots/Snap Of C on 1962003, 143005 (2).txt"),
+            (std::vector<std::string>{"5000000", "", "Directory: C:\\"}));
 }
 
 TEST_F(SnapshotWalkTest, AFileRemovedBetweenItsListingAndItsLookUpIsLeftOut) {
@@ -422,15 +428,12 @@ TEST_F(SnapshotWalkTest, AWriteThatFailsMidwayLeavesNoFile) {
             host.statuses.end());
 }
 
-TEST_F(SnapshotWalkTest, ASnapshotFileThatCannotBeCreatedIsAnErrorAndWhatHasItsNameStays) {
-  // A link of the snapshot's name is not written through, and not removed either.
+TEST_F(SnapshotWalkTest, ALinkOfTheSnapshotsNameIsNeitherWrittenThroughNorRemoved) {
   std::string target = d.WriteFile("elsewhere.txt", "the user's own file");
   d.MakeFolder("Snapshots");
   std::string link = d.Path() + "/Snapshots/" + kSnapshotName;
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-  IoError error = ExpectIoError([&] { Take(); });
-  EXPECT_EQ(error.Path(), kSnapshotPath);
-  EXPECT_EQ(error.Reason(), "Too many levels of symbolic links");
+  EXPECT_EQ(Take().path, "D:\\Snapshots\\Snap Of C on 1962003, 143005 (2).txt");
   struct stat status {};
   EXPECT_EQ(lstat(link.c_str(), &status), 0) << "the link was removed";
   EXPECT_EQ(testing::ReadBytes(target), "the user's own file");

@@ -116,7 +116,7 @@ class RealFileTest : public ::testing::Test {
 };
 
 TEST_F(RealFileTest, TheWriterWritesARealFile) {
-  TextWriter writer(platform.CreateFile("C:\\out.txt", false));
+  TextWriter writer(platform.CreateNewFile("C:\\", "out.txt"));
   writer.WriteLine("one");
   writer.WriteLine("two");
   writer.Close();
@@ -125,7 +125,7 @@ TEST_F(RealFileTest, TheWriterWritesARealFile) {
 
 TEST_F(RealFileTest, AFailedWriteIsAnErrorNamingTheFile) {
   platform.failWritesAfter["out.txt"] = 4;
-  TextWriter writer(platform.CreateFile("C:\\out.txt", false));
+  TextWriter writer(platform.CreateNewFile("C:\\", "out.txt"));
   writer.WriteLine("one");
   writer.WriteLine("two");
   IoError error = ExpectIoError([&] { writer.Close(); });

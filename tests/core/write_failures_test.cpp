@@ -26,6 +26,7 @@ using testing::RecordingHost;
 using testing::ScratchMount;
 
 const char kSnapshotName[] = "Snap Of C on 1962003, 143005.txt";  // the test platform's clock
+const char kNextSnapshotName[] = "Snap Of C on 1962003, 143005 (2).txt";
 const LocalTime kEarlier{2003, 6, 19, 9, 0, 0, 0};
 
 // The files of a folder of drive D:, each with its size and a hash of its bytes.
@@ -40,7 +41,7 @@ std::map<std::string, std::string> FilesIn(const DriveScene& scene, const std::s
   return files;
 }
 
-// Takes a snapshot at another time of day, and one of the same name as the next will have.
+// Takes a snapshot at another time of day, and one of the name that the next asks for.
 void TakeEarlierSnapshots(DriveScene& scene) {
   LocalTime now = scene.platform.now;
   scene.platform.now = kEarlier;
@@ -53,8 +54,16 @@ void TakeEarlierSnapshots(DriveScene& scene) {
 void ExpectSnapshotFailsForLackOfSpace(DriveScene& scene) {
   RecordingHost host;
   IoError error = ExpectIoError([&] { TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\"); });
-  EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + kSnapshotName + ".partial");
+  EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + kSnapshotName);
   EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
+}
+
+// The earlier snapshots as they were, and the next one beside them under the next number.
+void ExpectEarlierAndNext(const DriveScene& scene, std::map<std::string, std::string> earlier) {
+  std::map<std::string, std::string> after = FilesIn(scene, "Snapshots");
+  ASSERT_EQ(after.count(kNextSnapshotName), 1u);
+  after.erase(kNextSnapshotName);
+  EXPECT_EQ(after, earlier);
 }
 
 struct FailureCase {
@@ -85,9 +94,7 @@ TEST_P(SnapshotWriteFailureTest, LeavesTheEarlierSnapshotsAsTheyWereAndTheNextSc
   scene.platform.failWritesAfter.clear();
   scene.Put("new.txt", "n");
   scene.TakeSnapshotOfC();
-  std::map<std::string, std::string> after = FilesIn(scene, "Snapshots");
-  EXPECT_EQ(after.size(), 2u);
-  EXPECT_NE(after[kSnapshotName], before[kSnapshotName]) << "a snapshot written whole replaces one of its name";
+  ExpectEarlierAndNext(scene, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, SnapshotWriteFailureTest,
@@ -135,7 +142,7 @@ TEST_F(FullDiskTest, ASnapshotThatDoesNotFitIsRemovedAndTheNextOneWorks) {
   Shrink();
   scene.Put("b.txt", "b");
   scene.TakeSnapshotOfC();
-  EXPECT_NE(FilesIn(scene, "Snapshots")[kSnapshotName], before[kSnapshotName]);
+  ExpectEarlierAndNext(scene, before);
 }
 
 TEST_F(FullDiskTest, AReportThatDoesNotFitIsRemovedAndTheNextOneWorks) {

@@ -1,37 +1,20 @@
 #include "support/scratch_mount.h"
 
 #include <libmount/libmount.h>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <vector>
 
-extern char** environ;
+#include "support/run_tool.h"
 
 namespace driftmark::testing {
 namespace {
 
 std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-// Runs a program with its arguments and waits for it; empty when it succeeded.
-std::string Run(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  int error = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
-  if (error != 0) return "cannot run " + arguments[0] + ": " + std::strerror(error);
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return arguments[0] + " failed";
-  return "";
-}
 
 }  // namespace
 
@@ -48,13 +31,18 @@ ScratchMount ScratchMount::Bind(const std::string& source, const std::string& ta
   return {target, ""};
 }
 
-ScratchMount ScratchMount::LoopDisk(const std::string& image, const std::string& target, const std::string& uuid) {
+ScratchMount ScratchMount::LoopDisk(const std::string& image, const std::string& target, const std::string& uuid,
+                                   std::size_t sizeBytes) {
   std::ofstream{image, std::ios::binary};
   std::error_code error;
-  std::filesystem::resize_file(image, 8 << 20, error);  // sparse: the file system takes what it writes
+  std::filesystem::resize_file(image, sizeBytes, error);  // sparse: the file system takes what it writes
   if (error) return {target, "cannot make the image " + image + ": " + error.message()};
-  std::string failed = Run({"/sbin/mkfs.ext4", "-q", "-F", "-U", uuid, image});
-  if (!failed.empty()) return {target, failed};
+  ToolRun made = RunTool({"/sbin/mkfs.ext4", "-q", "-F", "-b", "1024", "-U", uuid, image});
+  if (made.status != 0) return {target, "mkfs.ext4 failed: " + made.Said()};
+  return LoopImage(image, target);
+}
+
+ScratchMount ScratchMount::LoopImage(const std::string& image, const std::string& target) {
   // libmount sets up the loop device, which goes with the unmount.
   std::unique_ptr<libmnt_context, void (*)(libmnt_context*)> context(mnt_new_context(), mnt_free_context);
   mnt_context_set_source(context.get(), image.c_str());

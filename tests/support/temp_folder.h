@@ -10,6 +10,8 @@ namespace driftmark::testing {
 class TempFolder {
  public:
   TempFolder();
+  // Under the given folder instead, such as the build folder for a mount point.
+  explicit TempFolder(const std::string& parent);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

@@ -22,14 +22,20 @@ bool IsBlocked(const std::set<std::string>& blocked, const std::string& folderPa
 }
 
 // Refuses to enter the blocked subfolders below it, as a folder without permission would,
-// tells the folders a test names as the roots of other file systems, and lets a test act
-// between the listing of an entry and its look-up.
+// tells the folders a test names as the roots of other file systems, breaks off the listings
+// that a test names, and lets a test act between the listing of an entry and its look-up.
 class ControlledFolder : public Folder {
  public:
   ControlledFolder(std::unique_ptr<Folder> folder, std::string path, const TestPlatform& platform)
       : folder_(std::move(folder)), path_(std::move(path)), platform_(platform) {}
 
-  Result<ListingStep> NextName(std::string& hostName) override { return folder_->NextName(hostName); }
+  Result<ListingStep> NextName(std::string& hostName) override {
+    auto failure = platform_.failingListings.find(path_);
+    if (failure != platform_.failingListings.end() && namesGiven_ >= failure->second.namesBefore)
+      return SystemError{failure->second.error};
+    ++namesGiven_;
+    return folder_->NextName(hostName);
+  }
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override {
     std::string path = path_ + ProgramName(hostName);
     if (platform_.beforeLookup) platform_.beforeLookup(path);
@@ -42,6 +48,8 @@ class ControlledFolder : public Folder {
   Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) override {
     std::string path = path_ + ProgramName(hostName) + "\\";
     if (IsBlocked(platform_.blockedFolders, path)) return SystemError{EACCES};
+    if (auto failure = platform_.failingOpens.find(path); failure != platform_.failingOpens.end())
+      return SystemError{failure->second};
     Result<std::unique_ptr<Folder>> folder = folder_->OpenSubfolder(hostName);
     if (!folder) return folder;
     return std::make_unique<ControlledFolder>(std::move(*folder), path, platform_);
@@ -51,26 +59,26 @@ class ControlledFolder : public Folder {
   std::unique_ptr<Folder> folder_;
   std::string path_;
   const TestPlatform& platform_;
+  std::size_t namesGiven_ = 0;
 };
 
-class FailingOutputFile : public OutputFile {
+class FailingNewFile : public NewFile {
  public:
-  FailingOutputFile(std::unique_ptr<OutputFile> file, std::string path, std::size_t budget)
-      : file_(std::move(file)), path_(std::move(path)), budget_(budget) {}
+  FailingNewFile(std::unique_ptr<NewFile> file, std::size_t budget) : file_(std::move(file)), budget_(budget) {}
   void Write(std::string_view bytes) override {
     if (bytes.size() > budget_) {
       file_->Write(bytes.substr(0, budget_));
       budget_ = 0;
-      throw IoError(path_, ENOSPC);
+      throw IoError(file_->Path(), ENOSPC);
     }
     budget_ -= bytes.size();
     file_->Write(bytes);
   }
   void Close() override { file_->Close(); }
+  const std::string& Path() const override { return file_->Path(); }
 
  private:
-  std::unique_ptr<OutputFile> file_;
-  std::string path_;
+  std::unique_ptr<NewFile> file_;
   std::size_t budget_;
 };
 
@@ -125,16 +133,19 @@ Result<DiskSpace> TestPlatform::DiskFreeSpace(const std::string& driveRoot) {
 Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& folderPath) {
   std::string path = WithTrailingSeparator(folderPath);
   if (IsBlocked(blockedFolders, path)) return SystemError{EACCES};
+  if (auto failure = failingOpens.find(path); failure != failingOpens.end()) return SystemError{failure->second};
   Result<std::unique_ptr<Folder>> folder = LinuxPlatform::OpenFolder(folderPath);
-  if (!folder || (blockedFolders.empty() && mountRoots.empty() && !beforeLookup && throwingLookups.empty()))
+  if (!folder || (blockedFolders.empty() && mountRoots.empty() && failingListings.empty() && failingOpens.empty() &&
+                  !beforeLookup && throwingLookups.empty()))
     return folder;
   return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }
 
-std::unique_ptr<OutputFile> TestPlatform::CreateFile(const std::string& path, bool append) {
-  std::unique_ptr<OutputFile> file = LinuxPlatform::CreateFile(path, append);
-  for (const auto& [name, budget] : failWritesAfter)
-    if (path.find(name) != std::string::npos) return std::make_unique<FailingOutputFile>(std::move(file), path, budget);
+std::unique_ptr<NewFile> TestPlatform::CreateNewFile(const std::string& folderPath, const std::string& name,
+                                                    NameTaken taken) {
+  std::unique_ptr<NewFile> file = LinuxPlatform::CreateNewFile(folderPath, name, taken);
+  for (const auto& [part, budget] : failWritesAfter)
+    if (name.find(part) != std::string::npos) return std::make_unique<FailingNewFile>(std::move(file), budget);
   return file;
 }
 

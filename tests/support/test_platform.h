@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <optional>
@@ -40,7 +41,8 @@ class TestPlatform : public LinuxPlatform {
   // The test folders are cached: the walks read ahead as on a disk that is read, so that
   // every test runs the read-ahead.
   bool ThreadReadFromDisk() override { return true; }
-  std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool append) override;
+  std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
+                                         NameTaken taken = NameTaken::kNumbered) override;
   std::string WorkingFolder() override;
   LocalTime Now() override { return now; }
   // Records what is opened, then opens it with openerProgram.
@@ -63,6 +65,16 @@ class TestPlatform : public LinuxPlatform {
   // Program paths of folders (with trailing backslash) whose records say they are the roots
   // of other mounted file systems.
   std::set<std::string> mountRoots;
+  // Program paths of folders (with trailing backslash) whose listings fail with an error after
+  // giving a number of names ("." and ".." among them), as a damaged folder's do.
+  struct ListingFailure {
+    std::size_t namesBefore = 0;
+    int error = EIO;
+  };
+  std::map<std::string, ListingFailure> failingListings;
+  // Program paths of folders (with trailing backslash) that fail to open with an errno value,
+  // as a folder with a damaged inode or on a failing disk does.
+  std::map<std::string, int> failingOpens;
   // Called with an entry's program path after its folder listed it and before its look-up.
   std::function<void(const std::string& path)> beforeLookup;
   // Program paths whose look-up throws IoError (EIO), as a failing disk or a failed
@@ -70,8 +82,16 @@ class TestPlatform : public LinuxPlatform {
   std::set<std::string> throwingLookups;
   // Threads that read folders ahead of a walk; unset: the real platform's.
   std::optional<int> folderReadThreads;
-  // Files whose writes fail with ENOSPC once this many bytes have been written to them.
+  // New files whose writes fail with ENOSPC once this many bytes have been written to them,
+  // by a part of the name asked for.
   std::map<std::string, std::size_t> failWritesAfter;
+  // New files wait under hidden names, as on a file system without unnamed files.
+  bool hiddenNamesOnly = false;
+
+ protected:
+  UnfinishedPlace PlaceOfUnfinishedFiles() const override {
+    return hiddenNamesOnly ? UnfinishedPlace::kHiddenName : UnfinishedPlace::kUnnamed;
+  }
 
  protected:
   std::string OpenerProgram() override { return openerProgram; }

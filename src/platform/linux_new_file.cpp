@@ -1,0 +1,169 @@
+#include "platform/linux_new_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/file_calls.h"
+#include "platform/io_error.h"
+#include "platform/name_mapping.h"
+
+namespace driftmark {
+namespace {
+
+constexpr std::string_view kUnfinishedPrefix = ".driftmark-unfinished-";
+// A folder that holds this many files of one name has its reasons; the next one is an error.
+constexpr int kLastNumber = 9999;
+
+// What open() answers where the file system (or the kernel) has no unnamed files.
+bool RefusesUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Distinct within this process; another process's names differ by its id, and a name that
+// is taken all the same (a leftover, another namespace) is passed over.
+std::string UniqueSuffix() {
+  static std::atomic<unsigned> counter{0};
+  return std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+// A new file of a hidden name, created exclusively, and locked for as long as it is open so
+// that RemoveUnfinishedFiles of another copy of the program leaves it alone. -1 with errno.
+int CreateHidden(int folder, std::string& hiddenName) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    hiddenName = std::string(kUnfinishedPrefix) + UniqueSuffix();
+    int descriptor = openat(folder, hiddenName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      flock(descriptor, LOCK_EX);  // a file system without locks leaves the file unlocked
+      return descriptor;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<NewFile> LinuxNewFile::Create(const std::string& hostFolder, const std::string& programFolder,
+                                              const std::string& name, UnfinishedPlace place, NameTaken taken) {
+  std::string path = programFolder + name;
+  int folder = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) throw IoError(path, errno);
+  // A device, a FIFO, a link or a folder in the way is no file to put a report in place of.
+  struct stat existing {};
+  if (taken == NameTaken::kReplaced && fstatat(folder, HostName(name).c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(existing.st_mode)) {
+    close(folder);
+    throw IoError(path, "not a regular file, which is all that a new file may replace");
+  }
+  int descriptor = -1;
+  if (place == UnfinishedPlace::kUnnamed) descriptor = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  std::string hiddenName;
+  if (descriptor < 0 && (place == UnfinishedPlace::kHiddenName || RefusesUnnamedFiles(errno)))
+    descriptor = CreateHidden(folder, hiddenName);
+  if (descriptor < 0) {
+    int error = errno;
+    close(folder);
+    throw IoError(path, error);
+  }
+  return std::unique_ptr<NewFile>(new LinuxNewFile(folder, descriptor, hiddenName, programFolder, name, taken));
+}
+
+LinuxNewFile::LinuxNewFile(int folder, int descriptor, std::string hiddenName, std::string programFolder,
+                           std::string name, NameTaken taken)
+    : folder_(folder),
+      descriptor_(descriptor),
+      hiddenName_(std::move(hiddenName)),
+      programFolder_(std::move(programFolder)),
+      name_(std::move(name)),
+      taken_(taken),
+      path_(programFolder_ + name_) {}
+
+// A file never closed leaves nothing: an unnamed one goes with its descriptor.
+LinuxNewFile::~LinuxNewFile() {
+  if (descriptor_ >= 0) close(descriptor_);
+  if (!hiddenName_.empty()) unlinkat(folder_, hiddenName_.c_str(), 0);
+  close(folder_);
+}
+
+void LinuxNewFile::Write(std::string_view bytes) { WriteAll(descriptor_, bytes, path_); }
+
+void LinuxNewFile::Close() {
+  if (fsync(descriptor_) != 0) throw IoError(path_, errno);
+  if (taken_ == NameTaken::kReplaced) {
+    Result<void> named = Replace(HostName(name_));
+    if (!named) throw IoError(path_, named.Error());
+  } else {
+    NameFirstFree();
+  }
+  hiddenName_.clear();
+  // The name is on disk only once its folder is. The file's own writes were checked by fsync.
+  fsync(folder_);
+  close(descriptor_);
+  descriptor_ = -1;
+}
+
+void LinuxNewFile::NameFirstFree() {
+  for (int number = 1;; ++number) {
+    std::string name = number == 1 ? name_ : NumberedName(name_, number);
+    Result<void> named = Link(HostName(name));
+    if (named) {
+      path_ = programFolder_ + name;
+      return;
+    }
+    if (named.Error().number != EEXIST || number == kLastNumber) throw IoError(path_, named.Error());
+  }
+}
+
+Result<void> LinuxNewFile::Replace(const std::string& hostName) {
+  if (hiddenName_.empty()) {
+    // Held, so that another copy of the program starting now leaves the hidden name alone.
+    flock(descriptor_, LOCK_EX);
+    std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+    std::string linked = std::string(kUnfinishedPrefix) + UniqueSuffix();
+    if (linkat(AT_FDCWD, self.c_str(), folder_, linked.c_str(), AT_SYMLINK_FOLLOW) != 0) return SystemError{errno};
+    hiddenName_ = linked;
+  }
+  if (renameat(folder_, hiddenName_.c_str(), folder_, hostName.c_str()) != 0) return SystemError{errno};
+  return {};
+}
+
+Result<void> LinuxNewFile::Link(const std::string& hostName) {
+  if (!hiddenName_.empty()) return RenameWithoutReplacing(folder_, hiddenName_.c_str(), folder_, hostName.c_str());
+  std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+  if (linkat(AT_FDCWD, self.c_str(), folder_, hostName.c_str(), AT_SYMLINK_FOLLOW) != 0) return SystemError{errno};
+  return {};
+}
+
+std::string NumberedName(std::string_view name, int number) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) dot = name.size();
+  std::string numbered(name.substr(0, dot));
+  numbered += " (" + std::to_string(number) + ")";
+  numbered += name.substr(dot);
+  return numbered;
+}
+
+bool IsUnfinishedFileName(std::string_view name) { return name.starts_with(kUnfinishedPrefix); }
+
+void RemoveUnfinishedFiles(const std::string& hostFolder) {
+  DIR* listing = opendir(hostFolder.c_str());
+  if (!listing) return;
+  int folder = dirfd(listing);
+  while (const struct dirent* entry = readdir(listing)) {
+    struct stat status {};
+    if (!IsUnfinishedFileName(entry->d_name) || fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode))
+      continue;
+    int descriptor = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) unlinkat(folder, entry->d_name, 0);
+    close(descriptor);
+  }
+  closedir(listing);
+}
+
+}  // namespace driftmark
