@@ -231,7 +231,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
     else stack.NoteOwnReads(platform, entries);
     if (stack.Empty()) break;
     stack.ReadAhead();
-    current = NextFolder();
+    current = NextFolder();  // its descriptor goes before the next folder is opened
     current = stack.Pop(platform, counts);
     visitor.EnterFolder(current.path, false);
     if (counts.cancelled) break;

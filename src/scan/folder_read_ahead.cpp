@@ -17,7 +17,7 @@ bool FolderReadAhead::EnteredLater(const std::shared_ptr<FolderRead>& a, const s
 WalkPlace SubfolderPlace(const WalkPlace& parent, std::size_t index) {
   WalkPlace place;
   place.reserve(parent.size() + 1);
-  place = parent;
+  place.assign(parent.begin(), parent.end());
   place.push_back(UINT32_MAX - static_cast<std::uint32_t>(std::min<std::size_t>(index, UINT32_MAX)));
   return place;
 }
