@@ -17,6 +17,9 @@ class BenchPlatform : public LinuxPlatform {
   BenchPlatform(const std::string& treeFolder, const std::string& workFolder);
 
   std::vector<Drive> Drives() override { return drives_; }
+  // B: and W: are folders the benchmark made, no mount points: they stay as listed, where the
+  // check before a scan would find no file system of theirs mounted there.
+  DriveState StateOf(const Drive&) override { return DriveState::kAsListed; }
   std::string WorkingFolder() override { return std::string(1, kWorkLetter) + ":\\"; }
 
   static std::string TreeRoot() { return std::string(1, kTreeLetter) + ":\\"; }

@@ -20,4 +20,13 @@ inline bool SortsBefore(std::string_view keyA, std::string_view nameA, std::stri
 // names that is sorted only once.
 bool NameLess(std::string_view a, std::string_view b);
 
+// A name made ready for many comparisons, as a sort makes them: whether it may be ordered by
+// a table instead of the collator is found once.
+struct SortableName {
+  std::string_view name;
+  bool ranked;
+};
+SortableName Sortable(std::string_view name);
+bool SortableLess(const SortableName& a, const SortableName& b);
+
 }  // namespace driftmark

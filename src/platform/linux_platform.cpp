@@ -263,4 +263,14 @@ std::unique_ptr<Opener> LinuxPlatform::OpenWithDefaultApp(const std::string& pat
   return LinuxOpener::Start(OpenerProgram(), *host, HostPath(workingFolder));
 }
 
+// The kernel counts the blocks each thread had read from a device, metadata included.
+bool LinuxPlatform::ThreadReadFromDisk() {
+  thread_local long blocksRead = 0;
+  struct rusage usage {};
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return false;
+  bool readMore = usage.ru_inblock > blocksRead;
+  blocksRead = usage.ru_inblock;
+  return readMore;
+}
+
 }  // namespace driftmark

@@ -20,6 +20,10 @@ class LinuxPlatform : public Platform {
   DriveState StateOf(const Drive& drive) override;
   Result<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
   Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) override;
+  // A LinuxFolder may be used from any thread, one thread at a time, and opens subfolders
+  // for several at once.
+  int FolderReadThreads() override { return 8; }
+  bool ThreadReadFromDisk() override;
   void CreateDirectory(const std::string& path) override;
   Result<void> DeleteFile(const std::string& path) override;
   Result<void> RenameFile(const std::string& from, const std::string& to) override;

@@ -58,6 +58,15 @@ class Platform {
   // cannot be opened.
   virtual Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) = 0;
 
+  // How many threads may open, list and look up folders ahead of a walk, each through a
+  // Folder of its own (and OpenSubfolder of a parent shared with the others); 0: the walk's
+  // thread alone. On a cold disk, reads in flight side by side shorten a walk several fold.
+  virtual int FolderReadThreads() { return 0; }
+  // Whether the calling thread read from a disk (what the memory cache did not hold) since
+  // it last asked. A walk reads ahead only then: on a cached disk the threads cost more than
+  // they give.
+  virtual bool ThreadReadFromDisk() { return false; }
+
   // A folder's records, "." and ".." included, in the file system's own order; empty when
   // it cannot be listed.
   std::vector<DirectoryRecord> ListFolder(const std::string& folderPath);

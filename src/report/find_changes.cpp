@@ -17,6 +17,7 @@
 #include "scan/cancel_poll.h"
 #include "scan/current_state_index.h"
 #include "scan/length_buckets.h"
+#include "scan/packed_details.h"
 #include "scan/path_resolver.h"
 #include "scan/progress.h"
 #include "scan/status_texts.h"
@@ -64,7 +65,9 @@ class UnreadFolderSet {
 // Reads the snapshot line by line: every entry that still exists is struck off the index of
 // what exists now (when new files are wanted), every file that exists is compared with its
 // stored details line, and every entry that is gone is deleted. An entry whose existence
-// cannot be told is struck off, and neither compared nor deleted.
+// cannot be told is struck off, and neither compared nor deleted. An entry that the index
+// holds is taken from it, as the walk found it, so that the drive is walked once; only the
+// others (gone, or below a folder the walk could not list) are looked up.
 class SnapshotComparison {
  public:
   SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current,
@@ -102,7 +105,7 @@ class SnapshotComparison {
   // The file's details line follows its "File: " line. One that is missing reads as empty and
   // is compared as it stands; where an entry stands in its place, that entry is read next.
   void CompareFile(std::string_view path, SnapshotLines& reader) {
-    Presence presence = PresenceOf(resolver_.Lookup(path, record_), record_, false);
+    Presence presence = PresenceOf(Lookup(path), record_, false);
     if (presence == Presence::kGone && unread_.HoldsFile(path)) presence = Presence::kUnknown;
     if (presence != Presence::kGone && current_) current_->Remove(path);
     std::string_view entryPath;
@@ -112,10 +115,20 @@ class SnapshotComparison {
     }
     if (presence == Presence::kThere && job_.options.wantModified) {
       described_.clear();
-      AppendDetailsLine(described_, record_);
+      AppendDetailsLine(described_, record_, localTimes_);
       if (details_ != described_) findings_.modified.Add(path, details_);
     }
     if (presence == Presence::kGone && job_.options.wantDeleted) findings_.deleted.Add(path, details_);
+  }
+
+  // Into record_. The index tells a folder by the backslash that ends its path.
+  LookupStatus Lookup(std::string_view path) {
+    std::optional<std::string_view> indexed = current_ ? current_->Find(path) : std::nullopt;
+    if (!indexed) return resolver_.Lookup(path, record_);
+    record_.mountRoot = false;
+    if (indexed->empty()) record_.attributes = kDirectory;
+    else PackedDetails::Unpack(*indexed, record_);
+    return LookupStatus::kFound;
   }
 
   // An entry off the drive would be looked up where it points: a crafted or damaged snapshot
@@ -129,7 +142,7 @@ class SnapshotComparison {
 
   void CompareFolder(std::string_view path) {
     host_.ShowStatus(ScanText(job_.options.wantNew ? 2 : 1, path));
-    Presence presence = PresenceOf(resolver_.Lookup(path, record_), record_, true);
+    Presence presence = PresenceOf(Lookup(path), record_, true);
     if (presence == Presence::kGone && job_.options.wantDeleted) findings_.deleted.Add(path, "");
     if (presence != Presence::kGone && current_) current_->Remove(path);
   }
@@ -143,6 +156,7 @@ class SnapshotComparison {
   DirectoryRecord record_;
   std::string details_;
   std::string described_;
+  LocalTimes localTimes_;
 };
 
 // Looks a file listed as new or modified up again; when it is gone by now (or a folder),

@@ -1,19 +1,23 @@
 #include "scan/cancel_poll.h"
 
+#include "platform/coarse_clock.h"
 #include "platform/stop_signals.h"
 
 namespace driftmark {
 
 namespace {
-constexpr auto kPumpInterval = std::chrono::milliseconds(10);
+constexpr std::int64_t kPumpIntervalMs = 10;
 }
 
-CancelPoll::CancelPoll(ScanHost& host) : host_(host) {}
+// The first poll pumps: a scan shows its first status at once.
+CancelPoll::CancelPoll(ScanHost& host) : host_(host), lastPumpMs_(CoarseMilliseconds() - kPumpIntervalMs) {}
 
+// The coarse clock costs a few instructions where a precise one costs a hundred or more on
+// a virtual machine: read after every entry, that was a measurable part of a walk.
 bool CancelPoll::Cancelled() {
-  auto now = std::chrono::steady_clock::now();
-  if (now - lastPump_ >= kPumpInterval) {
-    lastPump_ = now;
+  std::int64_t now = CoarseMilliseconds();
+  if (now - lastPumpMs_ >= kPumpIntervalMs) {
+    lastPumpMs_ = now;
     host_.PumpEvents();
   }
   // A stop signal is a Stop: it stays requested, for the window to show and for any pass that

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 
 #include "scan/scan_host.h"
 
@@ -17,7 +17,7 @@ class CancelPoll {
 
  private:
   ScanHost& host_;
-  std::chrono::steady_clock::time_point lastPump_;
+  std::int64_t lastPumpMs_;
 };
 
 }  // namespace driftmark

@@ -1,5 +1,6 @@
 #include "scan/current_state_index.h"
 
+#include "scan/packed_details.h"
 #include "scan/status_texts.h"
 
 namespace driftmark {
@@ -16,7 +17,7 @@ class IndexWriter : public WalkVisitor {
 
   void VisitFile(const std::string& folderPath, const DirectoryRecord& record) override {
     path_.assign(folderPath).append(record.name);
-    buckets_.Add(path_);
+    buckets_.Add(path_, packed_.Pack(record));
   }
 
   void EndFolder(const std::string&) override {}
@@ -25,6 +26,7 @@ class IndexWriter : public WalkVisitor {
   LengthBuckets& buckets_;
   ScanHost& host_;
   std::string path_;
+  PackedDetails packed_;
 };
 
 }  // namespace

@@ -10,7 +10,8 @@
 namespace driftmark {
 
 // Walks the drive at drivePath as the snapshot walk does and adds every folder entered (its
-// path with the trailing backslash, the root included) and every file to buckets. Progress
+// path with the trailing backslash, the root included) and every file to buckets, each file
+// carrying the fields of its details line as PackedDetails packs them. Progress
 // covers 0 to 50 %; the status names each folder entered ("New files: " for the root, then
 // "Scan 1: "), and the counts or the abort at the end. Escape or the stop request ends the
 // walk; the stop request stays set for the pass that follows.

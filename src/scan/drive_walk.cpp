@@ -2,13 +2,22 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/io_error.h"
 #include "platform/program_path.h"
+#include "scan/folder_read_ahead.h"
 
 namespace driftmark {
 namespace {
+
+// Folders read at once ahead of the one being walked; folders read and not yet walked, each
+// holding a descriptor and its records until the walk takes them.
+constexpr std::size_t kFoldersInFlight = 8;
+constexpr std::size_t kFoldersHeld = 64;
+// Entries the walk reads itself between two questions whether it read from the disk.
+constexpr std::size_t kEntriesBetweenChecks = 64;
 
 // A folder still to visit: its parent stays open so that it is entered through the parent's
 // handle, never through a path that something could have redirected meanwhile.
@@ -17,11 +26,9 @@ struct PendingFolder {
   std::string hostName;
   std::string path;  // without trailing backslash
   bool mountRoot = false;
+  WalkPlace place;
+  std::shared_ptr<FolderRead> read;  // once given to the read-ahead
 };
-
-bool FailedForWantOfDescriptors(const Result<std::unique_ptr<Folder>>& folder) {
-  return !folder && folder.Error().OutOfDescriptors();
-}
 
 // A listing refused for want of permission (the folder closed to us by its owner's choice),
 // or that of a folder deleted or replaced by a link while it was walked: passed by, as a
@@ -34,72 +41,199 @@ bool IsPassedBy(SystemError error) {
 // contents, and its files would later look new or deleted: the walk stops instead. Any other
 // folder that cannot be opened is there without its contents (null), and where the system
 // failed to read it (an I/O error, a damaged inode) it is noted as a folder not read fully.
-std::shared_ptr<Folder> Checked(Result<std::unique_ptr<Folder>> folder, const std::string& folderPath,
+std::shared_ptr<Folder> Checked(Result<std::shared_ptr<Folder>> folder, const std::string& folderPath,
                                 WalkCounts& counts) {
-  if (FailedForWantOfDescriptors(folder)) throw IoError(folderPath, folder.Error());
+  if (!folder && folder.Error().OutOfDescriptors()) throw IoError(folderPath, folder.Error());
   if (folder) return std::move(*folder);
   if (!IsPassedBy(folder.Error())) counts.unreadFolders.push_back({folderPath, folder.Error()});
   return nullptr;
 }
 
-// Opens the folder to visit next through its parent. When descriptors run short, every
-// folder still to visit gives up its parent's handle, and is opened from the drive root
-// (piece by piece, no link followed) when its turn comes.
-std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& next, std::vector<PendingFolder>& stack,
-                                    WalkCounts& counts) {
-  std::string folderPath = next.path + "\\";
-  if (next.mountRoot) return nullptr;
-  Result<std::unique_ptr<Folder>> folder =
-      next.parent ? next.parent->OpenSubfolder(next.hostName) : platform.OpenFolder(folderPath);
-  if (!FailedForWantOfDescriptors(folder)) return Checked(std::move(folder), folderPath, counts);
-  next.parent.reset();
-  for (PendingFolder& pending : stack) pending.parent.reset();
-  return Checked(platform.OpenFolder(folderPath), folderPath, counts);
+// The same, of a folder just opened.
+std::shared_ptr<Folder> Checked(Result<std::unique_ptr<Folder>> folder, const std::string& folderPath,
+                                WalkCounts& counts) {
+  if (folder) return std::move(*folder);
+  return Checked(Result<std::shared_ptr<Folder>>(folder.Error()), folderPath, counts);
 }
 
-// Whether the listing gave a name. One that fails ends its folder too, but as an error of the
-// folder, noted with the entries listed until then standing: a damaged folder must not pass
-// for one that holds only what could be read of it.
-bool ListedName(Folder& folder, const std::string& folderPath, std::string& hostName, WalkCounts& counts) {
-  Result<ListingStep> step = folder.NextName(hostName);
-  if (step) return *step == ListingStep::kName;
-  if (!IsPassedBy(step.Error())) counts.unreadFolders.push_back({folderPath, step.Error()});
-  return false;
-}
+// Lists a folder as the walk goes, looking up each entry: the walk's own reading, where no
+// thread read the folder ahead. A listing that fails ends its folder too, with the error.
+class ListingAsWeGo {
+ public:
+  void Start(Folder* folder) {
+    folder_ = folder;
+    error_.reset();
+  }
+  EntryStep Next(ListedEntry& entry) {
+    if (!folder_) return EntryStep::kEnd;
+    Result<ListingStep> step = folder_->NextName(entry.hostName);
+    if (!step) error_ = step.Error();
+    if (!step || *step == ListingStep::kEnd) return EntryStep::kEnd;
+    if (entry.hostName == "." || entry.hostName == "..") return EntryStep::kNone;
+    return folder_->Lookup(entry.hostName, entry.record) == LookupStatus::kFound ? EntryStep::kEntry : EntryStep::kNone;
+  }
+  std::optional<SystemError> Error() const { return error_; }
+
+ private:
+  Folder* folder_ = nullptr;
+  std::optional<SystemError> error_;
+};
+
+// A folder popped off the stack to be walked next.
+struct NextFolder {
+  std::string path;  // with trailing backslash
+  WalkPlace place;
+  std::shared_ptr<Folder> folder;  // null when it cannot be opened, or is another file system's root
+  std::shared_ptr<FolderRead> read;  // when a thread went ahead with it
+};
+
+// The walk's folders still to visit, and the reads of the next ones given to the read-ahead.
+class FolderStack {
+ public:
+  // Asks first whether the walk's thread read from the disk, so that the next answer is of
+  // the walk's own reads.
+  explicit FolderStack(Platform& platform) : readAhead_(platform.FolderReadThreads(), kFoldersInFlight, kFoldersHeld) {
+    platform.ThreadReadFromDisk();
+  }
+
+  bool Empty() const { return stack_.empty(); }
+  void Push(PendingFolder folder) { stack_.push_back(std::move(folder)); }
+
+  // The reads that a thread gave for the subfolders of the folder just walked, to the last
+  // `count` folders pushed, which are those subfolders in the same order.
+  void TakeSubfolderReads(const FolderRead& read, std::size_t count) {
+    const std::vector<std::shared_ptr<FolderRead>>& reads = read.SubfolderReads();
+    for (std::size_t i = 0; i < count && i < reads.size(); ++i) stack_[stack_.size() - count + i].read = reads[i];
+  }
+
+  NextFolder Pop(Platform& platform, WalkCounts& counts) {
+    PendingFolder pending = std::move(stack_.back());
+    stack_.pop_back();
+    NextFolder next{pending.path + "\\", std::move(pending.place), nullptr, nullptr};
+    bool claimed = pending.read && pending.read->Claim();
+    if (pending.read) readAhead_.Taken(*pending.read, claimed);
+    if (!pending.read || claimed) {
+      next.folder = OpenPending(platform, pending, next.path, counts);
+      return next;
+    }
+    Result<std::shared_ptr<Folder>> folder = pending.read->AwaitFolder();
+    if (!folder && folder.Error().OutOfDescriptors()) {
+      next.folder = OpenFromRoot(platform, next.path, counts);
+      return next;
+    }
+    next.folder = Checked(std::move(folder), next.path, counts);
+    if (next.folder) next.read = std::move(pending.read);
+    return next;
+  }
+
+  // Opens the folder to visit next through its parent, or from the root when descriptors run
+  // short.
+  std::shared_ptr<Folder> OpenPending(Platform& platform, PendingFolder& pending, const std::string& folderPath,
+                                      WalkCounts& counts) {
+    if (pending.mountRoot) return nullptr;
+    Result<std::unique_ptr<Folder>> folder =
+        pending.parent ? pending.parent->OpenSubfolder(pending.hostName) : platform.OpenFolder(folderPath);
+    if (folder || !folder.Error().OutOfDescriptors()) return Checked(std::move(folder), folderPath, counts);
+    pending.parent.reset();
+    return OpenFromRoot(platform, folderPath, counts);
+  }
+
+  // Descriptors ran short: the reads give theirs back, every folder still to visit gives up
+  // its parent's handle, and the folder is opened from the drive root (piece by piece, no link
+  // followed). The walk goes on by itself, as it does without read-ahead.
+  std::shared_ptr<Folder> OpenFromRoot(Platform& platform, const std::string& folderPath, WalkCounts& counts) {
+    readAhead_.Disable();
+    readingAhead_ = false;
+    for (PendingFolder& waiting : stack_) {
+      waiting.read.reset();
+      waiting.parent.reset();
+    }
+    return Checked(platform.OpenFolder(folderPath), folderPath, counts);
+  }
+
+  // Starts the read-ahead once the walk's own reads go to the disk (asked after the root and
+  // then every kEntriesBetweenChecks entries); it stays on.
+  void NoteOwnReads(Platform& platform, std::size_t entries) {
+    if (readingAhead_) return;
+    ownEntries_ += entries;
+    if (askedOnce_ && ownEntries_ < kEntriesBetweenChecks) return;
+    askedOnce_ = true;
+    ownEntries_ = 0;
+    readingAhead_ = platform.ThreadReadFromDisk();
+  }
+
+  // Gives the reads of the folders on top of the stack that have none yet, as far as the
+  // read-ahead takes them: the top one is entered first.
+  void ReadAhead() {
+    if (!readingAhead_) return;
+    std::vector<FolderToRead> folders;
+    std::vector<std::size_t> places;
+    std::size_t first = stack_.size() > kFoldersInFlight ? stack_.size() - kFoldersInFlight : 0;
+    for (std::size_t i = first; i < stack_.size(); ++i) {
+      const PendingFolder& pending = stack_[i];
+      if (pending.read || pending.mountRoot || !pending.parent) continue;
+      folders.push_back({pending.parent, pending.hostName, pending.place});
+      places.push_back(i);
+    }
+    if (folders.empty()) return;
+    std::vector<std::shared_ptr<FolderRead>> reads = readAhead_.Give(folders);
+    for (std::size_t i = 0; i < places.size(); ++i) stack_[places[i]].read = std::move(reads[i]);
+  }
+
+ private:
+  std::vector<PendingFolder> stack_;
+  bool readingAhead_ = false;
+  bool askedOnce_ = false;
+  std::size_t ownEntries_ = 0;  // read by the walk itself since it last asked
+  // Last, so that its threads are stopped before the reads and folders above go.
+  FolderReadAhead readAhead_;
+};
 
 }  // namespace
 
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
                      CancelPoll& poll) {
   WalkCounts counts;
-  std::vector<PendingFolder> stack;
-  std::string folderPath = WithTrailingSeparator(drivePath);
-  std::shared_ptr<Folder> folder = Checked(platform.OpenFolder(drivePath), folderPath, counts);
-  visitor.EnterFolder(folderPath, true);
-  std::string hostName;
-  DirectoryRecord record;
+  FolderStack stack(platform);
+  NextFolder current{WithTrailingSeparator(drivePath), {}, nullptr, nullptr};
+  current.folder = Checked(platform.OpenFolder(drivePath), current.path, counts);
+  visitor.EnterFolder(current.path, true);
+  ListingAsWeGo listing;
+  ListedEntry entry;
   for (;;) {
-    while (folder && ListedName(*folder, folderPath, hostName, counts)) {
-      if (hostName != "." && hostName != ".." && folder->Lookup(hostName, record) == LookupStatus::kFound) {
+    listing.Start(current.folder.get());
+    std::size_t subfolders = 0;
+    std::size_t entries = 0;
+    for (EntryStep step; (step = current.read ? current.read->Next(entry) : listing.Next(entry)) != EntryStep::kEnd;) {
+      if (step == EntryStep::kEntry) {
+        ++entries;
+        const DirectoryRecord& record = entry.record;
         progress.Advance(record.allocatedBytes);
         if (record.IsDirectory()) {
-          stack.push_back({folder, hostName, folderPath + record.name, record.mountRoot});
+          stack.Push({current.folder, entry.hostName, current.path + record.name, record.mountRoot,
+                      SubfolderPlace(current.place, subfolders), nullptr});
+          ++subfolders;
           ++counts.folders;
         } else {
-          visitor.VisitFile(folderPath, record);
+          visitor.VisitFile(current.path, record);
           ++counts.files;
         }
       }
       if (poll.Cancelled()) counts.cancelled = true;
     }
-    visitor.EndFolder(folderPath);
-    if (stack.empty()) break;
-    PendingFolder next = std::move(stack.back());
-    stack.pop_back();
-    folder.reset();
-    folder = OpenPending(platform, next, stack, counts);
-    folderPath = next.path + "\\";
-    visitor.EnterFolder(folderPath, false);
+    // A listing that failed is an error of the folder, noted with the entries listed until
+    // then standing: a damaged folder must not pass for one that holds only what could be
+    // read of it.
+    std::optional<SystemError> listingError = current.read ? current.read->ListingError() : listing.Error();
+    if (listingError && !IsPassedBy(*listingError)) counts.unreadFolders.push_back({current.path, *listingError});
+    visitor.EndFolder(current.path);
+    if (current.read) stack.TakeSubfolderReads(*current.read, subfolders);
+    else stack.NoteOwnReads(platform, entries);
+    if (stack.Empty()) break;
+    stack.ReadAhead();
+    current = NextFolder();  // its descriptor goes before the next folder is opened
+    current = stack.Pop(platform, counts);
+    visitor.EnterFolder(current.path, false);
     if (counts.cancelled) break;
   }
   return counts;

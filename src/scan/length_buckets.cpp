@@ -12,7 +12,13 @@ int LengthBuckets::BucketOf(std::string_view path) {
   return static_cast<int>(std::clamp<std::size_t>(path.size(), 1, kBucketCount));
 }
 
-void LengthBuckets::Add(std::string_view path) { buckets_[BucketOf(path)].Insert(path); }
+void LengthBuckets::Add(std::string_view path, std::string_view carried) {
+  buckets_[BucketOf(path)].Insert(path, carried);
+}
+
+std::optional<std::string_view> LengthBuckets::Find(std::string_view path) const {
+  return buckets_[BucketOf(path)].Find(path);
+}
 
 void LengthBuckets::Remove(std::string_view path) { buckets_[BucketOf(path)].Erase(path); }
 

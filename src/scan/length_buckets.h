@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,11 @@ class LengthBuckets {
   // The bucket that holds a path of this length.
   static int BucketOf(std::string_view path);
 
-  // Adds nothing when the path is present.
-  void Add(std::string_view path);
+  // Adds nothing when the path is present. A path may carry bytes of its own (a file's
+  // packed details), which Find gives back.
+  void Add(std::string_view path, std::string_view carried = {});
+  // The bytes that a present path carries; null when the path is not present.
+  std::optional<std::string_view> Find(std::string_view path) const;
   // Removes the path when present.
   void Remove(std::string_view path);
 

@@ -103,9 +103,9 @@ void AppendAttributeCode(std::string& text, std::uint32_t attributes) {
   text.append(code, PutAttributeCode(code, attributes));
 }
 
-void AppendDetailsLine(std::string& text, const DirectoryRecord& record) {
-  LocalTime created = LocalTimeOf(record.creationTime);
-  LocalTime written = LocalTimeOf(record.lastWriteTime);
+void AppendDetailsLine(std::string& text, const DirectoryRecord& record, LocalTimes& localTimes) {
+  LocalTime created = localTimes.Of(record.creationTime);
+  LocalTime written = localTimes.Of(record.lastWriteTime);
   char line[kDetailsLineRoom];
   char* end = PutText(line, kSizeLabel);
   end = PutNumber(end, record.Size());
@@ -124,7 +124,8 @@ void AppendDetailsLine(std::string& text, const DirectoryRecord& record) {
 
 std::string DescribeFile(const DirectoryRecord& record) {
   std::string line;
-  AppendDetailsLine(line, record);
+  LocalTimes localTimes;
+  AppendDetailsLine(line, record, localTimes);
   return line;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/local_times.h"
 #include "platform/records.h"
 
 namespace driftmark {
@@ -19,6 +20,7 @@ void AppendTwoDigits(std::string& text, int number);
 
 // The details line of a file: "FS: 512 [-R---A---] CD: 5-1-2003 CDTime: 9:7:3:120 MD: ...".
 std::string DescribeFile(const DirectoryRecord& record);
-void AppendDetailsLine(std::string& text, const DirectoryRecord& record);
+// The same, with the times converted through a scan's own cache of the zone.
+void AppendDetailsLine(std::string& text, const DirectoryRecord& record, LocalTimes& localTimes);
 
 }  // namespace driftmark

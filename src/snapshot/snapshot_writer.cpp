@@ -31,16 +31,20 @@ void SnapshotWriter::AddFile(const DirectoryRecord& record) {
   ++count_;
 }
 
-// A folder's files are sorted once, so comparing names directly costs less than keys.
+// A folder's files are sorted once, so comparing names directly costs less than keys; the
+// records stay where they are and only their names and places are sorted.
 void SnapshotWriter::EndFolder(const std::string& folderPath) {
-  auto end = files_.begin() + static_cast<std::ptrdiff_t>(count_);
-  std::sort(files_.begin(), end,
-            [](const DirectoryRecord& a, const DirectoryRecord& b) { return NameLess(a.name, b.name); });
-  for (auto file = files_.begin(); file != end; ++file) {
-    line_.assign(kFileLabel).append(folderPath).append(file->name);
-    file_.WriteLine(line_);
+  order_.clear();
+  for (std::uint32_t i = 0; i < count_; ++i) order_.push_back({Sortable(files_[i].name), i});
+  std::sort(order_.begin(), order_.end(), [](const Place& a, const Place& b) { return SortableLess(a.name, b.name); });
+  for (const Place& place : order_) {
+    const DirectoryRecord& file = files_[place.index];
+    file_.Append(kFileLabel);
+    file_.Append(folderPath);
+    file_.Append(file.name);
+    file_.EndLine();
     line_.clear();
-    AppendDetailsLine(line_, *file);
+    AppendDetailsLine(line_, file, localTimes_);
     file_.WriteLine(line_);
   }
   count_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,24 @@ TEST(NameOrder, DirectComparisonAgreesWithKeys) {
     for (const std::string& b : names) {
       EXPECT_EQ(NameLess(a, b), SortsBefore(SortKey(a), a, SortKey(b), b)) << "'" << a << "' and '" << b << "'";
     }
+  }
+}
+
+// Names of printable ASCII alone are compared by a table of the collator's own order: random
+// names over every such character, many sharing their start, in both orders, agree with keys.
+TEST(NameOrder, PrintableAsciiNamesAgreeWithKeys) {
+  std::mt19937 random(14);
+  std::uniform_int_distribution<int> character(0x20, 0x7E);
+  std::uniform_int_distribution<int> length(0, 6);
+  auto randomName = [&](std::string name) {
+    for (int i = length(random); i > 0; --i) name += static_cast<char>(character(random));
+    return name;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string a = randomName(i % 2 ? "" : "Re");
+    std::string b = randomName(i % 3 ? "" : a.substr(0, a.size() / 2));
+    EXPECT_EQ(NameLess(a, b), SortsBefore(SortKey(a), a, SortKey(b), b)) << "'" << a << "' and '" << b << "'";
+    EXPECT_EQ(NameLess(b, a), SortsBefore(SortKey(b), b, SortKey(a), a)) << "'" << b << "' and '" << a << "'";
   }
 }
 

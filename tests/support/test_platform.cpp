@@ -39,6 +39,7 @@ class ControlledFolder : public Folder {
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override {
     std::string path = path_ + ProgramName(hostName);
     if (platform_.beforeLookup) platform_.beforeLookup(path);
+    if (platform_.throwingLookups.count(path)) throw IoError(path, EIO);
     LookupStatus status = folder_->Lookup(hostName, record);
     if (status == LookupStatus::kFound && record.IsDirectory() && platform_.mountRoots.count(path + "\\"))
       record.mountRoot = true;
@@ -134,8 +135,8 @@ Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& fold
   if (IsBlocked(blockedFolders, path)) return SystemError{EACCES};
   if (auto failure = failingOpens.find(path); failure != failingOpens.end()) return SystemError{failure->second};
   Result<std::unique_ptr<Folder>> folder = LinuxPlatform::OpenFolder(folderPath);
-  if (!folder ||
-      (blockedFolders.empty() && mountRoots.empty() && failingListings.empty() && failingOpens.empty() && !beforeLookup))
+  if (!folder || (blockedFolders.empty() && mountRoots.empty() && failingListings.empty() && failingOpens.empty() &&
+                  !beforeLookup && throwingLookups.empty()))
     return folder;
   return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }

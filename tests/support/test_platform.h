@@ -34,6 +34,13 @@ class TestPlatform : public LinuxPlatform {
   DriveState StateOf(const Drive& drive) override;
   Result<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
   Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) override;
+  // beforeLookup runs test code that expects the walk's own thread: no read-ahead then.
+  int FolderReadThreads() override {
+    return beforeLookup ? 0 : folderReadThreads.value_or(LinuxPlatform::FolderReadThreads());
+  }
+  // The test folders are cached: the walks read ahead as on a disk that is read, so that
+  // every test runs the read-ahead.
+  bool ThreadReadFromDisk() override { return true; }
   std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
                                          NameTaken taken = NameTaken::kNumbered) override;
   std::string WorkingFolder() override;
@@ -70,6 +77,11 @@ class TestPlatform : public LinuxPlatform {
   std::map<std::string, int> failingOpens;
   // Called with an entry's program path after its folder listed it and before its look-up.
   std::function<void(const std::string& path)> beforeLookup;
+  // Program paths whose look-up throws IoError (EIO), as a failing disk or a failed
+  // allocation would make it throw, in whichever thread looks it up.
+  std::set<std::string> throwingLookups;
+  // Threads that read folders ahead of a walk; unset: the real platform's.
+  std::optional<int> folderReadThreads;
   // New files whose writes fail with ENOSPC once this many bytes have been written to them,
   // by a part of the name asked for.
   std::map<std::string, std::size_t> failWritesAfter;

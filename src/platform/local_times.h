@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/records.h"
+
+namespace driftmark {
+
+// File times in local time, exactly as LocalTimeOf gives them, for a scan that converts
+// millions: localtime_r costs about a thousand instructions, so the zone's offset is kept per
+// day (UTC) once it is known to hold through the whole day. A day whose offset changes (a
+// daylight-saving change, a leap second of a "right/" zone) is converted time by time.
+// The zone is the one in force when the object is made (TZ is read then): make one per scan.
+class LocalTimes {
+ public:
+  LocalTimes();
+
+  LocalTime Of(FileTime time);
+
+ private:
+  struct Day {
+    std::int64_t day;
+    std::int64_t offset;  // seconds to add to UTC, or kUnsteady
+  };
+
+  // The offset that holds through the whole day, or kUnsteady.
+  static std::int64_t SteadyOffset(std::int64_t day);
+
+  std::vector<Day> days_;  // empty where the zone's offsets cannot be trusted per day
+};
+
+}  // namespace driftmark

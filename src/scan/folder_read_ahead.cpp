@@ -1,0 +1,188 @@
+#include "scan/folder_read_ahead.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace driftmark {
+namespace {
+constexpr auto kLongestWait = std::chrono::milliseconds(5);
+}  // namespace
+
+// The order of the queue, a heap whose top is the read the walk needs soonest.
+bool FolderReadAhead::EnteredLater(const std::shared_ptr<FolderRead>& a, const std::shared_ptr<FolderRead>& b) {
+  return a->folder_.place > b->folder_.place;
+}
+
+// The walk enters the subfolders of a folder from the last one listed to the first.
+WalkPlace SubfolderPlace(const WalkPlace& parent, std::size_t index) {
+  WalkPlace place;
+  place.reserve(parent.size() + 1);
+  place.assign(parent.begin(), parent.end());
+  place.push_back(UINT32_MAX - static_cast<std::uint32_t>(std::min<std::size_t>(index, UINT32_MAX)));
+  return place;
+}
+
+FolderRead::FolderRead(FolderToRead folder) : folder_(std::move(folder)) {}
+
+void FolderRead::Run(FolderReadAhead& readAhead) {
+  std::vector<ListedEntry> batch;
+  try {
+    Result<std::unique_ptr<Folder>> opened = folder_.parent->OpenSubfolder(folder_.hostName);
+    std::shared_ptr<Folder> folder = opened ? std::shared_ptr<Folder>(std::move(*opened)) : nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      opened_ = folder ? Result<std::shared_ptr<Folder>>(folder) : Result<std::shared_ptr<Folder>>(opened.Error());
+    }
+    changed_.notify_all();
+    std::string hostName;
+    ListedEntry entry;
+    std::vector<FolderToRead> subfolders;  // every subfolder, in the listing's order
+    std::vector<std::size_t> readable;     // those that are no other file system's root
+    while (folder && !readAhead.Stopped()) {
+      Result<ListingStep> step = folder->NextName(hostName);
+      if (!step) {
+        std::lock_guard lock(mutex_);
+        listingError_ = step.Error();
+      }
+      if (!step || *step == ListingStep::kEnd) break;
+      if (hostName == "." || hostName == ".." || folder->Lookup(hostName, entry.record) != LookupStatus::kFound)
+        continue;
+      entry.hostName.clear();
+      if (entry.record.IsDirectory()) {
+        entry.hostName = hostName;
+        if (!entry.record.mountRoot) readable.push_back(subfolders.size());
+        subfolders.push_back({folder, hostName, SubfolderPlace(folder_.place, subfolders.size())});
+      }
+      batch.push_back(std::move(entry));
+      if (batch.size() == kBatch) Hand(batch, false);
+    }
+    std::vector<FolderToRead> toRead;
+    for (std::size_t index : readable) toRead.push_back(subfolders[index]);
+    std::vector<std::shared_ptr<FolderRead>> given = readAhead.Give(toRead);
+    std::vector<std::shared_ptr<FolderRead>> reads(subfolders.size());
+    for (std::size_t i = 0; i < readable.size(); ++i) reads[readable[i]] = std::move(given[i]);
+    std::lock_guard lock(mutex_);
+    subfolderReads_ = std::move(reads);
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    failure_ = std::current_exception();
+  }
+  Hand(batch, true);
+}
+
+void FolderRead::Hand(std::vector<ListedEntry>& batch, bool done) {
+  {
+    std::lock_guard lock(mutex_);
+    if (ready_.empty()) ready_.swap(batch);
+    else ready_.insert(ready_.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    done_ = done;
+  }
+  batch.clear();
+  changed_.notify_all();
+}
+
+Result<std::shared_ptr<Folder>> FolderRead::AwaitFolder() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return opened_ || done_; });
+  if (!opened_) std::rethrow_exception(failure_);
+  return *opened_;
+}
+
+EntryStep FolderRead::Next(ListedEntry& entry) {
+  if (nextTaken_ == taken_.size()) {
+    std::unique_lock lock(mutex_);
+    if (ready_.empty() && !done_) changed_.wait_for(lock, kLongestWait);
+    if (ready_.empty()) {
+      if (!done_) return EntryStep::kNone;
+      if (failure_) std::rethrow_exception(failure_);
+      return EntryStep::kEnd;
+    }
+    taken_.clear();
+    taken_.swap(ready_);
+    nextTaken_ = 0;
+  }
+  entry = std::move(taken_[nextTaken_++]);
+  return EntryStep::kEntry;
+}
+
+std::optional<SystemError> FolderRead::ListingError() {
+  std::lock_guard lock(mutex_);
+  return listingError_;
+}
+
+FolderReadAhead::~FolderReadAhead() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+// The reads not started are dropped, and those under way awaited: their descriptors are
+// free once the walk lets go of the reads.
+void FolderReadAhead::Disable() {
+  std::unique_lock lock(mutex_);
+  inFlightLimit_ = 0;
+  for (const std::shared_ptr<FolderRead>& queued : queue_)
+    if (queued->Claim()) --inFlight_;
+  queue_.clear();
+  wake_.wait(lock, [this] { return inFlight_ == 0; });
+}
+
+std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector<FolderToRead>& folders) {
+  std::vector<std::shared_ptr<FolderRead>> reads(folders.size());
+  {
+    std::lock_guard lock(mutex_);
+    if (threadCount_ <= 0 || stopped_) return reads;
+    std::size_t room = inFlightLimit_ > inFlight_ ? inFlightLimit_ - inFlight_ : 0;
+    room = std::min(room, heldLimit_ > inFlight_ + held_ ? heldLimit_ - inFlight_ - held_ : 0);
+    std::size_t first = folders.size() > room ? folders.size() - room : 0;
+    // In the order of the folders: the queue gives the last one first.
+    for (std::size_t i = first; i < folders.size(); ++i) {
+      reads[i] = std::make_shared<FolderRead>(folders[i]);
+      queue_.push_back(reads[i]);
+      std::push_heap(queue_.begin(), queue_.end(), EnteredLater);
+      ++inFlight_;
+    }
+    if (first == folders.size()) return reads;
+    if (threads_.empty())
+      for (int i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  wake_.notify_all();
+  return reads;
+}
+
+void FolderReadAhead::Taken(FolderRead& read, bool claimed) {
+  std::lock_guard lock(mutex_);
+  read.withWalk_ = true;
+  if (claimed) --inFlight_;  // no thread will run it
+  else if (read.finished_) --held_;
+}
+
+void FolderReadAhead::Finished(FolderRead& read) {
+  std::lock_guard lock(mutex_);
+  read.finished_ = true;
+  --inFlight_;
+  if (!read.withWalk_) ++held_;
+  if (inFlight_ == 0) wake_.notify_all();
+}
+
+void FolderReadAhead::Work() {
+  for (;;) {
+    std::shared_ptr<FolderRead> read;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+      if (stopped_) return;
+      std::pop_heap(queue_.begin(), queue_.end(), EnteredLater);
+      read = std::move(queue_.back());
+      queue_.pop_back();
+    }
+    if (!read->Claim()) continue;
+    read->Run(*this);
+    Finished(*read);
+  }
+}
+
+}  // namespace driftmark

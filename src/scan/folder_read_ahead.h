@@ -1,0 +1,144 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/folder.h"
+#include "platform/records.h"
+#include "platform/result.h"
+
+namespace driftmark {
+
+// An entry of a folder listing with its record; the name as the file system holds it is
+// kept for folders, which the walk enters by it.
+struct ListedEntry {
+  DirectoryRecord record;
+  std::string hostName;  // folders only
+};
+
+// What a step of reading a folder's entries gives.
+enum class EntryStep {
+  kEntry,  // the next entry
+  kNone,   // nothing yet (a name without an entry, or a reader still at work): poll, step again
+  kEnd,    // the folder is done
+};
+
+class FolderReadAhead;
+
+// The place of a folder in the walk's order: a folder is walked before every folder whose
+// place its own is less than, as std::vector compares them. The root's is empty; a folder's
+// subfolders add to it, the last one listed least, as the walk enters it first.
+using WalkPlace = std::vector<std::uint32_t>;
+
+// The place of the subfolder that is the index-th folder of its parent's listing.
+WalkPlace SubfolderPlace(const WalkPlace& parent, std::size_t index);
+
+// A folder to read: the subfolder of parent by that name, at its place in the walk.
+struct FolderToRead {
+  std::shared_ptr<Folder> parent;
+  std::string hostName;
+  WalkPlace place;
+};
+
+// One folder opened through its parent, listed and looked up by a thread of the read-ahead
+// while the walk writes the folders before it. Its entries come in the listing's order.
+// Once listed, it gives the reads of its own subfolders to the read-ahead, as far as the
+// read-ahead takes them, so that the threads go down the tree ahead of the walk.
+class FolderRead {
+ public:
+  explicit FolderRead(FolderToRead folder);
+
+  // Whether no one started the read yet: it is then the caller's, and no thread's.
+  bool Claim() { return !claimed_.exchange(true); }
+  // A thread's work: opens the folder, lists it and looks up every entry, until done or
+  // the read-ahead stops.
+  void Run(FolderReadAhead& readAhead);
+
+  // For the walk, once the read is under way: the folder, or why it could not be opened.
+  Result<std::shared_ptr<Folder>> AwaitFolder();
+  // The next entry; waits a few milliseconds at most, so that the walk keeps polling.
+  // Rethrows what the read threw.
+  EntryStep Next(ListedEntry& entry);
+  // Once Next gave kEnd: why the listing failed, if it did.
+  std::optional<SystemError> ListingError();
+  // Once Next gave kEnd: the reads given for the folder's subfolders, in the order of their
+  // entries (null where none was given: another file system's root, or the read-ahead full).
+  const std::vector<std::shared_ptr<FolderRead>>& SubfolderReads() const { return subfolderReads_; }
+
+ private:
+  static constexpr std::size_t kBatch = 256;
+
+  void Hand(std::vector<ListedEntry>& batch, bool done);
+
+  FolderToRead folder_;
+  std::atomic<bool> claimed_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<Result<std::shared_ptr<Folder>>> opened_;
+  std::vector<ListedEntry> ready_;  // handed over by the thread, not yet taken
+  bool done_ = false;
+  std::optional<SystemError> listingError_;
+  std::exception_ptr failure_;
+  std::vector<std::shared_ptr<FolderRead>> subfolderReads_;  // set before done_
+
+  std::vector<ListedEntry> taken_;  // the walk's alone
+  std::size_t nextTaken_ = 0;
+
+  friend class FolderReadAhead;
+  bool finished_ = false;  // guarded by the read-ahead's mutex: the thread is done with it
+  bool withWalk_ = false;  // guarded by the read-ahead's mutex: the walk has taken it
+};
+
+// Threads that read folders ahead of a walk, the one the walk enters soonest first. At most
+// `inFlight` reads are given and not yet done, so that the threads stay near the walk;
+// at most `held` reads are given and not yet taken by the walk, each holding a descriptor
+// and its folder's records. Stopped and joined when destroyed; a read under way then ends at
+// its next entry.
+class FolderReadAhead {
+ public:
+  FolderReadAhead(int threads, std::size_t inFlight, std::size_t held)
+      : threadCount_(threads), inFlightLimit_(inFlight), heldLimit_(held) {}
+  ~FolderReadAhead();
+  FolderReadAhead(const FolderReadAhead&) = delete;
+  FolderReadAhead& operator=(const FolderReadAhead&) = delete;
+
+  // No read is given from then on, none not started is run, and those under way are done
+  // when it returns: the walk goes on by itself.
+  void Disable();
+  // Reads of the folders, the last of which the walk enters first, given to the threads: as
+  // many of the last ones as the limits allow, each in the place of its folder; null where
+  // none was given (all of them while the read-ahead is disabled).
+  std::vector<std::shared_ptr<FolderRead>> Give(const std::vector<FolderToRead>& folders);
+  // The walk took a read that was given: to use it, or, claimed, to do the work itself.
+  void Taken(FolderRead& read, bool claimed);
+  bool Stopped() const { return stopped_; }
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  void Finished(FolderRead& read);
+  static bool EnteredLater(const std::shared_ptr<FolderRead>& a, const std::shared_ptr<FolderRead>& b);
+
+  int threadCount_;
+  std::size_t inFlightLimit_;
+  std::size_t heldLimit_;
+  std::size_t inFlight_ = 0;  // given and not yet done
+  std::size_t held_ = 0;      // done and not yet taken by the walk
+  std::vector<std::shared_ptr<FolderRead>> queue_;
+  std::atomic<bool> stopped_ = false;
+  std::vector<std::thread> threads_;  // started at the first read given
+};
+
+}  // namespace driftmark
