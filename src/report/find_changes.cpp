@@ -248,15 +248,10 @@ FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindCha
   host.SetStopRequested(false);
   LocalTime now = platform.Now();
   FindChangesOutcome outcome;
-  ChangesWritten& written = outcome;
-  ReportPlace place = NewReportPlace(platform, job.reportDir, job.drivePath, now);
-  outcome.reportPath = WriteReportFile(platform, host, place, [&](TextWriter& report) {
-    written = WriteChangesReport(platform, host, job, now, report);
-    return true;  // a cancelled report is kept with its header alone
-  });
-  host.ShowStatus(FinishedScanningText(job.drivePath));
-  host.SetProgressPosition(1);
-  if (outcome.cancelled) host.ShowStatus(AbortedScanningText(job.drivePath));
+  outcome.reportPath = WriteChangesFile(platform, host, job.reportDir, job.drivePath, now, outcome,
+                                        [&](TextWriter& report) {
+                                          return WriteChangesReport(platform, host, job, now, report);
+                                        });
   return outcome;
 }
 

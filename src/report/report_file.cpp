@@ -3,6 +3,7 @@
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "report/report_header.h"
+#include "scan/status_texts.h"
 
 namespace driftmark {
 
@@ -31,6 +32,20 @@ std::string WriteReportFile(Platform& platform, ScanHost& host, const ReportPlac
     throw;
   }
   return file.Path();
+}
+
+std::string WriteChangesFile(Platform& platform, ScanHost& host, const std::string& reportDir,
+                             const std::string& drivePath, const LocalTime& now, ChangesWritten& written,
+                             const std::function<ChangesWritten(TextWriter& report)>& pass) {
+  ReportPlace place = NewReportPlace(platform, reportDir, drivePath, now);
+  std::string path = WriteReportFile(platform, host, place, [&](TextWriter& report) {
+    written = pass(report);
+    return true;  // a cancelled report is kept with its header alone
+  });
+  host.ShowStatus(FinishedScanningText(drivePath));
+  host.SetProgressPosition(1);
+  if (written.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
+  return path;
 }
 
 }  // namespace driftmark

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/text_file.h"
+#include "report/change_counts.h"
 #include "scan/scan_host.h"
 
 namespace driftmark {
@@ -30,5 +31,13 @@ ReportPlace ChosenReportPlace(const std::string& path);
 // is set back and the error passed on.
 std::string WriteReportFile(Platform& platform, ScanHost& host, const ReportPlace& place,
                             const std::function<bool(TextWriter& report)>& write);
+
+// A pass of Find Changes or of a snapshot comparison for the drive at drivePath: its report,
+// written by pass under a new dated name in reportDir (a cancelled one kept with its header
+// alone), then the status that tells how it ended. Returns the report's path; written takes
+// what the pass wrote.
+std::string WriteChangesFile(Platform& platform, ScanHost& host, const std::string& reportDir,
+                             const std::string& drivePath, const LocalTime& now, ChangesWritten& written,
+                             const std::function<ChangesWritten(TextWriter& report)>& pass);
 
 }  // namespace driftmark

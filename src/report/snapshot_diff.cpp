@@ -172,15 +172,10 @@ SnapshotDiffOutcome DiffSnapshots(Platform& platform, ScanHost& host, const Snap
   SnapshotPair pair = ReadPair(platform, job);
   SnapshotDiffOutcome outcome;
   outcome.drivePath = pair.older.drivePath;
-  ChangesWritten& written = outcome;
-  ReportPlace place = NewReportPlace(platform, job.reportDir, outcome.drivePath, now);
-  outcome.reportPath = WriteReportFile(platform, host, place, [&](TextWriter& report) {
-    written = WriteDiff(platform, host, job, pair, report);
-    return true;  // a cancelled report is kept with its header alone
-  });
-  host.ShowStatus(FinishedScanningText(outcome.drivePath));
-  host.SetProgressPosition(1);
-  if (outcome.cancelled) host.ShowStatus(AbortedScanningText(outcome.drivePath));
+  outcome.reportPath = WriteChangesFile(platform, host, job.reportDir, outcome.drivePath, now, outcome,
+                                        [&](TextWriter& report) {
+                                          return WriteDiff(platform, host, job, pair, report);
+                                        });
   return outcome;
 }
 
