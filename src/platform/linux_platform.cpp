@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -261,6 +262,15 @@ std::unique_ptr<Opener> LinuxPlatform::OpenWithDefaultApp(const std::string& pat
   std::optional<std::string> host = HostPath(path);
   if (!host) return std::make_unique<LinuxOpener>("it lies on no drive");
   return LinuxOpener::Start(OpenerProgram(), *host, HostPath(workingFolder));
+}
+
+// On a cold disk the threads keep their reads side by side only with many folders to choose
+// from: the walk's order spreads its next folders all over the tree.
+std::size_t LinuxPlatform::FoldersToReadAhead() {
+  constexpr std::size_t kMostFolders = 1024;
+  struct rlimit descriptors {};
+  if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) return kMostFolders;
+  return std::min<std::size_t>(kMostFolders, descriptors.rlim_cur / 2);
 }
 
 // The kernel counts the blocks each thread had read from a device, metadata included.

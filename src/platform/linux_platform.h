@@ -23,6 +23,8 @@ class LinuxPlatform : public Platform {
   // A LinuxFolder may be used from any thread, one thread at a time, and opens subfolders
   // for several at once.
   int FolderReadThreads() override { return 8; }
+  // Up to 1024, within half the descriptors the process may open.
+  std::size_t FoldersToReadAhead() override;
   bool ThreadReadFromDisk() override;
   void CreateDirectory(const std::string& path) override;
   Result<void> DeleteFile(const std::string& path) override;

@@ -62,6 +62,9 @@ class Platform {
   // Folder of its own (and OpenSubfolder of a parent shared with the others); 0: the walk's
   // thread alone. On a cold disk, reads in flight side by side shorten a walk several fold.
   virtual int FolderReadThreads() { return 0; }
+  // How many folders those threads may have read, or be reading, ahead of the walk, each
+  // holding a descriptor until the walk takes it.
+  virtual std::size_t FoldersToReadAhead() { return 0; }
   // Whether the calling thread read from a disk (what the memory cache did not hold) since
   // it last asked. A walk reads ahead only then: on a cached disk the threads cost more than
   // they give.

@@ -12,10 +12,12 @@
 namespace driftmark {
 namespace {
 
-// Folders read at once ahead of the one being walked; folders read and not yet walked, each
-// holding a descriptor and its records until the walk takes them.
-constexpr std::size_t kFoldersInFlight = 8;
-constexpr std::size_t kFoldersHeld = 64;
+// The folders at the top of the walk's stack that it gives to the read-ahead itself (those
+// it read alone, whose subfolders no thread gave); the threads give the rest as they list.
+constexpr std::size_t kFoldersGivenByTheWalk = 8;
+// Entries of folders read and not yet walked, beyond which no read is given: a wide folder's
+// records wait in memory until the walk takes them.
+constexpr std::size_t kEntriesHeld = 16384;
 // Entries the walk reads itself between two questions whether it read from the disk.
 constexpr std::size_t kEntriesBetweenChecks = 64;
 
@@ -92,7 +94,7 @@ class FolderStack {
  public:
   // Asks first whether the walk's thread read from the disk, so that the next answer is of
   // the walk's own reads.
-  explicit FolderStack(Platform& platform) : readAhead_(platform.FolderReadThreads(), kFoldersInFlight, kFoldersHeld) {
+  explicit FolderStack(Platform& platform) : readAhead_(platform.FolderReadThreads(), platform.FoldersToReadAhead(), kEntriesHeld) {
     platform.ThreadReadFromDisk();
   }
 
@@ -168,7 +170,7 @@ class FolderStack {
     if (!readingAhead_) return;
     std::vector<FolderToRead> folders;
     std::vector<std::size_t> places;
-    std::size_t first = stack_.size() > kFoldersInFlight ? stack_.size() - kFoldersInFlight : 0;
+    std::size_t first = stack_.size() > kFoldersGivenByTheWalk ? stack_.size() - kFoldersGivenByTheWalk : 0;
     for (std::size_t i = first; i < stack_.size(); ++i) {
       const PendingFolder& pending = stack_[i];
       if (pending.read || pending.mountRoot || !pending.parent) continue;

@@ -54,6 +54,7 @@ void FolderRead::Run(FolderReadAhead& readAhead) {
         subfolders.push_back({folder, hostName, SubfolderPlace(folder_.place, subfolders.size())});
       }
       batch.push_back(std::move(entry));
+      ++entries_;
       if (batch.size() == kBatch) Hand(batch, false);
     }
     std::vector<FolderToRead> toRead;
@@ -123,49 +124,52 @@ FolderReadAhead::~FolderReadAhead() {
 // free once the walk lets go of the reads.
 void FolderReadAhead::Disable() {
   std::unique_lock lock(mutex_);
-  inFlightLimit_ = 0;
+  foldersLimit_ = 0;
   for (const std::shared_ptr<FolderRead>& queued : queue_)
     if (queued->Claim()) --inFlight_;
   queue_.clear();
-  wake_.wait(lock, [this] { return inFlight_ == 0; });
+  allDone_.wait(lock, [this] { return inFlight_ == 0; });
 }
 
 std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector<FolderToRead>& folders) {
   std::vector<std::shared_ptr<FolderRead>> reads(folders.size());
+  std::size_t first = folders.size();
   {
     std::lock_guard lock(mutex_);
     if (threadCount_ <= 0 || stopped_) return reads;
-    std::size_t room = inFlightLimit_ > inFlight_ ? inFlightLimit_ - inFlight_ : 0;
-    room = std::min(room, heldLimit_ > inFlight_ + held_ ? heldLimit_ - inFlight_ - held_ : 0);
-    std::size_t first = folders.size() > room ? folders.size() - room : 0;
+    std::size_t room = held_ < entriesLimit_ && foldersLimit_ > ahead_ ? foldersLimit_ - ahead_ : 0;
+    first = folders.size() > room ? folders.size() - room : 0;
     // In the order of the folders: the queue gives the last one first.
     for (std::size_t i = first; i < folders.size(); ++i) {
       reads[i] = std::make_shared<FolderRead>(folders[i]);
       queue_.push_back(reads[i]);
       std::push_heap(queue_.begin(), queue_.end(), EnteredLater);
       ++inFlight_;
+      ++ahead_;
     }
     if (first == folders.size()) return reads;
     if (threads_.empty())
       for (int i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { Work(); });
   }
-  wake_.notify_all();
+  // A thread for each read: waking them all for one would cost more than the read.
+  for (std::size_t i = first; i < folders.size(); ++i) wake_.notify_one();
   return reads;
 }
 
 void FolderReadAhead::Taken(FolderRead& read, bool claimed) {
   std::lock_guard lock(mutex_);
   read.withWalk_ = true;
+  --ahead_;
   if (claimed) --inFlight_;  // no thread will run it
-  else if (read.finished_) --held_;
+  else if (read.finished_) held_ -= read.entries_;
 }
 
 void FolderReadAhead::Finished(FolderRead& read) {
   std::lock_guard lock(mutex_);
   read.finished_ = true;
   --inFlight_;
-  if (!read.withWalk_) ++held_;
-  if (inFlight_ == 0) wake_.notify_all();
+  if (!read.withWalk_) held_ += read.entries_;
+  if (inFlight_ == 0) allDone_.notify_all();
 }
 
 void FolderReadAhead::Work() {

@@ -95,19 +95,21 @@ class FolderRead {
   std::size_t nextTaken_ = 0;
 
   friend class FolderReadAhead;
+  std::size_t entries_ = 0;  // the thread's until it is done with the read
   bool finished_ = false;  // guarded by the read-ahead's mutex: the thread is done with it
   bool withWalk_ = false;  // guarded by the read-ahead's mutex: the walk has taken it
 };
 
 // Threads that read folders ahead of a walk, the one the walk enters soonest first. At most
-// `inFlight` reads are given and not yet done, so that the threads stay near the walk;
-// at most `held` reads are given and not yet taken by the walk, each holding a descriptor
-// and its folder's records. Stopped and joined when destroyed; a read under way then ends at
-// its next entry.
+// `folders` reads are given and not yet taken by the walk, each holding a descriptor, and no
+// read is given while the reads done and not yet taken hold `entries` entries or more: the
+// threads may go far down the tree (on a cold disk they need many folders to choose from to
+// keep their reads side by side) without holding a wide tree's records. Stopped and joined
+// when destroyed; a read under way then ends at its next entry.
 class FolderReadAhead {
  public:
-  FolderReadAhead(int threads, std::size_t inFlight, std::size_t held)
-      : threadCount_(threads), inFlightLimit_(inFlight), heldLimit_(held) {}
+  FolderReadAhead(int threads, std::size_t folders, std::size_t entries)
+      : threadCount_(threads), foldersLimit_(folders), entriesLimit_(entries) {}
   ~FolderReadAhead();
   FolderReadAhead(const FolderReadAhead&) = delete;
   FolderReadAhead& operator=(const FolderReadAhead&) = delete;
@@ -127,15 +129,17 @@ class FolderReadAhead {
   void Work();
 
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_;     // a read queued, or the read-ahead stopped: for the threads
+  std::condition_variable allDone_;  // no read under way: for Disable
   void Finished(FolderRead& read);
   static bool EnteredLater(const std::shared_ptr<FolderRead>& a, const std::shared_ptr<FolderRead>& b);
 
   int threadCount_;
-  std::size_t inFlightLimit_;
-  std::size_t heldLimit_;
+  std::size_t foldersLimit_;
+  std::size_t entriesLimit_;
   std::size_t inFlight_ = 0;  // given and not yet done
-  std::size_t held_ = 0;      // done and not yet taken by the walk
+  std::size_t ahead_ = 0;     // given and not yet taken by the walk
+  std::size_t held_ = 0;      // the entries of the reads done and not yet taken
   std::vector<std::shared_ptr<FolderRead>> queue_;
   std::atomic<bool> stopped_ = false;
   std::vector<std::thread> threads_;  // started at the first read given
