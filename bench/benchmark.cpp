@@ -95,7 +95,7 @@ class Benchmark {
     bool correct = false;
     try {
       PrepareTree();
-      std::printf("Load average before measuring: %s; every measured program runs on CPU %d\n",
+      std::printf("Load average before measuring: %s; warm, every measured program runs on CPU %d\n",
                   LoadAverage().c_str(), Launcher::MeasuringCpu());
       MeasureOriginalTree(warm_);
       if (measureCold_) MeasureOriginalTree(cold_);
@@ -149,7 +149,8 @@ class Benchmark {
   // Warm: one find, untimed, reads the tree in first. Cold: each run drops the cache itself.
   void StartMeasuring(const char* tree, const CacheRuns& cache) {
     if (cache.cold) {
-      std::printf("%s, cold cache (page cache dropped before every run; %d runs each in turn):\n", tree, options_.runs);
+      std::printf("%s, cold cache (page cache dropped before every run; %d runs each in turn, on every CPU):\n", tree,
+                  options_.runs);
       return;
     }
     std::printf("%s, warm cache (find once untimed, then %d runs each in turn):\n", tree, options_.runs);
@@ -227,7 +228,7 @@ class Benchmark {
                    const std::string& outputPath = "") {
     if (cache.cold) DropPageCache();
     else WriteOutPendingWrites();
-    ChildRun figures = launcher_.Run(command, outputPath);
+    ChildRun figures = launcher_.Run(command, outputPath, cache.cold ? Launcher::Cpus::kEvery : Launcher::Cpus::kOne);
     PrintRun(program.label, run, figures);
     program.runs.push_back(figures);
     return figures;

@@ -69,27 +69,9 @@ void SendStrings(int descriptor, const std::vector<std::string>& strings) {
   for (const std::string& text : strings) SendString(descriptor, text);
 }
 
-// The helper: output path first, then the arguments; answers with an error text (empty on
-// success), the three figures, and the key-value pairs.
-[[noreturn]] void ServeRequests(int requests, int answers) {
-  for (;;) {
-    std::vector<std::string> request = ReceiveStrings(requests);
-    if (request.empty()) _exit(0);
-    std::vector<std::string> answer;
-    try {
-      ChildRun run = RunChild({request.begin() + 1, request.end()}, request[0]);
-      answer = {"", std::to_string(run.wallSeconds), std::to_string(run.cpuSeconds), std::to_string(run.peakMiB)};
-      for (const auto& [key, value] : run.values) answer.insert(answer.end(), {key, value});
-    } catch (const std::exception& error) {
-      answer = {error.what()};
-    }
-    SendStrings(answers, answer);
-  }
-}
-
-// All measured programs share one CPU: a machine's CPUs need not be equally fast (a virtual
-// one may share its core), and a ratio of two programs that ran on different ones would
-// measure the CPUs.
+// Warm, all measured programs share one CPU: a machine's CPUs need not be equally fast (a
+// virtual one may share its core), and a ratio of two programs that ran on different ones
+// would measure the CPUs.
 void KeepToOneCpu() {
   int cpu = Launcher::MeasuringCpu();
   if (cpu < 0) return;
@@ -97,6 +79,33 @@ void KeepToOneCpu() {
   CPU_ZERO(&one);
   CPU_SET(cpu, &one);
   sched_setaffinity(0, sizeof one, &one);
+}
+
+// Cold, a walk's reads side by side keep every CPU busy: the kernel's work of reading
+// metadata in is most of a cold walk's time, and one CPU would measure that alone.
+void UseEveryCpu(const cpu_set_t& every) { sched_setaffinity(0, sizeof every, &every); }
+
+// The helper: the CPUs to use ("one" or "every"), the output path, then the arguments; answers
+// with an error text (empty on success), the three figures, and the key-value pairs.
+[[noreturn]] void ServeRequests(int requests, int answers) {
+  cpu_set_t every;
+  CPU_ZERO(&every);
+  sched_getaffinity(0, sizeof every, &every);
+  for (;;) {
+    std::vector<std::string> request = ReceiveStrings(requests);
+    if (request.empty()) _exit(0);
+    std::vector<std::string> answer;
+    try {
+      if (request[0] == "one") KeepToOneCpu();
+      else UseEveryCpu(every);
+      ChildRun run = RunChild({request.begin() + 2, request.end()}, request[1]);
+      answer = {"", std::to_string(run.wallSeconds), std::to_string(run.cpuSeconds), std::to_string(run.peakMiB)};
+      for (const auto& [key, value] : run.values) answer.insert(answer.end(), {key, value});
+    } catch (const std::exception& error) {
+      answer = {error.what()};
+    }
+    SendStrings(answers, answer);
+  }
 }
 
 }  // namespace
@@ -118,7 +127,6 @@ Launcher::Launcher() {
   if (helper_ == 0) {
     close(requests[1]);
     close(answers[0]);
-    KeepToOneCpu();
     ServeRequests(requests[0], answers[1]);
   }
   close(requests[0]);
@@ -133,8 +141,8 @@ Launcher::~Launcher() {
   waitpid(helper_, nullptr, 0);
 }
 
-ChildRun Launcher::Run(const std::vector<std::string>& arguments, const std::string& outputPath) {
-  std::vector<std::string> request = {outputPath};
+ChildRun Launcher::Run(const std::vector<std::string>& arguments, const std::string& outputPath, Cpus cpus) {
+  std::vector<std::string> request = {cpus == Cpus::kOne ? "one" : "every", outputPath};
   request.insert(request.end(), arguments.begin(), arguments.end());
   SendStrings(toHelper_, request);
   std::vector<std::string> answer = ReceiveStrings(fromHelper_);

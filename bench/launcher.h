@@ -9,7 +9,8 @@
 
 namespace driftmark::bench {
 
-// Starts the measured programs from a small helper process forked at once, all on one CPU.
+// Starts the measured programs from a small helper process forked at once, on one CPU or
+// on every CPU this process may use.
 // A child's peak memory counts the memory of the process it was forked from (the kernel
 // carries it over, even across exec), so children must not come from the driver, which
 // grows to hold the tree's plan.
@@ -24,8 +25,10 @@ class Launcher {
   // the system does not tell.
   static int MeasuringCpu();
 
+  enum class Cpus { kOne, kEvery };
+
   // As RunChild, run by the helper.
-  ChildRun Run(const std::vector<std::string>& arguments, const std::string& outputPath = "");
+  ChildRun Run(const std::vector<std::string>& arguments, const std::string& outputPath = "", Cpus cpus = Cpus::kOne);
 
  private:
   int toHelper_ = -1;
