@@ -124,7 +124,7 @@ FolderReadAhead::~FolderReadAhead() {
 // free once the walk lets go of the reads.
 void FolderReadAhead::Disable() {
   std::unique_lock lock(mutex_);
-  foldersLimit_ = 0;
+  disabled_ = true;
   for (const std::shared_ptr<FolderRead>& queued : queue_)
     if (queued->Claim()) --inFlight_;
   queue_.clear();
@@ -133,35 +133,42 @@ void FolderReadAhead::Disable() {
 
 std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector<FolderToRead>& folders) {
   std::vector<std::shared_ptr<FolderRead>> reads(folders.size());
-  std::size_t first = folders.size();
+  if (folders.empty()) return reads;
+  bool room = false;
   {
     std::lock_guard lock(mutex_);
-    if (threadCount_ <= 0 || stopped_) return reads;
-    std::size_t room = held_ < entriesLimit_ && foldersLimit_ > ahead_ ? foldersLimit_ - ahead_ : 0;
-    first = folders.size() > room ? folders.size() - room : 0;
-    // In the order of the folders: the queue gives the last one first.
-    for (std::size_t i = first; i < folders.size(); ++i) {
+    if (threadCount_ <= 0 || stopped_ || disabled_) return reads;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
       reads[i] = std::make_shared<FolderRead>(folders[i]);
       queue_.push_back(reads[i]);
       std::push_heap(queue_.begin(), queue_.end(), EnteredLater);
-      ++inFlight_;
-      ++ahead_;
     }
-    if (first == folders.size()) return reads;
+    inFlight_ += folders.size();
     if (threads_.empty())
       for (int i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { Work(); });
+    room = RoomToStart();
   }
-  // A thread for each read: waking them all for one would cost more than the read.
-  for (std::size_t i = first; i < folders.size(); ++i) wake_.notify_one();
+  // A thread for each read it may start: waking them all for one would cost more than the read.
+  for (std::size_t i = 0; room && i < folders.size(); ++i) wake_.notify_one();
   return reads;
 }
 
 void FolderReadAhead::Taken(FolderRead& read, bool claimed) {
-  std::lock_guard lock(mutex_);
-  read.withWalk_ = true;
-  --ahead_;
-  if (claimed) --inFlight_;  // no thread will run it
-  else if (read.finished_) held_ -= read.entries_;
+  bool roomMade = false;
+  {
+    std::lock_guard lock(mutex_);
+    read.withWalk_ = true;
+    if (claimed) {
+      --inFlight_;  // no thread will run it
+      if (inFlight_ == 0) allDone_.notify_all();
+      return;
+    }
+    bool wasFull = !RoomToStart();
+    --started_;
+    if (read.finished_) held_ -= read.entries_;
+    roomMade = wasFull && RoomToStart() && !queue_.empty();
+  }
+  if (roomMade) wake_.notify_one();
 }
 
 void FolderReadAhead::Finished(FolderRead& read) {
@@ -172,18 +179,20 @@ void FolderReadAhead::Finished(FolderRead& read) {
   if (inFlight_ == 0) allDone_.notify_all();
 }
 
+// The soonest read that no one claimed, as far as there is room to start it.
 void FolderReadAhead::Work() {
   for (;;) {
     std::shared_ptr<FolderRead> read;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+      wake_.wait(lock, [this] { return stopped_ || (!queue_.empty() && RoomToStart()); });
       if (stopped_) return;
       std::pop_heap(queue_.begin(), queue_.end(), EnteredLater);
       read = std::move(queue_.back());
       queue_.pop_back();
+      if (!read->Claim()) continue;  // the walk's now
+      ++started_;
     }
-    if (!read->Claim()) continue;
     read->Run(*this);
     Finished(*read);
   }

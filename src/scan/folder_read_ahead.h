@@ -51,8 +51,8 @@ struct FolderToRead {
 
 // One folder opened through its parent, listed and looked up by a thread of the read-ahead
 // while the walk writes the folders before it. Its entries come in the listing's order.
-// Once listed, it gives the reads of its own subfolders to the read-ahead, as far as the
-// read-ahead takes them, so that the threads go down the tree ahead of the walk.
+// Once listed, it gives the reads of its own subfolders to the read-ahead, so that the
+// threads go down the tree ahead of the walk.
 class FolderRead {
  public:
   explicit FolderRead(FolderToRead folder);
@@ -71,7 +71,8 @@ class FolderRead {
   // Once Next gave kEnd: why the listing failed, if it did.
   std::optional<SystemError> ListingError();
   // Once Next gave kEnd: the reads given for the folder's subfolders, in the order of their
-  // entries (null where none was given: another file system's root, or the read-ahead full).
+  // entries (null where none was given: another file system's root, or the read-ahead
+  // disabled).
   const std::vector<std::shared_ptr<FolderRead>>& SubfolderReads() const { return subfolderReads_; }
 
  private:
@@ -100,12 +101,14 @@ class FolderRead {
   bool withWalk_ = false;  // guarded by the read-ahead's mutex: the walk has taken it
 };
 
-// Threads that read folders ahead of a walk, the one the walk enters soonest first. At most
-// `folders` reads are given and not yet taken by the walk, each holding a descriptor, and no
-// read is given while the reads done and not yet taken hold `entries` entries or more: the
-// threads may go far down the tree (on a cold disk they need many folders to choose from to
-// keep their reads side by side) without holding a wide tree's records. Stopped and joined
-// when destroyed; a read under way then ends at its next entry.
+// Threads that read folders ahead of a walk, the one the walk enters soonest first. A read
+// given waits in a queue, holding nothing of its own, until a thread starts it; at most
+// `folders` reads are started and not yet taken by the walk, each holding a descriptor, and
+// none is started while the reads done and not yet taken hold `entries` entries or more. So
+// the threads may go far down the tree (on a cold disk they need many folders to choose from
+// to keep their reads side by side) without holding a wide tree's records, and whatever room
+// the walk frees goes to the folder it needs soonest. Stopped and joined when destroyed; a
+// read under way then ends at its next entry.
 class FolderReadAhead {
  public:
   FolderReadAhead(int threads, std::size_t folders, std::size_t entries)
@@ -117,9 +120,8 @@ class FolderReadAhead {
   // No read is given from then on, none not started is run, and those under way are done
   // when it returns: the walk goes on by itself.
   void Disable();
-  // Reads of the folders, the last of which the walk enters first, given to the threads: as
-  // many of the last ones as the limits allow, each in the place of its folder; null where
-  // none was given (all of them while the read-ahead is disabled).
+  // Reads of the folders, given to the threads, each in the place of its folder; all null
+  // while the read-ahead is disabled.
   std::vector<std::shared_ptr<FolderRead>> Give(const std::vector<FolderToRead>& folders);
   // The walk took a read that was given: to use it, or, claimed, to do the work itself.
   void Taken(FolderRead& read, bool claimed);
@@ -127,18 +129,21 @@ class FolderReadAhead {
 
  private:
   void Work();
-
-  std::mutex mutex_;
-  std::condition_variable wake_;     // a read queued, or the read-ahead stopped: for the threads
-  std::condition_variable allDone_;  // no read under way: for Disable
   void Finished(FolderRead& read);
+  // Whether a thread may start a read; under the mutex.
+  bool RoomToStart() const { return started_ < foldersLimit_ && held_ < entriesLimit_; }
   static bool EnteredLater(const std::shared_ptr<FolderRead>& a, const std::shared_ptr<FolderRead>& b);
 
+  std::mutex mutex_;
+  std::condition_variable wake_;     // a read to start, or the read-ahead stopped: for the threads
+  std::condition_variable allDone_;  // no read queued or under way: for Disable
+
   int threadCount_;
+  bool disabled_ = false;
   std::size_t foldersLimit_;
   std::size_t entriesLimit_;
   std::size_t inFlight_ = 0;  // given and not yet done
-  std::size_t ahead_ = 0;     // given and not yet taken by the walk
+  std::size_t started_ = 0;   // started by a thread and not yet taken by the walk
   std::size_t held_ = 0;      // the entries of the reads done and not yet taken
   std::vector<std::shared_ptr<FolderRead>> queue_;
   std::atomic<bool> stopped_ = false;

@@ -1,8 +1,11 @@
-// The read-ahead's bound: each folder read ahead holds a descriptor until the walk takes it,
-// so the threads never run further ahead than the folders they were allowed.
+// The read-ahead's bounds: each folder read ahead holds a descriptor and its records until the
+// walk takes it, so the threads start no more reads than allowed, and the room the walk makes
+// goes to the folder it enters soonest.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,25 +17,64 @@
 namespace driftmark {
 namespace {
 
-TEST(FolderReadAhead, GivesNoMoreFoldersThanAllowedUntilTheWalkTakesOne) {
-  testing::TempFolder root;
-  std::shared_ptr<Folder> parent = std::move(*LinuxFolder::Open(root.Path()));
-  std::vector<FolderToRead> folders;
-  for (std::size_t i = 0; i < 6; ++i) {
-    std::string name = "f" + std::to_string(i);
-    std::filesystem::create_directory(root.Path() + "/" + name);
-    folders.push_back({parent, name, SubfolderPlace({}, i)});
+// Subfolders of a temporary folder, given in the walk's order: the last one is entered first.
+class Subfolders {
+ public:
+  explicit Subfolders(const std::vector<int>& filesEach) {
+    for (std::size_t i = 0; i < filesEach.size(); ++i) {
+      std::string name = "f" + std::to_string(i);
+      root_.MakeFolder(name);
+      for (int file = 0; file < filesEach[i]; ++file) root_.WriteFile(name + "/" + std::to_string(file));
+    }
+    parent_ = std::move(*LinuxFolder::Open(root_.Path()));
+    for (std::size_t i = 0; i < filesEach.size(); ++i)
+      folders.push_back({parent_, "f" + std::to_string(i), SubfolderPlace({}, i)});
   }
-  FolderReadAhead readAhead(2, 2, 1000);
+  std::vector<FolderToRead> folders;
 
-  std::vector<std::shared_ptr<FolderRead>> reads = readAhead.Give(folders);
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_FALSE(reads[i]) << folders[i].hostName;
-  ASSERT_TRUE(reads[4] && reads[5]) << "the last folders given are the ones the walk enters first";
-  EXPECT_FALSE(readAhead.Give({folders[3]})[0]);
+ private:
+  testing::TempFolder root_;
+  std::shared_ptr<Folder> parent_;
+};
 
-  readAhead.Taken(*reads[5], reads[5]->Claim());
-  EXPECT_TRUE(readAhead.Give({folders[3]})[0]);
-  EXPECT_FALSE(readAhead.Give({folders[2]})[0]);
+// Waits until a thread read the folder through; the walk has not taken it.
+void AwaitRead(FolderRead& read) {
+  ASSERT_TRUE(read.AwaitFolder());
+  ListedEntry entry;
+  while (read.Next(entry) != EntryStep::kEnd) {
+  }
+}
+
+// Whether a read was left for the walk, once the threads had time to start it: claims it.
+bool NotStarted(FolderRead& read) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return read.Claim();
+}
+
+TEST(FolderReadAhead, StartsNoMoreFoldersThanAllowedAndGivesTheRoomMadeToTheSoonest) {
+  Subfolders tree({0, 0, 0, 0, 0, 0});
+  FolderReadAhead readAhead(3, 2, 1000);
+  std::vector<std::shared_ptr<FolderRead>> reads = readAhead.Give(tree.folders);
+  AwaitRead(*reads[5]);
+  AwaitRead(*reads[4]);
+  EXPECT_TRUE(NotStarted(*reads[3])) << "two folders read and not taken";
+
+  readAhead.Taken(*reads[5], false);
+  AwaitRead(*reads[2]);  // the soonest that the walk did not claim
+  EXPECT_TRUE(NotStarted(*reads[1]));
+}
+
+TEST(FolderReadAhead, StartsNothingWhileTheFoldersReadHoldTheirShareOfEntries) {
+  Subfolders tree({1, 3});
+  FolderReadAhead readAhead(1, 10, 2);
+  std::vector<std::shared_ptr<FolderRead>> reads = readAhead.Give(tree.folders);
+  AwaitRead(*reads[1]);
+  EXPECT_TRUE(NotStarted(*reads[0])) << "3 entries held, 2 allowed";
+
+  readAhead.Taken(*reads[1], false);
+  std::shared_ptr<FolderRead> again = readAhead.Give({tree.folders[0]})[0];
+  ASSERT_TRUE(again);
+  AwaitRead(*again);
 }
 
 }  // namespace
