@@ -273,12 +273,15 @@ std::size_t LinuxPlatform::FoldersToReadAhead() {
   return std::min<std::size_t>(kMostFolders, descriptors.rlim_cur / 2);
 }
 
-// The kernel counts the blocks each thread had read from a device, metadata included.
+// The kernel counts the 512-byte blocks each thread had read from a device, metadata
+// included. One page read is not taken for a cold disk: writing out the snapshot may read a
+// block bitmap of the disk it goes to, while a cold walk reads many pages between two questions.
 bool LinuxPlatform::ThreadReadFromDisk() {
+  constexpr long kOnePage = 4096 / 512;
   thread_local long blocksRead = 0;
   struct rusage usage {};
   if (getrusage(RUSAGE_THREAD, &usage) != 0) return false;
-  bool readMore = usage.ru_inblock > blocksRead;
+  bool readMore = usage.ru_inblock - blocksRead > kOnePage;
   blocksRead = usage.ru_inblock;
   return readMore;
 }

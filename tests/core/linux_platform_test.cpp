@@ -423,6 +423,35 @@ TEST(LinuxPlatform, ReadsThisMachinesDrivesAndClock) {
               expected.hour * 3600 + expected.minute * 60 + expected.second, 5);
 }
 
+// Whether the walk's own reads went to the disk decides whether threads read ahead: a run of
+// pages read is, a single page (a block bitmap read to write the snapshot out) is not.
+TEST(LinuxPlatform, TellsWhetherTheThreadReadFromTheDisk) {
+  TempFolder place;
+  testing::PlacedMachine platform;
+  platform.executableFolder = place.Path();
+  std::string file = place.WriteFile("data", std::string(256 * 1024, 'x'));
+  int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  auto readUncached = [&](std::size_t bytes) {
+    ASSERT_EQ(fdatasync(descriptor), 0);
+    ASSERT_EQ(posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED), 0);
+    std::string buffer(bytes, '\0');
+    ASSERT_EQ(pread(descriptor, buffer.data(), bytes, 0), static_cast<ssize_t>(bytes));
+  };
+  platform.ThreadReadFromDisk();
+  ASSERT_EQ(posix_fadvise(descriptor, 0, 0, POSIX_FADV_RANDOM), 0);  // one page read is one page
+  readUncached(4096);
+  EXPECT_FALSE(platform.ThreadReadFromDisk());
+  ASSERT_EQ(posix_fadvise(descriptor, 0, 0, POSIX_FADV_NORMAL), 0);
+  readUncached(256 * 1024);
+  bool uncachedRead = platform.ThreadReadFromDisk();
+  std::string again(256 * 1024, '\0');
+  ASSERT_EQ(pread(descriptor, again.data(), again.size(), 0), static_cast<ssize_t>(again.size()));
+  EXPECT_FALSE(platform.ThreadReadFromDisk()) << "read from the cache";
+  close(descriptor);
+  if (!uncachedRead) GTEST_SKIP() << "the file system of " << file << " keeps no pages to drop (tmpfs?)";
+}
+
 TEST(LinuxPlatform, TellsTheRootOfAnotherFileSystem) {
   TempFolder place;  // for the letter table
   testing::PlacedMachine platform;
