@@ -274,14 +274,15 @@ std::size_t LinuxPlatform::FoldersToReadAhead() {
 }
 
 // The kernel counts the 512-byte blocks each thread had read from a device, metadata
-// included. One page read is not taken for a cold disk: writing out the snapshot may read a
-// block bitmap of the disk it goes to, while a cold walk reads many pages between two questions.
+// included. A few stray pages are not taken for a cold disk (over a cached tree the walk
+// reads a page now and then: a block bitmap to write its output, metadata the cache let go),
+// while a cold walk reads dozens between two questions (ext4 reads 32 blocks of inodes at once).
 bool LinuxPlatform::ThreadReadFromDisk() {
-  constexpr long kOnePage = 4096 / 512;
+  constexpr long kStrayPages = 8 * (4096 / 512);
   thread_local long blocksRead = 0;
   struct rusage usage {};
   if (getrusage(RUSAGE_THREAD, &usage) != 0) return false;
-  bool readMore = usage.ru_inblock - blocksRead > kOnePage;
+  bool readMore = usage.ru_inblock - blocksRead > kStrayPages;
   blocksRead = usage.ru_inblock;
   return readMore;
 }

@@ -424,7 +424,7 @@ TEST(LinuxPlatform, ReadsThisMachinesDrivesAndClock) {
 }
 
 // Whether the walk's own reads went to the disk decides whether threads read ahead: a run of
-// pages read is, a single page (a block bitmap read to write the snapshot out) is not.
+// pages read is, a stray page (a block bitmap read to write the snapshot out) is not.
 TEST(LinuxPlatform, TellsWhetherTheThreadReadFromTheDisk) {
   TempFolder place;
   testing::PlacedMachine platform;
