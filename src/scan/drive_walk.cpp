@@ -15,8 +15,8 @@ namespace {
 // The folders at the top of the walk's stack that it gives to the read-ahead itself (those
 // it read alone, whose subfolders no thread gave); the threads give the rest as they list.
 constexpr std::size_t kFoldersGivenByTheWalk = 8;
-// Entries of folders read and not yet walked, beyond which no read is given: a wide folder's
-// records wait in memory until the walk takes them.
+// Entries of folders read and not yet walked, beyond which no read is started: a wide
+// folder's records wait in memory until the walk takes them.
 constexpr std::size_t kEntriesHeld = 16384;
 // Entries the walk reads itself between two questions whether it read from the disk.
 constexpr std::size_t kEntriesBetweenChecks = 64;
@@ -94,7 +94,8 @@ class FolderStack {
  public:
   // Asks first whether the walk's thread read from the disk, so that the next answer is of
   // the walk's own reads.
-  explicit FolderStack(Platform& platform) : readAhead_(platform.FolderReadThreads(), platform.FoldersToReadAhead(), kEntriesHeld) {
+  explicit FolderStack(Platform& platform)
+      : readAhead_(platform.FolderReadThreads(), platform.FoldersToReadAhead(), kEntriesHeld) {
     platform.ThreadReadFromDisk();
   }
 
