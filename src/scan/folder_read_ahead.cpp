@@ -159,8 +159,10 @@ void FolderReadAhead::Taken(FolderRead& read, bool claimed) {
     std::lock_guard lock(mutex_);
     read.withWalk_ = true;
     if (claimed) {
-      --inFlight_;  // no thread will run it
-      if (inFlight_ == 0) allDone_.notify_all();
+      // No thread will run it; it may wait in the queue a while yet, and must not keep its
+      // parent's descriptor open meanwhile: the walk opens it through a handle of its own.
+      --inFlight_;
+      read.folder_.parent.reset();
       return;
     }
     bool wasFull = !RoomToStart();

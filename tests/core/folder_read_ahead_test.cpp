@@ -77,5 +77,18 @@ TEST(FolderReadAhead, StartsNothingWhileTheFoldersReadHoldTheirShareOfEntries) {
   AwaitRead(*again);
 }
 
+// A read the walk claimed waits in the queue until a thread passes it by, which may be long
+// while the threads have no room: it must not hold its parent folder's descriptor meanwhile.
+TEST(FolderReadAhead, AReadTheWalkClaimedLetsGoOfItsParent) {
+  Subfolders tree({0, 0, 0});
+  FolderReadAhead readAhead(1, 1, 1000);
+  std::vector<std::shared_ptr<FolderRead>> reads = readAhead.Give(tree.folders);
+  AwaitRead(*reads[2]);  // the room there is, taken
+  ASSERT_TRUE(reads[0]->Claim());
+  long holders = tree.folders[0].parent.use_count();
+  readAhead.Taken(*reads[0], true);
+  EXPECT_EQ(tree.folders[0].parent.use_count(), holders - 1);
+}
+
 }  // namespace
 }  // namespace driftmark
