@@ -44,7 +44,7 @@ int RunChangesPhase(const std::string& treeFolder, const std::string& workFolder
   HeadlessHost host;
   std::string snapshotPath = platform.ProgramPath(snapshotHostPath).value_or(snapshotHostPath);
   FindChangesJob job{BenchPlatform::TreeRoot(), platform.WorkingFolder() + "Reports\\", snapshotPath,
-                     NameOf(snapshotPath), ChangeOptions{}};
+                     NameOf(snapshotPath), ChangeOptions{}, false};
   auto start = std::chrono::steady_clock::now();
   FindChangesOutcome outcome = FindChanges(platform, host, job);
   PrintReportRun(SecondsSince(start), platform, outcome.reportPath, outcome.cancelled);
@@ -58,7 +58,7 @@ int RunDiffPhase(const std::string& treeFolder, const std::string& workFolder, c
   HeadlessHost host;
   SnapshotDiffJob job{platform.ProgramPath(olderHostPath).value_or(olderHostPath),
                       platform.ProgramPath(newerHostPath).value_or(newerHostPath),
-                      platform.WorkingFolder() + "Reports\\", ChangeOptions{}};
+                      platform.WorkingFolder() + "Reports\\", ChangeOptions{}, false};
   auto start = std::chrono::steady_clock::now();
   SnapshotDiffOutcome outcome = DiffSnapshots(platform, host, job);
   PrintReportRun(SecondsSince(start), platform, outcome.reportPath, outcome.cancelled);

@@ -76,7 +76,7 @@ crlf 1000 "" "Directory: $letter\\" "Directory: $folder\\" "File: $folder\\gone.
   "File: $folder\\kept.txt" "$details" >"$scratch/gone-and-kept.txt"
 
 run changes "$scratch" --snapshot "$scratch/kept-only.txt" --deleted --json -o "$scratch/report.txt"
-expect "changes, nothing deleted" 0 "^\{\"report\":\"$scratch/report.txt\",\"new\":null,\"modified\":null,\"deleted\":0\}\$" ""
+expect "changes, nothing deleted" 0 "^\{\"report\":\"$scratch/report.txt\",\"new\":null,\"modified\":null,\"deleted\":0,\"not_checked\":0\}\$" ""
 run changes "$letter" --snapshot "$scratch/gone-and-kept.txt" --modified --deleted -o -
 expect "changes, a file deleted and one modified" 1 "^$(printf '%s' "$folder" | sed 's/\\/\\\\/g')\\\\gone.txt" ""
 grep -qF "Old File Size: 1 [-----A---] New File Size: 5 [" "$scratch/out" ||

@@ -157,6 +157,8 @@ class TDriftmark : public QWidget, public ScanHost {
   // The controls; each has the name the form gives it as its object name.
   QComboBox* driveBox_ = nullptr;
   QComboBox* snapFileName_ = nullptr;
+  // Why the snapshot box leaves out snapshots of the drive's letter: empty when it leaves none.
+  QString snapshotsLeftOut_;
   QLabel* snapInfo_ = nullptr;
   QProgressBar* progressBar1_ = nullptr;
   QPushButton* takeSnap_ = nullptr;

@@ -55,7 +55,8 @@ QString TDriftmark::MissingSnapshotText() const {
   if (!CurrentSnapshotPath.ends_with('\\')) return {};
   QString drive = QString::fromStdString(DrivePath);
   if (snapFileName_->count() > 0) return QStringLiteral("No snapshot of %1 is chosen: choose one first.").arg(drive);
-  return QStringLiteral("%1 has no snapshot yet: take one first with Take Snapshot.").arg(drive);
+  QString none = QStringLiteral("%1 has no snapshot yet: take one first with Take Snapshot.").arg(drive);
+  return snapshotsLeftOut_.isEmpty() ? none : none + QStringLiteral("\n") + snapshotsLeftOut_;
 }
 
 void TDriftmark::FindChangesClick() {
@@ -70,7 +71,7 @@ void TDriftmark::FindChangesClick() {
   }
   EnterBusyState();
   FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, snapFileName_->currentText().toStdString(),
-                     {WantNew, WantModified, WantDeleted}};
+                     {WantNew, WantModified, WantDeleted}, false};
   ScannedDrivePath = job.drivePath;
   LastScan = LastScanKind::kNone;  // a repaint meanwhile shows no earlier scan's outcome
   bool cancelled = true;

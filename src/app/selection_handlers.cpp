@@ -20,6 +20,17 @@ void TDriftmark::RefreshSnapshotList() {
   for (const std::string& name : list.names) snapFileName_->addItem(QString::fromStdString(name));
   snapFileName_->setEditText(QString::fromStdString(list.newest));
   CurrentSnapshotPath = SnapshotDir + list.newest;
+  snapshotsLeftOut_.clear();
+  if (std::size_t count = list.ofOtherFileSystems.size(); count > 0)
+    snapshotsLeftOut_ = QStringLiteral("%1 of %2 taken of another disk that had this letter before (%3) %4 not "
+                                       "offered: a snapshot is compared only with its own disk.")
+                            .arg(count == 1 ? QStringLiteral("One snapshot") : QStringLiteral("%1 snapshots").arg(count),
+                                 QString::fromStdString(DrivePath),
+                                 QString::fromStdString(list.ofOtherFileSystems.front()) +
+                                     (count == 1 ? QString() : QStringLiteral(", ...")),
+                                 count == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+  snapFileName_->setToolTip(snapshotsLeftOut_);
+  snapFileName_->setAccessibleDescription(snapshotsLeftOut_);
 }
 
 void TDriftmark::ShowSnapshotInfo(const std::string& path) {

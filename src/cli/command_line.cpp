@@ -14,7 +14,8 @@ constexpr const char* kExamples = R"(Examples:
   driftmark-cli changes D: --new -o -        list what is new on D: on standard output
   driftmark-cli diff OLD.txt NEW.txt --json  compare two snapshots of one drive
 
-Exit status: 0 no changes, 1 changes found, 2 trouble (a message says what).)";
+Exit status: 0 no changes, 1 changes found, 2 trouble (a message says what),
+3 the report names folders that could not be checked.)";
 
 // The options that mean the same in every command that has them.
 void AddOutputOptions(CLI::App& command, Request& request, bool reports) {
@@ -32,6 +33,9 @@ void AddOutputOptions(CLI::App& command, Request& request, bool reports) {
   command.add_flag("--new", request.wantNew, "List new files and folders");
   command.add_flag("--modified", request.wantModified, "List modified files");
   command.add_flag("--deleted", request.wantDeleted, "List deleted files and folders (all three when none is given)");
+  command.add_flag("--any-file-system", request.anyFileSystem,
+                   "Compare even with a snapshot taken of another file system than the drive's (said on standard "
+                   "error)");
 }
 
 void DescribeCommands(CLI::App& app, Request& request) {

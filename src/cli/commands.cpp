@@ -21,6 +21,7 @@
 #include "report/snapshot_diff.h"
 #include "report/working_folders.h"
 #include "scan/snapshot_walk.h"
+#include "snapshot/snapshot_record_file.h"
 #include "snapshot/snapshot_selection.h"
 
 namespace driftmark {
@@ -45,7 +46,7 @@ class Session {
       if (!outcome.path.empty()) platform_.DeleteFile(outcome.path);
       return Cancelled("no snapshot written");
     }
-    WriteMetrics("snapshot", drive.letter, {}, outcome.counts);
+    WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt);
     WarnOfUnreadFolders(outcome.counts);
     console_.out << HostPathOf(platform_, outcome.path) << '\n';
     return kNoChanges;
@@ -56,7 +57,8 @@ class Session {
     RequireAnswer(platform_, drive);
     std::string snapshot = SnapshotToCompare(drive);
     RefuseToOverwrite({snapshot});
-    FindChangesJob job{drive.Root(), ReportDir(), snapshot, NameOf(snapshot), Options()};
+    FindChangesJob job{drive.Root(), ReportDir(), snapshot, NameOf(snapshot), Options(), request_.anyFileSystem};
+    WarnOfOtherFileSystem(job.snapshotPath);
     ReportWritten report = WriteReportAsAsked(
         request_.output, platform_, host_, console_.out,
         [&] {
@@ -69,7 +71,7 @@ class Session {
 
   int Diff() {
     SnapshotDiffJob job{ProgramPathOf(platform_, request_.oldSnapshot), ProgramPathOf(platform_, request_.newSnapshot),
-                        "", Options()};
+                        "", Options(), request_.anyFileSystem};
     RefuseToOverwrite({job.oldPath, job.newPath});
     std::string drivePath;
     ReportWritten report = WriteReportAsAsked(
@@ -123,7 +125,14 @@ class Session {
       if (!platform_.DirectoryExists(named)) return named;
       folder = WithTrailingSeparator(named);
     }
-    std::string newest = ListDriveSnapshots(platform_, folder, drive.Root()).newest;
+    SnapshotList list = ListDriveSnapshots(platform_, folder, drive.Root());
+    const std::string& newest = list.newest;
+    if (newest.empty() && !list.ofOtherFileSystems.empty())
+      throw CommandError("no snapshot of " + std::string(1, drive.letter) + ": in " + HostPathOf(platform_, folder) +
+                         " was taken of the file system there now, " + IdentityOfDrive(platform_, drive.Root()).Description() +
+                         "; " + std::to_string(list.ofOtherFileSystems.size()) +
+                         " of another file system that had the letter before, such as " +
+                         list.ofOtherFileSystems.front() + ", can be named with --snapshot and --any-file-system");
     if (newest.empty())
       throw CommandError("no snapshot of " + std::string(1, drive.letter) + ": in " + HostPathOf(platform_, folder) +
                          "; take one with: " + kProgramName + " snapshot " + drive.letter + ":");
@@ -149,13 +158,41 @@ class Session {
       if (!report.path.empty()) platform_.DeleteFile(report.path);
       return Cancelled("no report written");
     }
-    WriteMetrics(command, driveLetter, report.counts, report.walked);
+    WriteMetrics(command, driveLetter, report);
     if (report.walked) WarnOfUnreadFolders(*report.walked);
+    WarnOfFoldersNotChecked(report);
     std::string path = report.path.empty() ? "" : HostPathOf(platform_, report.path);
-    if (request_.json) console_.out << JsonSummary(path, report.counts) << '\n';
+    if (request_.json) console_.out << JsonSummary(path, report.counts, report.FoldersNotChecked()) << '\n';
     else if (!path.empty()) console_.out << path << '\n';
     console_.out.flush();
+    if (report.FoldersNotChecked() > 0) return kNotAllChecked;
     return report.counts.Any() ? kChangesFound : kNoChanges;
+  }
+
+  // Where the drive holds another file system than the snapshot was taken of, and the user
+  // asked to compare anyway: said once, before the walk.
+  void WarnOfOtherFileSystem(const std::string& snapshotPath) {
+    if (!request_.anyFileSystem) return;
+    std::optional<SnapshotRecord> record = LoadSnapshotRecord(platform_, snapshotPath);
+    if (!record) return;
+    try {
+      CheckSameFileSystem(platform_, snapshotPath, *record);
+    } catch (const IoError& error) {
+      console_.err << kProgramName << ": comparing anyway: " << TerminalSafe(HostPathOf(platform_, error.Path()))
+                   << ": " << TerminalSafe(error.Reason()) << '\n';
+    }
+  }
+
+  // What the report names as not checked is said where a script's log keeps it too, with
+  // their number, since the exit status alone tells only that there are some.
+  void WarnOfFoldersNotChecked(const ChangesWritten& report) {
+    for (const FolderNotChecked& folder : report.notChecked)
+      console_.err << kProgramName << ": not checked: " << TerminalSafe(HostPathOf(platform_, folder.path)) << ": "
+                   << folder.reason << '\n';
+    std::size_t count = report.FoldersNotChecked();
+    if (count > 0)
+      console_.err << kProgramName << ": " << count << (count == 1 ? " folder" : " folders")
+                   << " could not be checked: the report names them\n";
   }
 
   // A folder whose listing failed is said where a script's log keeps it, not only in the file:
@@ -167,11 +204,15 @@ class Session {
                    << std::strerror(folder.error.number) << '\n';
   }
 
+  void WriteMetrics(const std::string& command, char driveLetter, const ChangesWritten& written) {
+    WriteMetrics(command, driveLetter, written.counts, written.walked, written.FoldersNotChecked());
+  }
+
   void WriteMetrics(const std::string& command, char driveLetter, const ChangeCounts& counts,
-                    std::optional<WalkCounts> walked) {
+                    std::optional<WalkCounts> walked, std::optional<std::int64_t> foldersNotChecked) {
     host_.Erase();
     if (request_.metrics.empty()) return;
-    RunSummary summary{command, std::string(1, driveLetter) + ":", "", counts, walked};
+    RunSummary summary{command, std::string(1, driveLetter) + ":", "", counts, walked, foldersNotChecked};
     for (const Drive& drive : platform_.Drives())
       if (drive.letter == driveLetter) summary.mountPoint = drive.mountPoint;
     summary.durationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();

@@ -21,9 +21,12 @@ struct Request {
   bool json = false;    // one JSON line on standard output instead of the report's path
   std::string metrics;  // a file to write the run's metrics into
   bool quiet = false;   // no progress line
+  bool anyFileSystem = false;  // changes, diff: compare even with another file system's snapshot
 };
 
 // The exit statuses, as diff and cmp have them.
-enum ExitStatus { kNoChanges = 0, kChangesFound = 1, kTrouble = 2 };
+// kNotAllChecked: the report was written, but names folders it could not check; whatever else
+// it lists, it is no proof that nothing changed.
+enum ExitStatus { kNoChanges = 0, kChangesFound = 1, kTrouble = 2, kNotAllChecked = 3 };
 
 }  // namespace driftmark

@@ -53,6 +53,9 @@ std::string MetricsText(const RunSummary& summary) {
                 summary.counts.modifiedEntries);
   metrics.Gauge("driftmark_deleted_entries", "Files and folders that the last run listed as deleted.",
                 summary.counts.deletedEntries);
+  metrics.Gauge("driftmark_folders_not_checked",
+                "Folders that the last run's report names as not read fully or not checked.",
+                summary.foldersNotChecked);
   if (summary.walked) {
     metrics.Gauge("driftmark_walked_files", "Files that the last run found on the drive.", summary.walked->files);
     metrics.Gauge("driftmark_walked_folders", "Folders that the last run found on the drive, its root included.",
@@ -65,12 +68,13 @@ std::string MetricsText(const RunSummary& summary) {
   return metrics.Text();
 }
 
-std::string JsonSummary(const std::string& reportPath, const ChangeCounts& counts) {
+std::string JsonSummary(const std::string& reportPath, const ChangeCounts& counts, std::size_t foldersNotChecked) {
   nlohmann::ordered_json summary;
   summary["report"] = reportPath;
   summary["new"] = CountOrNull(counts.newEntries);
   summary["modified"] = CountOrNull(counts.modifiedEntries);
   summary["deleted"] = CountOrNull(counts.deletedEntries);
+  summary["not_checked"] = foldersNotChecked;
   return summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

@@ -15,6 +15,7 @@ struct RunSummary {
   std::string mountPoint;  // empty when the drive is not mounted here
   ChangeCounts counts;     // none for a snapshot
   std::optional<WalkCounts> walked;
+  std::optional<std::int64_t> foldersNotChecked;  // none for a snapshot
   double durationSeconds = 0;
   double endedAt = 0;  // seconds since 1970-01-01 00:00 UTC
 };
@@ -24,8 +25,9 @@ struct RunSummary {
 // its mount point. A section that was not wanted, or a walk that did not happen, has none.
 std::string MetricsText(const RunSummary& summary);
 
-// One line of JSON: the report's path and the entries of each section, null for a section
-// that was not wanted. Bytes of the path that are not UTF-8 are replaced.
-std::string JsonSummary(const std::string& reportPath, const ChangeCounts& counts);
+// One line of JSON: the report's path, the entries of each section (null for a section that
+// was not wanted) and the folders the report names as not read fully or not checked. Bytes of
+// the path that are not UTF-8 are replaced.
+std::string JsonSummary(const std::string& reportPath, const ChangeCounts& counts, std::size_t foldersNotChecked);
 
 }  // namespace driftmark

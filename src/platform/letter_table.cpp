@@ -1,12 +1,9 @@
 #include "platform/letter_table.h"
 
-#include <libmount/libmount.h>
-
 #include <charconv>
-#include <cstdlib>
-#include <memory>
 #include <set>
 
+#include "platform/mount_words.h"
 #include "platform/program_path.h"
 
 namespace driftmark {
@@ -16,19 +13,6 @@ constexpr std::string_view kHeader =
     "# Driftmark's drive letters: the letter each file system was given, kept while it is away.\r\n"
     "# One line each: letter, how the file system is known, when it was last seen (seconds since\r\n"
     "# 1970, UTC). Written by the program; described in docs/drive-letters.md of its source.\r\n";
-
-// Blanks, tabs, line feeds and backslashes in a word are written as \040, \011, \012 and
-// \134, as the kernel's mount table writes them; libmount does both directions.
-std::string Escaped(const std::string& word) {
-  std::unique_ptr<char, void (*)(void*)> text(mnt_mangle(word.c_str()), std::free);
-  return text ? text.get() : word;
-}
-
-std::string Unescaped(std::string_view word) {
-  std::string escaped(word);
-  std::unique_ptr<char, void (*)(void*)> text(mnt_unmangle(escaped.c_str()), std::free);
-  return text ? text.get() : escaped;
-}
 
 bool IsIdentity(const std::vector<std::string>& words) {
   return (words.size() == 3 && words[0] == "uuid") || (words.size() == 4 && words[0] == "source");
@@ -45,7 +29,7 @@ LetterRecord ReadRecord(std::string_view line) {
   std::string_view seen = words.back();
   auto [end, error] = std::from_chars(seen.data(), seen.data() + seen.size(), record.lastSeen);
   if (error != std::errc() || end != seen.data() + seen.size()) throw LetterTableDamage("no time ends it");
-  for (std::size_t i = 1; i + 1 < words.size(); ++i) record.identity.push_back(Unescaped(words[i]));
+  for (std::size_t i = 1; i + 1 < words.size(); ++i) record.identity.push_back(MountWordUnescaped(words[i]));
   if (!IsIdentity(record.identity)) throw LetterTableDamage("the file system is not named by a UUID or a source");
   return record;
 }
@@ -80,7 +64,7 @@ std::string LetterTableText(const std::vector<LetterRecord>& records) {
   std::string text(kHeader);
   for (const LetterRecord& record : records) {
     text += std::string(1, record.letter) + ":";
-    for (const std::string& word : record.identity) text += " " + Escaped(word);
+    for (const std::string& word : record.identity) text += " " + MountWordEscaped(word);
     text += " " + std::to_string(record.lastSeen) + "\r\n";
   }
   return text;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/text_file.h"
+#include "report/change_counts.h"
 #include "scan/drive_walk.h"
 
 namespace driftmark {
@@ -13,5 +15,16 @@ namespace driftmark {
 // blanks, and an empty line.
 // A report whose new and deleted files leave such folders out must not look complete.
 void WriteUnreadFolders(TextWriter& report, const std::vector<UnreadFolder>& folders);
+
+// The reasons of folders not checked.
+inline constexpr const char* kMountedThereText =
+    "another file system is mounted there: its files are reported neither as modified nor as deleted";
+// "the snapshot could not read it fully (Input/output error): ...".
+std::string NotReadFullyBySnapshotText(int error);
+
+// After that, only when there are such folders: a heading "Folders Not Checked", a line that
+// says what that means, an empty line, then for each folder its path, the reason indented by
+// 20 blanks, and an empty line.
+void WriteFoldersNotChecked(TextWriter& report, const std::vector<FolderNotChecked>& folders);
 
 }  // namespace driftmark

@@ -14,6 +14,7 @@
 #include "report/report_file.h"
 #include "report/report_header.h"
 #include "report/report_section.h"
+#include "report/snapshot_gaps.h"
 #include "scan/cancel_poll.h"
 #include "scan/current_state_index.h"
 #include "scan/length_buckets.h"
@@ -25,6 +26,7 @@
 #include "snapshot/snapshot_format.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
+#include "snapshot/snapshot_record_file.h"
 
 namespace driftmark {
 namespace {
@@ -32,6 +34,7 @@ namespace {
 struct Findings {
   ChangeList modified;
   ChangeList deleted;
+  std::vector<std::string> mountRoots;  // folders where another file system is mounted now
   bool cancelled = false;
 };
 
@@ -57,6 +60,7 @@ class UnreadFolderSet {
     if (paths_.empty() || path.ends_with('\\')) return false;
     return paths_.contains(path.substr(0, path.rfind('\\') + 1));
   }
+  bool Holds(std::string_view folderPath) const { return paths_.contains(folderPath); }
 
  private:
   std::set<std::string, std::less<>> paths_;
@@ -98,6 +102,7 @@ class SnapshotComparison {
       }
       progress.Reach(reader.Position());
     }
+    findings_.mountRoots = resolver_.MountRootsMet();
     return std::move(findings_);
   }
 
@@ -169,15 +174,15 @@ bool LookUpAgain(PathResolver& resolver, std::string_view path, DirectoryRecord&
 }
 
 ChangeCounts WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& options,
-                           LengthBuckets* current, const UnreadFolderSet& unread, const Findings& findings) {
+                           LengthBuckets* current, const UnreadFolderSet& unread, const SnapshotGaps* gaps,
+                           const Findings& findings) {
   ChangeCounts counts;
   DirectoryRecord record;
   if (options.wantNew) {
-    current->Gather();
     ReportSection section(report, "New Files");
     PathResolver resolver(platform);
     current->ForEachEntry(1, [&](std::string_view path) {
-      if (unread.HoldsFile(path)) return;
+      if (unread.HoldsFile(path) || (gaps && gaps->Hides(path))) return;
       if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report)) WriteNewFileEntry(record, report);
     });
     counts.newEntries = section.End();
@@ -207,8 +212,33 @@ void CheckSnapshotOfDrive(Platform& platform, const FindChangesJob& job) {
                                         std::string(kFolderLabel) + job.drivePath + "\"");
 }
 
+// The snapshot's record, when it has one, once it shows that the snapshot is whole as written
+// and of the file system under its letter now (unless the job compares with any).
+std::optional<SnapshotRecord> CheckedRecord(Platform& platform, const FindChangesJob& job) {
+  std::optional<SnapshotRecord> record = LoadSnapshotRecord(platform, job.snapshotPath);
+  if (!record) return record;
+  if (!job.anyFileSystem) CheckSameFileSystem(platform, job.snapshotPath, *record);
+  CheckRecordBinding(platform, job.snapshotPath, *record);
+  return record;
+}
+
+// The folders that the report names as not checked: those the snapshot could not read fully
+// (only where new files were looked for: nothing else of theirs was left out), but for those
+// that the walk could not read fully either and are named so, then those where another file
+// system is mounted now.
+std::vector<FolderNotChecked> FoldersNotChecked(const std::optional<SnapshotRecord>& record, const FindChangesJob& job,
+                                                const UnreadFolderSet& unreadNow, const Findings& findings) {
+  std::vector<FolderNotChecked> folders;
+  if (record && job.options.wantNew)
+    for (const FolderNotReadFully& folder : record->notReadFully)
+      if (!unreadNow.Holds(folder.path)) folders.push_back({folder.path, NotReadFullyBySnapshotText(folder.error)});
+  for (const std::string& root : findings.mountRoots) folders.push_back({root, kMountedThereText});
+  return folders;
+}
+
 // Everything after the header: the optional index of the drive, the comparison, the sections.
-ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job, TextWriter& report) {
+ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindChangesJob& job,
+                                const std::optional<SnapshotRecord>& record, TextWriter& report) {
   // The snapshot is opened before the drive is walked: one that cannot be opened fails the
   // pass before any folder is listed.
   SnapshotLines snapshot(platform.OpenFile(job.snapshotPath), job.snapshotPath);
@@ -230,8 +260,13 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
                           .Run(snapshot, snapshotFile ? snapshotFile->Size() : 0);
   written.cancelled = findings.cancelled;
   if (written.cancelled) return written;
-  written.counts = WriteSections(platform, report, job.options, index, unread, findings);
+  std::optional<SnapshotGaps> gaps;
+  if (index) index->Gather();
+  if (record && index) gaps.emplace(record->notReadFully, *index);
+  written.counts = WriteSections(platform, report, job.options, index, unread, gaps ? &*gaps : nullptr, findings);
   WriteUnreadFolders(report, unreadFolders);
+  written.notChecked = FoldersNotChecked(record, job, unread, findings);
+  WriteFoldersNotChecked(report, written.notChecked);
   return written;
 }
 
@@ -241,7 +276,8 @@ ChangesWritten WriteChangesReport(Platform& platform, ScanHost& host, const Find
                                   const LocalTime& today, TextWriter& report) {
   WriteReportHeader(report, job.drivePath, ShortDateText(today), job.snapshotName);
   CheckSnapshotOfDrive(platform, job);
-  return CompareAndReport(platform, host, job, report);
+  std::optional<SnapshotRecord> record = CheckedRecord(platform, job);
+  return CompareAndReport(platform, host, job, record, report);
 }
 
 FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindChangesJob& job) {

@@ -19,6 +19,8 @@ struct FindChangesJob {
   std::string snapshotPath;  // the snapshot compared against
   std::string snapshotName;  // as the title of the report quotes it
   ChangeOptions options;
+  // Compares even where the snapshot's record names another file system than the drive's.
+  bool anyFileSystem = false;
 };
 
 struct FindChangesOutcome : ChangesWritten {
@@ -33,13 +35,18 @@ struct FindChangesOutcome : ChangesWritten {
 // header; the stop request is cleared at the start and left as it is at the end. A file whose
 // existence cannot be told (a folder that cannot be entered, or one where another file system
 // is mounted now) is reported neither as modified nor as deleted; nor is a file of a folder
-// whose listing failed in the walk reported as new or deleted, and such folders, with the
-// reasons, close the report.
+// whose listing failed in the walk reported as new or deleted, nor an entry that the snapshot
+// lacks where its record says it could not read a folder fully reported as new. Such folders,
+// with the reasons, close the report ("Folders Not Read Fully", "Folders Not Checked").
+// A snapshot with a record beside it is compared only once the record shows that the
+// snapshot holds the bytes it was written with, and (unless job.anyFileSystem) that the drive
+// holds the file system it was taken of.
 // The report is written where no listing shows it, flushed to disk and named only once whole
 // (its header alone when cancelled), never in the place of another file: where the dated name
 // is taken, it gets the first free of "<name> (2).txt", "<name> (3).txt", ...
 // Throws IoError naming the file and the reason when the report cannot be written, or the
-// snapshot cannot be opened or read, is not one of this drive (its third line, or an entry
+// snapshot cannot be opened or read, its record cannot be read or does not match it, it was
+// taken of another file system, it is not one of this drive (its third line, or an entry
 // whose path lies off the drive: the line's number is named), holds a line longer than any
 // snapshot does, or was cut short in a line; the report begun is left unnamed and gone then.
 FindChangesOutcome FindChanges(Platform& platform, ScanHost& host, const FindChangesJob& job);

@@ -42,7 +42,7 @@ std::string WriteChangesFile(Platform& platform, ScanHost& host, const std::stri
     written = pass(report);
     return true;  // a cancelled report is kept with its header alone
   });
-  host.ShowStatus(FinishedScanningText(drivePath));
+  host.ShowStatus(FinishedScanningText(drivePath) + NotCheckedNote(written.FoldersNotChecked()));
   host.SetProgressPosition(1);
   if (written.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
   return path;

@@ -20,6 +20,7 @@
 #include "snapshot/snapshot_format.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
+#include "snapshot/snapshot_record_file.h"
 
 namespace driftmark {
 namespace {
@@ -49,11 +50,25 @@ struct SnapshotPair {
   SnapshotHead newer;
 };
 
+// A snapshot's record, when it has one, once it shows that the snapshot is whole as written.
+std::optional<SnapshotRecord> CheckedRecord(Platform& platform, const std::string& snapshotPath) {
+  std::optional<SnapshotRecord> record = LoadSnapshotRecord(platform, snapshotPath);
+  if (record) CheckRecordBinding(platform, snapshotPath, *record);
+  return record;
+}
+
 SnapshotPair ReadPair(Platform& platform, const SnapshotDiffJob& job) {
   SnapshotPair pair{ReadHead(platform, job.oldPath), ReadHead(platform, job.newPath)};
   if (pair.newer.drivePath != pair.older.drivePath)
     throw IoError(job.newPath, "a snapshot of " + pair.newer.drivePath + ", not of " + pair.older.drivePath +
                                    " as the older one is");
+  std::optional<SnapshotRecord> older = CheckedRecord(platform, job.oldPath);
+  std::optional<SnapshotRecord> newer = CheckedRecord(platform, job.newPath);
+  // Two file systems under one letter, as a letter given again: their files are not each other's.
+  if (older && newer && !job.anyFileSystem && !older->fileSystem.Matches(newer->fileSystem))
+    throw IoError(job.newPath, "taken of the file system at " + newer->fileSystem.Description() +
+                                   ", the older snapshot of the one at " + older->fileSystem.Description() +
+                                   ": snapshots are compared only with those of the same file system");
   return pair;
 }
 

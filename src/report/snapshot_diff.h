@@ -15,6 +15,8 @@ struct SnapshotDiffJob {
   std::string newPath;    // the newer one, which stands for the drive as it is now
   std::string reportDir;  // the Reports folder, made when missing
   ChangeOptions options;
+  // Compares even where the snapshots' records name two file systems.
+  bool anyFileSystem = false;
 };
 
 struct SnapshotDiffOutcome : ChangesWritten {

@@ -1,5 +1,7 @@
 #include "scan/path_resolver.h"
 
+#include <algorithm>
+
 #include "platform/name_mapping.h"
 #include "platform/program_path.h"
 
@@ -79,13 +81,28 @@ LookupStatus PathResolver::EnterSubfolder(std::string_view piece) {
   LookupStatus status = parent.Lookup(hostName, record);
   if (status != LookupStatus::kFound) return status;
   if (!record.IsDirectory()) return LookupStatus::kMissing;
-  if (record.mountRoot) return LookupStatus::kUnknown;
+  if (record.mountRoot) {
+    NoteMountRoot(piece);
+    return LookupStatus::kUnknown;
+  }
   Result<std::unique_ptr<Folder>> folder = parent.OpenSubfolder(hostName);
   if (!folder && folder.Error().OutOfDescriptors() && ReleaseAncestors()) folder = parent.OpenSubfolder(hostName);
   // Gone or replaced since the look-up, or there but closed to us.
   if (!folder) return folder.Error().Missing() ? LookupStatus::kMissing : LookupStatus::kUnknown;
   chain_.push_back({std::string(piece), std::move(*folder)});
   return LookupStatus::kFound;
+}
+
+// Each root is named once, however many look-ups meet it.
+void PathResolver::NoteMountRoot(std::string_view piece) {
+  std::string path;
+  for (const Level& level : chain_) {
+    path += level.name;
+    if (path.back() != '\\') path += '\\';
+  }
+  path.append(piece).append(1, '\\');
+  if (std::find(mountRootsMet_.begin(), mountRootsMet_.end(), path) == mountRootsMet_.end())
+    mountRootsMet_.push_back(std::move(path));
 }
 
 // Out of descriptors: the folders above the end of the chain are closed, and opened again

@@ -26,6 +26,10 @@ class PathResolver {
   // system, an I/O error).
   LookupStatus Lookup(std::string_view path, DirectoryRecord& record);
 
+  // The folders (program paths, with their trailing backslash) that look-ups found to be the
+  // root of another file system, in the order first met: what lies below them was not told.
+  const std::vector<std::string>& MountRootsMet() const { return mountRootsMet_; }
+
  private:
   struct Level {
     std::string name;  // "X:\" for the drive root, else the piece in the program's form
@@ -41,6 +45,7 @@ class PathResolver {
   // Opens the end of the chain, whose handle was released, again: the drive root followed
   // by the first count pieces.
   LookupStatus Reopen(std::string_view root, const std::vector<std::string_view>& pieces, std::size_t count);
+  void NoteMountRoot(std::string_view piece);
 
   Platform& platform_;
   std::vector<Level> chain_;
@@ -48,6 +53,7 @@ class PathResolver {
   std::string failedPiece_;
   LookupStatus failedStatus_ = LookupStatus::kFound;
   std::vector<std::string_view> pieces_;
+  std::vector<std::string> mountRootsMet_;
 };
 
 }  // namespace driftmark

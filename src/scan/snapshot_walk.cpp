@@ -1,8 +1,11 @@
 #include "scan/snapshot_walk.h"
 
+#include "platform/checksum.h"
 #include "platform/io_error.h"
 #include "scan/status_texts.h"
 #include "snapshot/dated_name.h"
+#include "snapshot/snapshot_record.h"
+#include "snapshot/snapshot_record_file.h"
 #include "snapshot/snapshot_writer.h"
 
 namespace driftmark {
@@ -37,6 +40,28 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
   return WalkDrive(platform, drivePath, recorder, progress, poll);
 }
 
+// The record beside the named snapshot. Both or neither: a snapshot whose record cannot be
+// written is removed, as a snapshot that cannot be written whole is.
+void WriteRecord(Platform& platform, const std::string& snapshotPath, SnapshotRecord record) {
+  std::size_t folderEnd = snapshotPath.rfind('\\') + 1;
+  try {
+    TextWriter file(platform.CreateNewFile(snapshotPath.substr(0, folderEnd),
+                                           RecordPathOf(snapshotPath.substr(folderEnd)), NameTaken::kReplaced));
+    file.Append(SnapshotRecordText(record));
+    file.Close();
+  } catch (const IoError&) {
+    (void)platform.DeleteFile(snapshotPath);
+    throw;
+  }
+}
+
+SnapshotRecord RecordOf(Platform& platform, const std::string& drivePath, const Checksum& checksum,
+                        const WalkCounts& counts) {
+  SnapshotRecord record{checksum.Length(), checksum.Text(), drivePath, IdentityOfDrive(platform, drivePath), {}};
+  for (const UnreadFolder& folder : counts.unreadFolders) record.notReadFully.push_back({folder.path, folder.error.number});
+  return record;
+}
+
 }  // namespace
 
 SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
@@ -49,13 +74,15 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   host.SetProgressRange(1, ProgressMeter::kUnits);
   // Until it is closed, the file has no name: one that is cancelled or fails (or a program
   // that is killed) leaves nothing that a later comparison could take for a whole snapshot.
-  TextWriter file(std::move(created));
+  Checksum checksum;
+  TextWriter file(std::make_unique<ChecksummedOutput>(std::move(created), checksum));
   SnapshotOutcome outcome;
   try {
     outcome.counts = WriteSnapshot(platform, host, drivePath, file);
     if (!outcome.counts.cancelled) {
       file.Close();
       outcome.path = snapshot.Path();
+      WriteRecord(platform, outcome.path, RecordOf(platform, drivePath, checksum, outcome.counts));
     }
   } catch (const IoError&) {
     host.SetProgressPosition(1);

@@ -33,6 +33,11 @@ std::string FinishedScanningText(std::string_view drivePath, std::int64_t folder
   return text;
 }
 
+std::string NotCheckedNote(std::size_t folders) {
+  if (folders == 0) return "";
+  return " - " + std::to_string(folders) + (folders == 1 ? " folder" : " folders") + " could not be checked";
+}
+
 std::string AbortedScanningText(std::string_view drivePath) { return Joined("Aborted scanning: ", drivePath); }
 
 std::string UnreadFoldersMessage(const std::vector<UnreadFolder>& folders) {

@@ -25,6 +25,9 @@ std::string FinishedScanningText(std::string_view drivePath);
 // " - 1 folder could not be read fully" when listings failed.
 std::string FinishedScanningText(std::string_view drivePath, std::int64_t folders, std::int64_t files,
                                  std::size_t unreadFolders = 0);
+// " - 2 folders could not be checked", after the text that a comparison ends with, when its
+// report names folders not read fully or not checked; empty when there are none.
+std::string NotCheckedNote(std::size_t folders);
 // "Aborted scanning: C:\".
 std::string AbortedScanningText(std::string_view drivePath);
 

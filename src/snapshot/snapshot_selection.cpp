@@ -7,6 +7,7 @@
 #include "platform/text_file.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_reading.h"
+#include "snapshot/snapshot_record_file.h"
 
 namespace driftmark {
 namespace {
@@ -22,21 +23,37 @@ bool IsOfDrive(Platform& platform, const std::string& path, const std::string& d
   }
 }
 
+// A record that cannot be read leaves the snapshot listed: comparing it then says what is wrong.
+bool OfOtherFileSystem(Platform& platform, const std::string& path, const FileSystemIdentity& drive) {
+  try {
+    std::optional<SnapshotRecord> record = LoadSnapshotRecord(platform, path);
+    return record && !record->fileSystem.Matches(drive);
+  } catch (const IoError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 SnapshotList ListDriveSnapshots(Platform& platform, const std::string& snapshotDir, const std::string& drivePath) {
   SnapshotList list;
   const DirectoryRecord* newest = nullptr;
   std::vector<DirectoryRecord> records = platform.ListFolder(snapshotDir);
+  FileSystemIdentity drive = IdentityOfDrive(platform, drivePath);
   for (const DirectoryRecord& record : records) {
     if (IsDotEntry(record.name) || record.IsDirectory() || (record.attributes & kSystem) ||
         IsUnfinishedFileName(record.name))
       continue;
     if (!IsOfDrive(platform, snapshotDir + record.name, drivePath)) continue;
+    if (OfOtherFileSystem(platform, snapshotDir + record.name, drive)) {
+      list.ofOtherFileSystems.push_back(record.name);
+      continue;
+    }
     list.names.push_back(record.name);
     if (!newest || record.lastWriteTime > newest->lastWriteTime) newest = &record;
   }
   std::sort(list.names.begin(), list.names.end(), NameLess);
+  std::sort(list.ofOtherFileSystems.begin(), list.ofOtherFileSystems.end(), NameLess);
   if (newest) list.newest = newest->name;
   return list;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cli_fixture.h"
+#include "report/closing_part.h"
 #include "support/temp_folder.h"
 
 namespace driftmark::testing {
@@ -49,6 +50,19 @@ TEST_F(ChangesCommandTest, ChangesFoundExitOneAndAreReported) {
             Section("Deleted Files/Directories", scene.DeletedEntry("C:\\gone.txt", gone))}));
 }
 
+// A folder that could not be checked is said on standard error and counted, and the exit
+// status is neither "no changes" nor "changes found", whatever the sections hold.
+TEST_F(ChangesCommandTest, FoldersNotCheckedExitThree) {
+  scene.Put("data/a.txt", "a");
+  snapshot = scene.TakeSnapshotOfC();
+  scene.platform.mountRoots.insert("C:\\data\\");
+  CliRun run = Cli({"changes", "C:", "--json", "--snapshot", Host(snapshot)});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(run.out, "{\"report\":\"" + ReportHost() + "\",\"new\":0,\"modified\":0,\"deleted\":0,\"not_checked\":1}\n");
+  EXPECT_EQ(run.err, "driftmark-cli: not checked: " + scene.drive.Path() + "/data/: " + kMountedThereText +
+                         "\ndriftmark-cli: 1 folder could not be checked: the report names them\n");
+}
+
 // Only the wanted sections are written, and only their entries count for the exit status.
 TEST_F(ChangesCommandTest, OnlyTheWantedSectionsCount) {
   Change();
@@ -58,7 +72,7 @@ TEST_F(ChangesCommandTest, OnlyTheWantedSectionsCount) {
 
   CliRun newAndDeleted = Cli({"changes", "C:", "--new", "--deleted", "--json"});
   EXPECT_EQ(newAndDeleted.status, 1);
-  EXPECT_EQ(newAndDeleted.out, "{\"report\":\"" + ReportHost() + "\",\"new\":1,\"modified\":null,\"deleted\":1}\n");
+  EXPECT_EQ(newAndDeleted.out, "{\"report\":\"" + ReportHost() + "\",\"new\":1,\"modified\":null,\"deleted\":1,\"not_checked\":0}\n");
 }
 
 // The report in the Reports folder, in another folder, in a file of the user's and on

@@ -89,7 +89,7 @@ TEST_F(DiffCommandTest, ASnapshotComparedWithItselfExitsZero) {
   CliRun run = Cli({"diff", Host(newer), Host(newer), "--json", "--dir", scene.work.Path()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "{\"report\":\"" + scene.work.Path() + "/Changes Of C on 1962003, 143006.txt\",\"new\":0," +
-                         "\"modified\":0,\"deleted\":0}\n");
+                         "\"modified\":0,\"deleted\":0,\"not_checked\":0}\n");
 }
 
 struct BadPair {

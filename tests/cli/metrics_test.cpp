@@ -27,6 +27,8 @@ TEST_F(MetricsTest, AChangesRunWritesEveryNumberLabelledWithTheDrive) {
       Gauge("driftmark_new_entries", "Files and folders that the last run listed as new\\.", labels, "2") +
       Gauge("driftmark_modified_entries", "Files that the last run listed as modified\\.", labels, "0") +
       Gauge("driftmark_deleted_entries", "Files and folders that the last run listed as deleted\\.", labels, "0") +
+      Gauge("driftmark_folders_not_checked",
+            "Folders that the last run's report names as not read fully or not checked\\.", labels, "0") +
       Gauge("driftmark_walked_files", "Files that the last run found on the drive\\.", labels, "2") +
       Gauge("driftmark_walked_folders", "Folders that the last run found on the drive, its root included\\.", labels,
             "2") +
@@ -40,34 +42,38 @@ TEST_F(MetricsTest, AChangesRunWritesEveryNumberLabelledWithTheDrive) {
 }
 
 TEST_F(MetricsTest, ASnapshotHasNoSectionsAndADiffNoWalk) {
-  RunSummary snapshot{"snapshot", "C:", "/", {}, WalkCounts{3, 7, false}, 1.5, 1000000000.25};
+  RunSummary snapshot{"snapshot", "C:", "/", {}, WalkCounts{3, 7, false}, std::nullopt, 1.5, 1000000000.25};
   std::string text = MetricsText(snapshot);
   EXPECT_EQ(text.find("_entries"), std::string::npos);
+  EXPECT_EQ(text.find("not_checked"), std::string::npos) << "a snapshot compares nothing";
   EXPECT_NE(text.find("driftmark_walked_files{command=\"snapshot\",drive=\"C:\",mount_point=\"/\"} 7\n"),
             std::string::npos);
   EXPECT_NE(text.find("driftmark_scan_end_timestamp_seconds{command=\"snapshot\",drive=\"C:\",mount_point=\"/\"} "
                       "1000000000.250\n"),
             std::string::npos);
 
-  RunSummary diff{"diff", "D:", "", {.newEntries = 1, .modifiedEntries = std::nullopt, .deletedEntries = 0}, {}, 0, 0};
+  RunSummary diff{"diff", "D:", "", {.newEntries = 1, .modifiedEntries = std::nullopt, .deletedEntries = 0}, {}, 2, 0, 0};
   text = MetricsText(diff);
   EXPECT_EQ(text.find("walked"), std::string::npos);
   EXPECT_EQ(text.find("modified"), std::string::npos) << "a section not wanted has no number";
   EXPECT_NE(text.find("driftmark_new_entries{command=\"diff\",drive=\"D:\",mount_point=\"\"} 1\n"), std::string::npos);
+  EXPECT_NE(text.find("driftmark_folders_not_checked{command=\"diff\",drive=\"D:\",mount_point=\"\"} 2\n"),
+            std::string::npos);
 }
 
 TEST_F(MetricsTest, AMountPointIsEscapedAsTheFormatAsks) {
-  RunSummary summary{"changes", "E:", "/mnt/a \"b\"\\c\nd", {}, {}, 0, 0};
+  RunSummary summary{"changes", "E:", "/mnt/a \"b\"\\c\nd", {}, {}, 0, 0, 0};
   EXPECT_NE(MetricsText(summary).find("{command=\"changes\",drive=\"E:\",mount_point=\"/mnt/a \\\"b\\\"\\\\c\\nd\"}"),
             std::string::npos)
       << MetricsText(summary);
 }
 
 TEST_F(MetricsTest, JsonKeepsEveryPathOnOneLine) {
-  EXPECT_EQ(JsonSummary("/r/a \"b\"\n.txt", {.newEntries = 2, .modifiedEntries = 0, .deletedEntries = std::nullopt}),
-            "{\"report\":\"/r/a \\\"b\\\"\\n.txt\",\"new\":2,\"modified\":0,\"deleted\":null}");
-  EXPECT_EQ(JsonSummary("/r/\xff.txt", {}),
-            "{\"report\":\"/r/\xef\xbf\xbd.txt\",\"new\":null,\"modified\":null,\"deleted\":null}");
+  EXPECT_EQ(
+      JsonSummary("/r/a \"b\"\n.txt", {.newEntries = 2, .modifiedEntries = 0, .deletedEntries = std::nullopt}, 3),
+      "{\"report\":\"/r/a \\\"b\\\"\\n.txt\",\"new\":2,\"modified\":0,\"deleted\":null,\"not_checked\":3}");
+  EXPECT_EQ(JsonSummary("/r/\xff.txt", {}, 0),
+            "{\"report\":\"/r/\xef\xbf\xbd.txt\",\"new\":null,\"modified\":null,\"deleted\":null,\"not_checked\":0}");
 }
 
 }  // namespace

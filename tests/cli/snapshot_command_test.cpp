@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, DriveFormTest, ::testing::Values("C:", "C:\\", "
                          });
 
 // A folder whose listing failed is named on standard error, where a timer's log keeps it; the
-// snapshot and the report are still written and their paths printed.
+// snapshot and the report are still written and their paths printed, and the comparison ends
+// with the status that says not everything was checked.
 TEST_F(SnapshotCommandTest, FoldersNotReadFullyAreNamedOnStandardError) {
   scene.platform.failingListings["C:\\sub\\"] = {0, EIO};
   std::string warning = "driftmark-cli: not read fully: " + scene.drive.Path() + "/sub/: Input/output error\n";
@@ -62,8 +63,8 @@ TEST_F(SnapshotCommandTest, FoldersNotReadFullyAreNamedOnStandardError) {
   EXPECT_EQ(snapshot.err, warning);
 
   CliRun changes = Cli({"changes", "C:"});
-  EXPECT_EQ(changes.status, 0) << "sub\\b.txt cannot be told: no change";
-  EXPECT_EQ(changes.err, warning);
+  EXPECT_EQ(changes.status, 3) << "sub\\b.txt cannot be told: no change, but not all checked";
+  EXPECT_EQ(changes.err, warning + "driftmark-cli: 1 folder could not be checked: the report names them\n");
   EXPECT_EQ(FilesIn("Reports").size(), 1u);
 }
 

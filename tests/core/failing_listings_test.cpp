@@ -258,7 +258,7 @@ TEST_F(DamagedExt4Test, TakeSnapshotGoesOnAndNamesTheFolder) {
 
 TEST_F(DamagedExt4Test, FindChangesReportsNothingChangedAndNamesTheFolder) {
   FindChangesOutcome outcome =
-      FindChanges(scene_.platform, scene_.host, {"E:\\", "D:\\Reports\\", snapshot_, NameOf(snapshot_), {}});
+      FindChanges(scene_.platform, scene_.host, {"E:\\", "D:\\Reports\\", snapshot_, NameOf(snapshot_), {}, false});
   Lines report = scene_.ReportOf(outcome);
   ASSERT_GT(report.size(), 3u);
   EXPECT_EQ(Lines(report.begin() + 3, report.end()),

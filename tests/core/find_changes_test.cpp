@@ -96,7 +96,7 @@ class FindChangesTest : public ::testing::Test {
   }
 
   FindChangesOutcome Find(const std::string& snapshotPath, ChangeOptions options = {}) {
-    return FindChanges(platform, host, {"C:\\", "D:\\Reports\\", snapshotPath, NameOf(snapshotPath), options});
+    return FindChanges(platform, host, {"C:\\", "D:\\Reports\\", snapshotPath, NameOf(snapshotPath), options, false});
   }
 
   Lines ReportOf(const FindChangesOutcome& outcome) { return testing::ReadLines(*platform.HostPath(outcome.reportPath)); }

@@ -11,6 +11,7 @@
 
 #include "platform/io_error.h"
 #include "scan/snapshot_walk.h"
+#include "snapshot/snapshot_record.h"
 #include "support/case_names.h"
 #include "support/drive_scene.h"
 #include "support/expect_io_error.h"
@@ -58,11 +59,14 @@ void ExpectSnapshotFailsForLackOfSpace(DriveScene& scene) {
   EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
 }
 
-// The earlier snapshots as they were, and the next one beside them under the next number.
+// The earlier snapshots as they were, and the next one beside them under the next number,
+// with its record.
 void ExpectEarlierAndNext(const DriveScene& scene, std::map<std::string, std::string> earlier) {
   std::map<std::string, std::string> after = FilesIn(scene, "Snapshots");
   ASSERT_EQ(after.count(kNextSnapshotName), 1u);
+  ASSERT_EQ(after.count(RecordPathOf(kNextSnapshotName)), 1u);
   after.erase(kNextSnapshotName);
+  after.erase(RecordPathOf(kNextSnapshotName));
   EXPECT_EQ(after, earlier);
 }
 
@@ -82,7 +86,7 @@ TEST_P(SnapshotWriteFailureTest, LeavesTheEarlierSnapshotsAsTheyWereAndTheNextSc
   for (int i = 0; i < 12000; ++i) scene.Put("many/file number " + std::to_string(i) + ".txt", "x");
   TakeEarlierSnapshots(scene);
   std::map<std::string, std::string> before = FilesIn(scene, "Snapshots");
-  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(before.size(), 4u) << "two snapshots and their records";
   std::size_t snapshotSize = std::filesystem::file_size(scene.work.Path() + "/Snapshots/" + kSnapshotName);
   ASSERT_GT(snapshotSize, std::size_t{1} << 20) << "large enough to be written in pieces";
 
@@ -95,6 +99,20 @@ TEST_P(SnapshotWriteFailureTest, LeavesTheEarlierSnapshotsAsTheyWereAndTheNextSc
   scene.Put("new.txt", "n");
   scene.TakeSnapshotOfC();
   ExpectEarlierAndNext(scene, before);
+}
+
+// Both or neither: a snapshot whose record cannot be written is removed with it.
+TEST(RecordWriteFailureTest, LeavesNeitherTheSnapshotNorItsRecord) {
+  DriveScene scene;
+  scene.Put("a.txt", "a");
+  TakeEarlierSnapshots(scene);
+  std::map<std::string, std::string> before = FilesIn(scene, "Snapshots");
+  scene.platform.failWritesAfter[".record"] = 10;
+  RecordingHost host;
+  IoError error = ExpectIoError([&] { TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\"); });
+  EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + RecordPathOf(kNextSnapshotName));
+  EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
+  EXPECT_EQ(FilesIn(scene, "Snapshots"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, SnapshotWriteFailureTest,

@@ -50,8 +50,9 @@ std::string DriveScene::TakeSnapshotOfC() {
   return TakeSnapshot(platform, snapshotHost, "C:\\", "D:\\Snapshots\\").path;
 }
 
-FindChangesOutcome DriveScene::Find(const std::string& snapshotPath, ChangeOptions options) {
-  return FindChanges(platform, host, {"C:\\", "D:\\Reports\\", snapshotPath, NameOf(snapshotPath), options});
+FindChangesOutcome DriveScene::Find(const std::string& snapshotPath, ChangeOptions options, bool anyFileSystem) {
+  return FindChanges(platform, host,
+                     {"C:\\", "D:\\Reports\\", snapshotPath, NameOf(snapshotPath), options, anyFileSystem});
 }
 
 Lines DriveScene::ReportOf(const FindChangesOutcome& outcome) { return LinesOf(outcome.reportPath); }

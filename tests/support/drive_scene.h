@@ -29,7 +29,7 @@ class DriveScene {
   std::string Put(const std::string& relative, const std::string& content);
   // Takes a snapshot of C: into D:\Snapshots\; returns its program path.
   std::string TakeSnapshotOfC();
-  FindChangesOutcome Find(const std::string& snapshotPath, ChangeOptions options = {});
+  FindChangesOutcome Find(const std::string& snapshotPath, ChangeOptions options = {}, bool anyFileSystem = false);
   Lines ReportOf(const FindChangesOutcome& outcome);
   Lines LinesOf(const std::string& programPath);
 

@@ -123,6 +123,15 @@ void TestPlatform::AddDrive(char letter, const std::string& hostFolder, DriveKin
   std::sort(drives_.begin(), drives_.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
 }
 
+void TestPlatform::SetFileSystem(char letter, const std::string& uuid, const std::string& source) {
+  for (Drive& drive : drives_)
+    if (drive.letter == letter) {
+      drive.uuid = uuid;
+      drive.source = source;
+      drive.fileSystemRoot = "/";
+    }
+}
+
 Result<DiskSpace> TestPlatform::DiskFreeSpace(const std::string& driveRoot) {
   if (unanswering.count(driveRoot)) return SystemError{EIO};
   auto found = diskSpace.find(driveRoot);

@@ -22,6 +22,8 @@ class TestPlatform : public LinuxPlatform {
 
   // Maps a letter to a host folder, with a kind.
   void AddDrive(char letter, const std::string& hostFolder, DriveKind kind = DriveKind::kFixed);
+  // What the mount table and the device tell of a drive's file system; "/" its folder.
+  void SetFileSystem(char letter, const std::string& uuid, const std::string& source);
   void RemoveDrive(char letter);
   // Tells the watch of mounts that they changed, as the kernel would.
   void SignalMountChange();

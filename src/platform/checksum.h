@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/text_file.h"
+
+namespace driftmark {
+
+// A checksum of a stream of bytes (XXH3, 128 bits, from libxxhash): fast enough to follow a
+// snapshot as it is written, and wide enough that a file altered or cut short since is told.
+// It guards against accident, not against someone who rewrites both a file and its record.
+class Checksum {
+ public:
+  Checksum();
+  ~Checksum();
+  Checksum(const Checksum&) = delete;
+  Checksum& operator=(const Checksum&) = delete;
+
+  void Add(std::string_view bytes);
+  // Of everything added so far: "xxh3-128:" and 32 hexadecimal digits.
+  std::string Text() const;
+  std::uint64_t Length() const { return length_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::uint64_t length_ = 0;
+};
+
+// Passes bytes on to another output file, adding them to a checksum on their way.
+class ChecksummedOutput : public OutputFile {
+ public:
+  ChecksummedOutput(std::unique_ptr<OutputFile> file, Checksum& checksum) : file_(std::move(file)), checksum_(checksum) {}
+
+  void Write(std::string_view bytes) override {
+    file_->Write(bytes);
+    checksum_.Add(bytes);
+  }
+  void Close() override { file_->Close(); }
+
+ private:
+  std::unique_ptr<OutputFile> file_;
+  Checksum& checksum_;
+};
+
+// The checksum of everything an input file holds from where it stands; throws what its reads
+// throw.
+std::string ChecksumOfRest(InputFile& file, std::uint64_t& length);
+
+}  // namespace driftmark

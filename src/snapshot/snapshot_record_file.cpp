@@ -1,0 +1,48 @@
+#include "snapshot/snapshot_record_file.h"
+
+#include "platform/checksum.h"
+#include "platform/io_error.h"
+
+namespace driftmark {
+namespace {
+
+// A record lists a few lines and the folders that could not be read: far below this.
+constexpr std::uint64_t kMaxRecordBytes = std::uint64_t{64} << 20;
+
+}  // namespace
+
+FileSystemIdentity IdentityOfDrive(Platform& platform, const std::string& drivePath) {
+  for (const Drive& drive : platform.Drives())
+    if (drive.Root() == drivePath) return FileSystemIdentity::Of(drive);
+  return {};
+}
+
+std::optional<SnapshotRecord> LoadSnapshotRecord(Platform& platform, const std::string& snapshotPath) {
+  std::string path = RecordPathOf(snapshotPath);
+  std::optional<DirectoryRecord> file = platform.LookupFile(path);
+  if (!file) return std::nullopt;
+  if (file->Size() > kMaxRecordBytes)
+    throw IoError(path, "larger than " + std::to_string(kMaxRecordBytes >> 20) + " MiB: no snapshot's record is");
+  return ReadSnapshotRecord(platform.OpenFile(path), path);
+}
+
+void CheckRecordBinding(Platform& platform, const std::string& snapshotPath, const SnapshotRecord& record) {
+  std::uint64_t length = 0;
+  std::string checksum = ChecksumOfRest(*platform.OpenFile(snapshotPath), length);
+  if (length == record.snapshotLength && checksum == record.snapshotChecksum) return;
+  throw IoError(snapshotPath, "not the snapshot that its record " + RecordPathOf(snapshotPath) +
+                                  " was written for: cut short or altered since it was taken (" +
+                                  std::to_string(length) + " bytes, " + checksum + "; recorded: " +
+                                  std::to_string(record.snapshotLength) + " bytes, " + record.snapshotChecksum +
+                                  "). Remove the record to compare the snapshot as it stands");
+}
+
+void CheckSameFileSystem(Platform& platform, const std::string& snapshotPath, const SnapshotRecord& record) {
+  FileSystemIdentity now = IdentityOfDrive(platform, record.drivePath);
+  if (record.fileSystem.Matches(now)) return;
+  throw IoError(snapshotPath, "taken of the file system at " + record.fileSystem.Description() + ", but " +
+                                  record.drivePath + " is the file system at " + now.Description() +
+                                  " now: a snapshot is compared only with the file system it was taken of");
+}
+
+}  // namespace driftmark
