@@ -84,13 +84,24 @@ class KilledScanTest : public ::testing::Test {
     return ListingOrder(work.Path() + "/Snapshots");
   }
 
-  // Every file under a snapshot's name is the whole snapshot.
-  void ExpectWholeSnapshots(const std::vector<std::string>& names, const TempFolder& work, const StopPoint& point) {
+  // Every file under a snapshot's name is the whole snapshot; a record stands only beside its
+  // snapshot (written after it, a kill between the two leaves the snapshot alone). The names
+  // of the snapshots and unfinished files.
+  std::vector<std::string> ExpectWholeSnapshots(const std::vector<std::string>& names, const TempFolder& work,
+                                                const StopPoint& point) {
+    std::vector<std::string> snapshots;
     for (const std::string& name : names) {
+      if (name.ends_with(".record")) {
+        std::string snapshot = name.substr(0, name.size() - 7);
+        EXPECT_NE(std::find(names.begin(), names.end(), snapshot), names.end()) << point.label << ": " << name << " alone";
+        continue;
+      }
+      snapshots.push_back(name);
       if (!IsUnfinishedFileName(name)) {
         EXPECT_TRUE(ReadBytes(work.Path() + "/Snapshots/" + name) == *whole_) << point.label << ": " << name << " is not whole";
       }
     }
+    return snapshots;
   }
 
   static TempFolder* tree_;
@@ -103,8 +114,7 @@ std::string* KilledScanTest::whole_ = nullptr;
 TEST_F(KilledScanTest, SigkillLeavesNoSnapshotThatIsNotWhole) {
   for (const StopPoint& point : StopPoints()) {
     TempFolder work;
-    std::vector<std::string> names = RunStoppedAt(point, SIGKILL, work);
-    ExpectWholeSnapshots(names, work, point);
+    std::vector<std::string> names = ExpectWholeSnapshots(RunStoppedAt(point, SIGKILL, work), work, point);
     if (point.entry > 0) {
       EXPECT_EQ(names, std::vector<std::string>{}) << point.label;
     }
@@ -115,8 +125,7 @@ TEST_F(KilledScanTest, SigkillLeavesNoSnapshotThatIsNotWhole) {
 TEST_F(KilledScanTest, SigtermLeavesNothingButAWholeSnapshot) {
   for (const StopPoint& point : StopPoints()) {
     TempFolder work;
-    std::vector<std::string> names = RunStoppedAt(point, SIGTERM, work);
-    ExpectWholeSnapshots(names, work, point);
+    std::vector<std::string> names = ExpectWholeSnapshots(RunStoppedAt(point, SIGTERM, work), work, point);
     for (const std::string& name : names) EXPECT_FALSE(IsUnfinishedFileName(name)) << point.label << ": " << name;
     if (point.entry > 0) {
       EXPECT_EQ(names, std::vector<std::string>{}) << point.label;

@@ -55,7 +55,7 @@ TEST(LoopMountWindow, ADiskUnmountedWhileTheWindowIsOpenIsNamedAndNeverScannedAs
   ui.TakeSnap->click();
   ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
   std::vector<std::string> snapshots = ListingOrder(place.Path() + "/build/Snapshots");
-  ASSERT_EQ(snapshots.size(), 1u);
+  ASSERT_EQ(snapshots.size(), 2u) << "a snapshot and its record";
 
   // No event is handled between the unmount and the clicks: the drive box still shows the disk.
   disk->Unmount();

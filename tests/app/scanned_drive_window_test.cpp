@@ -73,7 +73,8 @@ TEST_P(ScannedDriveWindowTest, TextsNameTheScannedDriveAfterTheDriveBoxChangedMi
     std::vector<std::string> lines = ReadLines(work.Path() + "/Snapshots/Snap Of C on 1962003, 143005.txt");
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2], "Directory: C:\\");
-    EXPECT_TRUE(ListingOrder(work.Path() + "/Snapshots") == std::vector<std::string>{"Snap Of C on 1962003, 143005.txt"});
+    EXPECT_TRUE((ListingOrder(work.Path() + "/Snapshots") ==
+                 std::vector<std::string>{"Snap Of C on 1962003, 143005.txt", "Snap Of C on 1962003, 143005.txt.record"}));
   } else {
     // All three options, as ticked when the pass started.
     std::vector<std::string> lines = ReadLines(work.Path() + "/Reports/Changes Of C on 1962003, 143005.txt");

@@ -133,7 +133,7 @@ TEST_F(TakeSnapshotWindowTest, AFailedWriteLeavesNoFileAndAWorkingWindow) {
 
   platform.failWritesAfter.clear();
   w.TakeSnapClick();
-  EXPECT_EQ(ListingOrder(work.Path() + "/Snapshots").size(), 1u);
+  EXPECT_EQ(ListingOrder(work.Path() + "/Snapshots").size(), 2u) << "a snapshot and its record";
 }
 
 TEST_F(TakeSnapshotWindowTest, AFolderWhoseListingFailsIsNamedAfterTheSnapshot) {

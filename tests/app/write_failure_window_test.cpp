@@ -88,7 +88,7 @@ TEST_P(WriteFailureWindowTest, NamesTheFileAndReasonLosesNothingAndTheNextScanWo
   w.TakeSnapClick();
   std::string snapshots = work.Path() + "/Snapshots";
   std::map<std::string, std::string> before = Fingerprints(snapshots);
-  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(before.size(), 4u) << "two snapshots and their records";
   ASSERT_TRUE(dialogs->errors.empty());
 
   Break();
@@ -111,6 +111,7 @@ TEST_P(WriteFailureWindowTest, NamesTheFileAndReasonLosesNothingAndTheNextScanWo
     EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 143005 (2).txt");
     std::map<std::string, std::string> after = Fingerprints(snapshots);
     EXPECT_EQ(after.erase("Snap Of C on 1962003, 143005 (2).txt"), 1u);
+    EXPECT_EQ(after.erase("Snap Of C on 1962003, 143005 (2).txt.record"), 1u);
     EXPECT_EQ(after, before);
   } else {
     EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
