@@ -171,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::LabelName());
 
 // A killed program's hidden file is removed at the next start; one that a running program
-// writes is held by it and stays, as does anything of such a name that is no plain file.
+// writes is held by it and stays, as does anything of such a name that is no plain file, and
+// a user's file whose name only starts as the program's hidden names do.
 TEST(UnfinishedFiles, OnlyThoseNoProgramHoldsAreRemoved) {
   TempFolder drive;
   TestPlatform platform;
@@ -179,13 +180,18 @@ TEST(UnfinishedFiles, OnlyThoseNoProgramHoldsAreRemoved) {
   platform.hiddenNamesOnly = true;
   drive.WriteFile("Snap Of C on 1962003, 143005.txt", "whole");
   std::string leftover = drive.WriteFile(".driftmark-unfinished-4242-1", "cut sh");
-  testing::MakeFifo(drive.Path() + "/.driftmark-unfinished-fifo");
+  testing::MakeFifo(drive.Path() + "/.driftmark-unfinished-4242-2");
+  const Names usersFiles = {".driftmark-unfinished-notes.txt", ".driftmark-unfinished-",
+                            ".driftmark-unfinished-4242",      ".driftmark-unfinished-4242-",
+                            ".driftmark-unfinished--1",        ".driftmark-unfinished-4242-1.txt",
+                            ".driftmark-unfinished-4242-1-2",  ".driftmark-unfinished-x4242-1"};
+  for (const std::string& name : usersFiles) drive.WriteFile(name, "mine");
   std::unique_ptr<NewFile> running = platform.CreateNewFile("C:\\", "report.txt");
   running->Write("being written");
   Names before = Sorted(ListingOrder(drive.Path()));
-  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(before.size(), 4u + usersFiles.size());
 
-  EXPECT_TRUE(testing::FinishesWithoutHanging({drive.Path() + "/.driftmark-unfinished-fifo"},
+  EXPECT_TRUE(testing::FinishesWithoutHanging({drive.Path() + "/.driftmark-unfinished-4242-2"},
                                               [&] { platform.RemoveUnfinishedFiles("C:\\"); }));
 
   Names after = Sorted(ListingOrder(drive.Path()));
@@ -194,6 +200,7 @@ TEST(UnfinishedFiles, OnlyThoseNoProgramHoldsAreRemoved) {
   EXPECT_EQ(after, expected);
   running->Close();
   EXPECT_EQ(ReadBytes(drive.Path() + "/report.txt"), "being written");
+  for (const std::string& name : usersFiles) EXPECT_EQ(ReadBytes(drive.Path() + "/" + name), "mine") << name;
 }
 
 }  // namespace
