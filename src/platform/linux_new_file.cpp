@@ -38,16 +38,19 @@ bool IsNumber(std::string_view text) {
 }
 
 // A new file of a hidden name, created exclusively, and locked for as long as it is open so
-// that RemoveUnfinishedFiles of another copy of the program leaves it alone. -1 with errno.
+// that RemoveUnfinishedFiles of another copy of the program leaves it alone. Until the lock is
+// taken, that copy may take the file for a leftover: one it removed is passed over. -1 with
+// errno.
 int CreateHidden(int folder, std::string& hiddenName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     hiddenName = UnfinishedFileName();
     int descriptor = openat(folder, hiddenName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor >= 0) {
-      flock(descriptor, LOCK_EX);  // a file system without locks leaves the file unlocked
-      return descriptor;
-    }
-    if (errno != EEXIST) return -1;
+    if (descriptor < 0 && errno != EEXIST) return -1;
+    if (descriptor < 0) continue;
+    flock(descriptor, LOCK_EX);  // a file system without locks leaves the file unlocked
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || status.st_nlink > 0) return descriptor;
+    close(descriptor);
   }
   return -1;
 }

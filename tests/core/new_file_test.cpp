@@ -10,14 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/io_error.h"
 #include "support/case_names.h"
 #include "support/fifo_watchdog.h"
+#include "support/scratch_mount.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 
@@ -201,6 +204,35 @@ TEST(UnfinishedFiles, OnlyThoseNoProgramHoldsAreRemoved) {
   running->Close();
   EXPECT_EQ(ReadBytes(drive.Path() + "/report.txt"), "being written");
   for (const std::string& name : usersFiles) EXPECT_EQ(ReadBytes(drive.Path() + "/" + name), "mine") << name;
+}
+
+// Another copy's start may clean the folder up at the instant a hidden file is made, before
+// its writer holds it: the writer must not lose its file to that clean-up.
+// Many files are made in a memory file system, where a flush costs nothing, so that the
+// clean-up meets some of them in that instant.
+TEST(UnfinishedFiles, ACleanUpAsAFileIsMadeTakesNoRunningFile) {
+  TempFolder scratch;
+  std::string folder = scratch.MakeFolder("disk");
+  testing::ScratchMount disk = testing::ScratchMount::SmallDisk(folder, 1 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Error();
+  std::atomic<bool> done{false};
+  std::thread otherCopy([&] {
+    while (!done) RemoveUnfinishedFiles(folder);
+  });
+  int lost = 0;
+  for (int i = 0; i < 20000; ++i) {
+    try {
+      std::unique_ptr<NewFile> file =
+          LinuxNewFile::Create(folder, "C:\\", "report.txt", UnfinishedPlace::kHiddenName, NameTaken::kReplaced);
+      file->Write("whole");
+      file->Close();
+    } catch (const IoError&) {
+      ++lost;
+    }
+  }
+  done = true;
+  otherCopy.join();
+  EXPECT_EQ(lost, 0) << "files lost to the clean-up";
 }
 
 }  // namespace
