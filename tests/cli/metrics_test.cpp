@@ -55,7 +55,10 @@ TEST_F(MetricsTest, AreReadableByOthersAsTheUmaskAllows) {
   scene.Put("kept.txt", "kept");
   scene.TakeSnapshotOfC();
   std::string metrics = scene.work.Path() + "/driftmark.prom";
-  mode_t umaskBefore = umask(022);
+  struct UsualUmask {
+    mode_t before = umask(022);
+    ~UsualUmask() { umask(before); }
+  } usualUmask;
   for (bool hiddenNamesOnly : {false, true}) {
     scene.platform.hiddenNamesOnly = hiddenNamesOnly;
     for (const char* command : {"snapshot", "changes"}) {
@@ -66,7 +69,6 @@ TEST_F(MetricsTest, AreReadableByOthersAsTheUmaskAllows) {
       EXPECT_EQ(status.st_mode & 07777, 0644u);
     }
   }
-  umask(umaskBefore);
 }
 
 // What may have the name that --metrics gives; the place of nothing but a regular file is
