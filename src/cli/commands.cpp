@@ -16,7 +16,6 @@
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "platform/stop_signals.h"
-#include "platform/whole_file.h"
 #include "report/find_changes.h"
 #include "report/snapshot_diff.h"
 #include "report/working_folders.h"
@@ -41,6 +40,7 @@ class Session {
     Drive drive = DriveNamed(platform_, request_.drive);
     RequireAnswer(platform_, drive);
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
+    ClaimOutputs({});
     SnapshotOutcome outcome = TakeSnapshot(platform_, host_, drive.Root(), snapshotDir);
     if (outcome.counts.cancelled || ReceivedStopSignal() != 0) {
       if (!outcome.path.empty()) platform_.DeleteFile(outcome.path);
@@ -56,7 +56,7 @@ class Session {
     Drive drive = DriveNamed(platform_, request_.drive);
     RequireAnswer(platform_, drive);
     std::string snapshot = SnapshotToCompare(drive);
-    RefuseToOverwrite({snapshot});
+    ClaimOutputs({snapshot});
     FindChangesJob job{drive.Root(), ReportDir(), snapshot, NameOf(snapshot), Options(), request_.anyFileSystem};
     WarnOfOtherFileSystem(job.snapshotPath);
     ReportWritten report = WriteReportAsAsked(
@@ -72,7 +72,7 @@ class Session {
   int Diff() {
     SnapshotDiffJob job{ProgramPathOf(platform_, request_.oldSnapshot), ProgramPathOf(platform_, request_.newSnapshot),
                         "", Options(), request_.anyFileSystem};
-    RefuseToOverwrite({job.oldPath, job.newPath});
+    ClaimOutputs({job.oldPath, job.newPath});
     std::string drivePath;
     ReportWritten report = WriteReportAsAsked(
         request_.output, platform_, host_, console_.out,
@@ -104,14 +104,22 @@ class Session {
   }
 
   // Where the window keeps its files: asked for only when needed, as an installed copy makes
-  // its data folder when asked.
+  // its data folder when asked. What killed runs left unfinished there goes then, as at the
+  // window's start: a timer's runs may be the only starts that the folders see.
   const WorkingFolders& Folders() {
-    if (!folders_) folders_ = WorkingFoldersIn(platform_.WorkingFolder());
+    if (!folders_) {
+      folders_ = WorkingFoldersIn(platform_.WorkingFolder());
+      for (const std::string* folder : {&folders_->snapshotDir, &folders_->reportDir})
+        platform_.RemoveUnfinishedFiles(*folder);
+    }
     return *folders_;
   }
 
+  // The folder of --dir, which stands in for Snapshots or Reports, leftovers and all.
   std::string FolderNamed(const std::string& hostPath) {
-    return WithTrailingSeparator(ProgramPathOf(platform_, hostPath));
+    std::string folder = WithTrailingSeparator(ProgramPathOf(platform_, hostPath));
+    platform_.RemoveUnfinishedFiles(folder);
+    return folder;
   }
 
   std::string ReportDir() { return request_.dir.empty() ? Folders().reportDir : FolderNamed(request_.dir); }
@@ -139,13 +147,25 @@ class Session {
     return folder + newest;
   }
 
-  // -o naming a snapshot that the report is made from would empty it before it is read.
-  void RefuseToOverwrite(const std::vector<std::string>& snapshots) {
-    if (request_.output.empty() || request_.output == "-") return;
-    std::string output = ProgramPathOf(platform_, request_.output);
-    for (const std::string& snapshot : snapshots)
-      if (output == snapshot)
+  // The files named for the results: -o or --metrics naming a snapshot that the report is made
+  // from, by any path (a link, a bind mount), would put the result in its place, as would the
+  // two naming one file. The metrics file is made now, so that a link, FIFO, device or folder
+  // of its name is refused before anything is walked; it is named once written.
+  void ClaimOutputs(const std::vector<std::string>& snapshots) {
+    bool toFile = !request_.output.empty() && request_.output != "-";
+    std::string output = toFile ? ProgramPathOf(platform_, request_.output) : "";
+    std::string metrics = request_.metrics.empty() ? "" : ProgramPathOf(platform_, request_.metrics);
+    for (const std::string& snapshot : snapshots) {
+      if (toFile && NameOneFile(platform_, output, snapshot))
         throw CommandError(request_.output + ": the report would be written over a snapshot it is made from");
+      if (!metrics.empty() && NameOneFile(platform_, metrics, snapshot))
+        throw CommandError(request_.metrics + ": the metrics would be written over a snapshot the report is made from");
+    }
+    if (metrics.empty()) return;
+    if (toFile && NameOneFile(platform_, metrics, output))
+      throw CommandError(request_.metrics + ": the metrics would be written over the report");
+    ReportPlace place = ChosenPlace(platform_, request_.metrics);
+    metricsFile_ = platform_.CreateNewFile(place.folder, place.name, place.taken);
   }
 
   int Cancelled(const std::string& outcome) { return Trouble(std::string("cancelled: ") + outcome); }
@@ -217,7 +237,8 @@ class Session {
       if (drive.letter == driveLetter) summary.mountPoint = drive.mountPoint;
     summary.durationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     summary.endedAt = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    ReplaceFileWhole(request_.metrics, MetricsText(summary));
+    metricsFile_->Write(MetricsText(summary));
+    metricsFile_->Close();
   }
 
   const Request& request_;
@@ -226,6 +247,7 @@ class Session {
   CommandHost host_;
   std::chrono::steady_clock::time_point started_;
   std::optional<WorkingFolders> folders_;
+  std::unique_ptr<NewFile> metricsFile_;  // made before the scan (ClaimOutputs)
 };
 
 }  // namespace

@@ -21,6 +21,17 @@ std::string ProgramPathOf(Platform& platform, const std::string& hostPath) {
   return *programPath;
 }
 
+bool NameOneFile(Platform& platform, const std::string& programPath, const std::string& otherPath) {
+  namespace fs = std::filesystem;
+  if (programPath == otherPath) return true;
+  fs::path host = HostPathOf(platform, programPath);
+  fs::path other = HostPathOf(platform, otherPath);
+  std::error_code error;  // a file or folder that is not there is no other's
+  if (host.filename() == other.filename() && fs::equivalent(host.parent_path(), other.parent_path(), error))
+    return true;
+  return fs::equivalent(host, other, error);
+}
+
 std::string HostPathOf(Platform& platform, const std::string& programPath) {
   return platform.HostPath(programPath).value_or(programPath);
 }

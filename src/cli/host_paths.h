@@ -12,6 +12,10 @@ namespace driftmark {
 // link of that name. Throws CommandError when the path lies on no drive.
 std::string ProgramPathOf(Platform& platform, const std::string& hostPath);
 
+// Whether two program paths name one file, however reached: the same name in one folder seen
+// under two paths (a bind mount), or one file (device and inode) under two names.
+bool NameOneFile(Platform& platform, const std::string& programPath, const std::string& otherPath);
+
 // The host path of a program path, as results and messages name it; the text as it is when it
 // names no drive.
 std::string HostPathOf(Platform& platform, const std::string& programPath);

@@ -5,7 +5,6 @@
 #include "cli/host_paths.h"
 #include "platform/io_error.h"
 #include "platform/stop_signals.h"
-#include "report/report_file.h"
 
 namespace driftmark {
 namespace {
@@ -37,6 +36,10 @@ class StreamOutputFile : public OutputFile {
 
 std::unique_ptr<OutputFile> StandardOutputFile(std::ostream& out) { return std::make_unique<StreamOutputFile>(out); }
 
+ReportPlace ChosenPlace(Platform& platform, const std::string& hostPath) {
+  return ChosenReportPlace(ProgramPathOf(platform, hostPath));
+}
+
 ReportWritten WriteReportAsAsked(const std::string& output, Platform& platform, ScanHost& host, std::ostream& out,
                                  const std::function<ReportWritten()>& inReportsFolder,
                                  const std::function<ChangesWritten(TextWriter& report)>& writeInto) {
@@ -50,7 +53,7 @@ ReportWritten WriteReportAsAsked(const std::string& output, Platform& platform, 
     return report;
   }
   // A cancelled report, or one finished after a stop signal, takes no file's place.
-  report.path = WriteReportFile(platform, host, ChosenReportPlace(ProgramPathOf(platform, output)),
+  report.path = WriteReportFile(platform, host, ChosenPlace(platform, output),
                                 [&](TextWriter& file) {
                                   written = writeInto(file);
                                   return !written.cancelled && ReceivedStopSignal() == 0;

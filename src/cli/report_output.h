@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/text_file.h"
 #include "report/change_counts.h"
+#include "report/report_file.h"
 #include "scan/scan_host.h"
 
 namespace driftmark {
@@ -15,6 +16,11 @@ namespace driftmark {
 // Standard output as a report's file: a write that fails (a full disk behind a redirection) is
 // an IoError naming it.
 std::unique_ptr<OutputFile> StandardOutputFile(std::ostream& out);
+
+// The place of a file that the user names by a host path (-o FILE, --metrics FILE): what is
+// written there takes the place of a regular file of that name once whole; a link, FIFO,
+// device or folder of that name is refused as the file is created, before anything is walked.
+ReportPlace ChosenPlace(Platform& platform, const std::string& hostPath);
 
 // A report written where the user asked for it.
 struct ReportWritten : ChangesWritten {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -23,24 +24,33 @@ constexpr int kLastNumber = 9999;
 // What open() answers where the file system (or the kernel) has no unnamed files.
 bool RefusesUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
-// Distinct within this process; another process's names differ by its id, and a name that
-// is taken all the same (a leftover, another namespace) is passed over.
-std::string UniqueSuffix() {
+// ".driftmark-unfinished-4242-1": the process's id and a count of its new files, so distinct
+// within this process; another process's names differ by its id, and a name that is taken all
+// the same (a leftover, another namespace) is passed over. RemoveUnfinishedFiles takes only
+// names of this form: a user's ".driftmark-unfinished-notes.txt" is no file of the program's.
+std::string UnfinishedFileName() {
   static std::atomic<unsigned> counter{0};
-  return std::to_string(getpid()) + "-" + std::to_string(++counter);
+  return std::string(kUnfinishedPrefix) + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+bool IsNumber(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A new file of a hidden name, created exclusively, and locked for as long as it is open so
-// that RemoveUnfinishedFiles of another copy of the program leaves it alone. -1 with errno.
+// that RemoveUnfinishedFiles of another copy of the program leaves it alone. Until the lock is
+// taken, that copy may take the file for a leftover: one it removed is passed over. -1 with
+// errno.
 int CreateHidden(int folder, std::string& hiddenName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    hiddenName = std::string(kUnfinishedPrefix) + UniqueSuffix();
+    hiddenName = UnfinishedFileName();
     int descriptor = openat(folder, hiddenName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor >= 0) {
-      flock(descriptor, LOCK_EX);  // a file system without locks leaves the file unlocked
-      return descriptor;
-    }
-    if (errno != EEXIST) return -1;
+    if (descriptor < 0 && errno != EEXIST) return -1;
+    if (descriptor < 0) continue;
+    flock(descriptor, LOCK_EX);  // a file system without locks leaves the file unlocked
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || status.st_nlink > 0) return descriptor;
+    close(descriptor);
   }
   return -1;
 }
@@ -123,7 +133,7 @@ Result<void> LinuxNewFile::Replace(const std::string& hostName) {
     // Held, so that another copy of the program starting now leaves the hidden name alone.
     flock(descriptor_, LOCK_EX);
     std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
-    std::string linked = std::string(kUnfinishedPrefix) + UniqueSuffix();
+    std::string linked = UnfinishedFileName();
     if (linkat(AT_FDCWD, self.c_str(), folder_, linked.c_str(), AT_SYMLINK_FOLLOW) != 0) return SystemError{errno};
     hiddenName_ = linked;
   }
@@ -147,7 +157,12 @@ std::string NumberedName(std::string_view name, int number) {
   return numbered;
 }
 
-bool IsUnfinishedFileName(std::string_view name) { return name.starts_with(kUnfinishedPrefix); }
+bool IsUnfinishedFileName(std::string_view name) {
+  if (!name.starts_with(kUnfinishedPrefix)) return false;
+  name.remove_prefix(kUnfinishedPrefix.size());
+  std::size_t dash = name.find('-');
+  return dash != std::string_view::npos && IsNumber(name.substr(0, dash)) && IsNumber(name.substr(dash + 1));
+}
 
 void RemoveUnfinishedFiles(const std::string& hostFolder) {
   DIR* listing = opendir(hostFolder.c_str());

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "cli_fixture.h"
 #include "platform/program_path.h"
+#include "support/scratch_mount.h"
 #include "support/temp_folder.h"
 
 namespace driftmark::testing {
@@ -135,6 +137,50 @@ TEST_F(DiffCommandTest, AReportIsNeverWrittenOverASnapshotItIsMadeFrom) {
   CliRun changes = Cli({"changes", "C:", "--snapshot", Host(newer), "-o", Host(newer)});
   EXPECT_EQ(changes.status, 2);
   EXPECT_EQ(ReadBytes(Host(newer)), newerBytes);
+}
+
+// A snapshot reached by another path than the one it is read by: the same folder bind-mounted
+// elsewhere, or a second name of the file. pathTo gives that path of a snapshot; -o and
+// --metrics naming it are refused before anything is written, and the snapshots stay whole.
+class SecondPathTest : public DiffCommandTest {
+ protected:
+  void ExpectNeverWrittenOver(const std::function<std::string(const std::string& snapshot)>& pathTo) {
+    std::string olderBytes = ReadBytes(Host(older));
+    std::string newerBytes = ReadBytes(Host(newer));
+    const std::string report = ": the report would be written over a snapshot it is made from\n";
+    const std::string metrics = ": the metrics would be written over a snapshot the report is made from\n";
+    struct Refused {
+      std::vector<std::string> arguments;
+      std::string err;
+    };
+    for (const Refused& refused :
+         {Refused{{"changes", "C:", "--snapshot", Host(newer), "-o", pathTo(newer)}, pathTo(newer) + report},
+          Refused{{"changes", "C:", "--snapshot", Host(newer), "--metrics", pathTo(newer)}, pathTo(newer) + metrics},
+          Refused{{"diff", Host(older), Host(newer), "-o", pathTo(older)}, pathTo(older) + report},
+          Refused{{"diff", Host(older), Host(newer), "-o", pathTo(newer)}, pathTo(newer) + report},
+          Refused{{"diff", Host(older), Host(newer), "--metrics", pathTo(older)}, pathTo(older) + metrics}}) {
+      CliRun run = Cli(refused.arguments);
+      EXPECT_EQ(run.status, 2) << refused.err;
+      EXPECT_EQ(run.err, "driftmark-cli: " + refused.err);
+    }
+    EXPECT_EQ(ReadBytes(Host(older)), olderBytes);
+    EXPECT_EQ(ReadBytes(Host(newer)), newerBytes);
+    EXPECT_TRUE(FilesIn("Reports").empty());
+  }
+};
+
+TEST_F(SecondPathTest, TheSnapshotsFolderBindMountedElsewhere) {
+  std::string again = scene.work.MakeFolder("again");
+  ScratchMount bind = ScratchMount::Bind(scene.work.Path() + "/Snapshots", again);
+  if (!bind.Mounted()) GTEST_SKIP() << bind.Error();
+  ExpectNeverWrittenOver([&](const std::string& snapshot) { return again + "/" + NameOf(snapshot); });
+}
+
+TEST_F(SecondPathTest, ASecondNameOfTheSnapshot) {
+  std::string linked = scene.work.MakeFolder("linked");
+  for (const std::string& snapshot : {older, newer})
+    std::filesystem::create_hard_link(Host(snapshot), linked + "/" + NameOf(snapshot));
+  ExpectNeverWrittenOver([&](const std::string& snapshot) { return linked + "/" + NameOf(snapshot); });
 }
 
 TEST_F(DiffCommandTest, ACancelledDiffLeavesNoReport) {

@@ -1,7 +1,16 @@
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "cli/run_summary.h"
 #include "cli_fixture.h"
+#include "support/case_names.h"
+#include "support/fifo_watchdog.h"
 #include "support/temp_folder.h"
 
 namespace driftmark::testing {
@@ -39,6 +48,110 @@ TEST_F(MetricsTest, AChangesRunWritesEveryNumberLabelledWithTheDrive) {
   EXPECT_TRUE(std::regex_match(written, std::regex(expected))) << written;
   EXPECT_EQ(ListingOrder(scene.work.Path() + "/textfile"), std::vector<std::string>{"driftmark.prom"})
       << "written whole: no temporary file left";
+}
+
+// node_exporter's collector runs as a user of its own: the file is made as a report is, for
+// others to read as far as the umask lets them, whether new or in the place of an older one,
+// and whether it waits unnamed or under a hidden name until it is whole.
+TEST_F(MetricsTest, AreReadableByOthersAsTheUmaskAllows) {
+  scene.Put("kept.txt", "kept");
+  scene.TakeSnapshotOfC();
+  std::string metrics = scene.work.Path() + "/driftmark.prom";
+  struct UsualUmask {
+    mode_t before = umask(022);
+    ~UsualUmask() { umask(before); }
+  } usualUmask;
+  for (bool hiddenNamesOnly : {false, true}) {
+    scene.platform.hiddenNamesOnly = hiddenNamesOnly;
+    for (const char* command : {"snapshot", "changes"}) {
+      SCOPED_TRACE(std::string(command) + (hiddenNamesOnly ? ", hidden names" : ", unnamed"));
+      EXPECT_EQ(Cli({command, "C:", "--metrics", metrics}).status, 0);
+      struct stat status {};
+      ASSERT_EQ(stat(metrics.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, 0644u);
+    }
+  }
+}
+
+// What may have the name that --metrics gives; the place of nothing but a regular file is
+// taken. make returns why it cannot be made here, or "".
+struct MetricsInTheWay {
+  const char* label;
+  std::function<std::string(const TempFolder& work, const std::string& path)> make;
+};
+
+void PrintTo(const MetricsInTheWay& value, std::ostream* out) { *out << value.label; }
+
+class MetricsInTheWayTest : public MetricsTest, public ::testing::WithParamInterface<MetricsInTheWay> {};
+
+// Refused before anything is walked, as -o refuses it, and left as it was: a device node that
+// a root's run would have replaced (/dev/stdout is a link), a FIFO, a link, a folder.
+TEST_P(MetricsInTheWayTest, IsRefusedBeforeTheWalkAndLeftAsItWas) {
+  scene.Put("kept.txt", "kept");
+  std::string snapshot = Host(scene.TakeSnapshotOfC());
+  std::string path = scene.work.Path() + "/driftmark.prom";
+  std::string cannot = GetParam().make(scene.work, path);
+  if (!cannot.empty()) GTEST_SKIP() << cannot;
+  struct stat before {};
+  ASSERT_EQ(lstat(path.c_str(), &before), 0);
+  std::vector<std::string> snapshotsBefore = FilesIn("Snapshots");
+
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"snapshot", "C:"},
+                                             std::vector<std::string>{"changes", "C:"},
+                                             std::vector<std::string>{"diff", snapshot, snapshot}}) {
+    SCOPED_TRACE(arguments[0]);
+    arguments.insert(arguments.end(), {"--metrics", path});
+    CliRun run;
+    EXPECT_TRUE(FinishesWithoutHanging({path}, [&] { run = Cli(arguments); })) << "opened what has the name";
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "driftmark-cli: " + path + ": not a regular file, which is all that a new file may replace\n");
+  }
+  EXPECT_EQ(FilesIn("Snapshots"), snapshotsBefore) << "nothing walked";
+  EXPECT_EQ(FilesIn("Reports"), std::vector<std::string>{}) << "nothing walked";
+  struct stat after {};
+  ASSERT_EQ(lstat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  if (S_ISLNK(before.st_mode)) EXPECT_EQ(ReadBytes(scene.work.Path() + "/target.prom"), "the collector's own");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MetricsInTheWayTest,
+    ::testing::Values(
+        MetricsInTheWay{"a device",
+                        [](const TempFolder&, const std::string& path) -> std::string {
+                          // The null device's numbers, as "mknod nulldev c 1 3" makes it.
+                          if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return "";
+                          return std::string("mknod is refused here: ") + std::strerror(errno);
+                        }},
+        MetricsInTheWay{"a FIFO",
+                        [](const TempFolder&, const std::string& path) -> std::string {
+                          MakeFifo(path);
+                          return "";
+                        }},
+        MetricsInTheWay{"a link",
+                        [](const TempFolder& work, const std::string& path) -> std::string {
+                          std::filesystem::create_symlink(work.WriteFile("target.prom", "the collector's own"), path);
+                          return "";
+                        }},
+        MetricsInTheWay{"a folder", [](const TempFolder& work, const std::string&) -> std::string {
+                          work.MakeFolder("driftmark.prom");
+                          return "";
+                        }}),
+    LabelName());
+
+// The report and the metrics in one file would leave only the metrics, under the path that
+// standard output gives as the report's.
+TEST_F(MetricsTest, NeverTakeTheReportsPlace) {
+  scene.Put("kept.txt", "kept");
+  scene.TakeSnapshotOfC();
+  std::string file = scene.work.Path() + "/both.txt";
+  CliRun run = Cli({"changes", "C:", "-o", file, "--metrics", file});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "driftmark-cli: " + file + ": the metrics would be written over the report\n");
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(MetricsTest, ASnapshotHasNoSectionsAndADiffNoWalk) {

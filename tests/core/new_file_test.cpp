@@ -10,14 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/io_error.h"
 #include "support/case_names.h"
 #include "support/fifo_watchdog.h"
+#include "support/scratch_mount.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 
@@ -171,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::LabelName());
 
 // A killed program's hidden file is removed at the next start; one that a running program
-// writes is held by it and stays, as does anything of such a name that is no plain file.
+// writes is held by it and stays, as does anything of such a name that is no plain file, and
+// a user's file whose name only starts as the program's hidden names do.
 TEST(UnfinishedFiles, OnlyThoseNoProgramHoldsAreRemoved) {
   TempFolder drive;
   TestPlatform platform;
@@ -179,13 +183,18 @@ TEST(UnfinishedFiles, OnlyThoseNoProgramHoldsAreRemoved) {
   platform.hiddenNamesOnly = true;
   drive.WriteFile("Snap Of C on 1962003, 143005.txt", "whole");
   std::string leftover = drive.WriteFile(".driftmark-unfinished-4242-1", "cut sh");
-  testing::MakeFifo(drive.Path() + "/.driftmark-unfinished-fifo");
+  testing::MakeFifo(drive.Path() + "/.driftmark-unfinished-4242-2");
+  const Names usersFiles = {".driftmark-unfinished-notes.txt", ".driftmark-unfinished-",
+                            ".driftmark-unfinished-4242",      ".driftmark-unfinished-4242-",
+                            ".driftmark-unfinished--1",        ".driftmark-unfinished-4242-1.txt",
+                            ".driftmark-unfinished-4242-1-2",  ".driftmark-unfinished-x4242-1"};
+  for (const std::string& name : usersFiles) drive.WriteFile(name, "mine");
   std::unique_ptr<NewFile> running = platform.CreateNewFile("C:\\", "report.txt");
   running->Write("being written");
   Names before = Sorted(ListingOrder(drive.Path()));
-  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(before.size(), 4u + usersFiles.size());
 
-  EXPECT_TRUE(testing::FinishesWithoutHanging({drive.Path() + "/.driftmark-unfinished-fifo"},
+  EXPECT_TRUE(testing::FinishesWithoutHanging({drive.Path() + "/.driftmark-unfinished-4242-2"},
                                               [&] { platform.RemoveUnfinishedFiles("C:\\"); }));
 
   Names after = Sorted(ListingOrder(drive.Path()));
@@ -194,6 +203,36 @@ TEST(UnfinishedFiles, OnlyThoseNoProgramHoldsAreRemoved) {
   EXPECT_EQ(after, expected);
   running->Close();
   EXPECT_EQ(ReadBytes(drive.Path() + "/report.txt"), "being written");
+  for (const std::string& name : usersFiles) EXPECT_EQ(ReadBytes(drive.Path() + "/" + name), "mine") << name;
+}
+
+// Another copy's start may clean the folder up at the instant a hidden file is made, before
+// its writer holds it: the writer must not lose its file to that clean-up.
+// Many files are made in a memory file system, where a flush costs nothing, so that the
+// clean-up meets some of them in that instant.
+TEST(UnfinishedFiles, ACleanUpAsAFileIsMadeTakesNoRunningFile) {
+  TempFolder scratch;
+  std::string folder = scratch.MakeFolder("disk");
+  testing::ScratchMount disk = testing::ScratchMount::SmallDisk(folder, 1 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Error();
+  std::atomic<bool> done{false};
+  std::thread otherCopy([&] {
+    while (!done) RemoveUnfinishedFiles(folder);
+  });
+  int lost = 0;
+  for (int i = 0; i < 20000; ++i) {
+    try {
+      std::unique_ptr<NewFile> file =
+          LinuxNewFile::Create(folder, "C:\\", "report.txt", UnfinishedPlace::kHiddenName, NameTaken::kReplaced);
+      file->Write("whole");
+      file->Close();
+    } catch (const IoError&) {
+      ++lost;
+    }
+  }
+  done = true;
+  otherCopy.join();
+  EXPECT_EQ(lost, 0) << "files lost to the clean-up";
 }
 
 }  // namespace
