@@ -381,17 +381,20 @@ INSTANTIATE_TEST_SUITE_P(Sections, VanishingFileTest,
                                                          "Modified Files"}),
                          testing::LabelName());
 
-TEST_F(FindChangesTest, EscapeCancelsThePassAndLeavesTheHeaderOnly) {
+// A cancelled pass leaves no report, which would be listed as the newest one, and stays
+// told as cancelled: an Escape alone sets the stop request, which the window's repaints show.
+TEST_F(FindChangesTest, EscapeCancelsThePassAndLeavesNoReport) {
   Put("a.txt", "a");
   std::string snapshot = TakeSnapshotOfC();
   std::filesystem::remove(drive.Path() + "/a.txt");
   host.escapeDown = true;
   FindChangesOutcome outcome = Find(snapshot, {.wantNew = false, .wantModified = true, .wantDeleted = true});
   EXPECT_TRUE(outcome.cancelled);
-  EXPECT_EQ(ReportOf(outcome), Header(snapshot));
+  EXPECT_EQ(outcome.reportPath, "");
+  EXPECT_EQ(ReportsLeft(), Lines{});
   EXPECT_EQ(Lines(host.statuses.end() - 2, host.statuses.end()),
             (Lines{"Finished scanning: C:\\", "Aborted scanning: C:\\"}));
-  EXPECT_FALSE(host.stopRequested);
+  EXPECT_TRUE(host.stopRequested);
 }
 
 TEST_F(FindChangesTest, StopDuringTheIndexWalkCancelsThePass) {
@@ -401,7 +404,7 @@ TEST_F(FindChangesTest, StopDuringTheIndexWalkCancelsThePass) {
   host.onPump = [&] { host.stopRequested = true; };
   FindChangesOutcome outcome = Find(snapshot);
   EXPECT_TRUE(outcome.cancelled);
-  EXPECT_EQ(ReportOf(outcome), Header(snapshot));
+  EXPECT_EQ(ReportsLeft(), Lines{});
   EXPECT_EQ(host.statuses.back(), "Aborted scanning: C:\\");
   EXPECT_TRUE(host.stopRequested);
 }
@@ -421,7 +424,7 @@ TEST_F(FindChangesTest, EscapeTappedDuringTheIndexWalkCancelsThePass) {
   host.escapeProbe = [&] { return ++escapeChecks == 1; };
   FindChangesOutcome outcome = Find(snapshot);
   EXPECT_TRUE(outcome.cancelled);
-  EXPECT_EQ(ReportOf(outcome), Header(snapshot));
+  EXPECT_EQ(ReportsLeft(), Lines{});
   EXPECT_EQ(host.statuses.back(), "Aborted scanning: C:\\");
   EXPECT_EQ(std::count_if(host.statuses.begin(), host.statuses.end(),
                           [](const std::string& status) { return status.starts_with("Scan 2: "); }),
