@@ -250,7 +250,12 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
     visitor.EndFolder(current.path);
     if (current.read) stack.TakeSubfolderReads(*current.read, subfolders);
     else stack.NoteOwnReads(platform, entries);
-    if (stack.Empty()) break;
+    // A folder read ahead that held nothing gave no entry to poll after: the walk's end is
+    // polled too, so that a key held as the walk hands over to what follows is not missed.
+    if (stack.Empty()) {
+      if (poll.Cancelled()) counts.cancelled = true;
+      break;
+    }
     stack.ReadAhead();
     current = NextFolder();  // its descriptor goes before the next folder is opened
     current = stack.Pop(platform, counts);

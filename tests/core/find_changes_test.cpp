@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -430,6 +432,30 @@ TEST_F(FindChangesTest, EscapeTappedDuringTheIndexWalkCancelsThePass) {
                           [](const std::string& status) { return status.starts_with("Scan 2: "); }),
             0)
       << "the snapshot was read after the walk was cancelled";
+}
+
+// Escape held only while the walk for new files hands over to the reading, where its last
+// folders, read ahead by the threads and empty, gave no entry to poll after: it cancels the
+// pass all the same.
+TEST_F(FindChangesTest, EscapeHeldAsTheWalkHandsOverCancelsThePass) {
+  for (const char* name : {"e1", "e2", "e3"}) drive.MakeFolder(name);
+  Put("a.txt", "a");
+  std::string snapshot = TakeSnapshotOfC();
+  platform.folderReadThreads = 2;
+  int foldersEntered = 0;
+  host.onStatus = [&](const std::string& status) {
+    if (status.starts_with("Scan 1: C:\\e")) ++foldersEntered;
+    // The threads have read the other folders by the time the walk enters them.
+    if (status.starts_with("Scan 1: C:\\e") && foldersEntered == 1)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (status.starts_with("Scan 1: C:\\e") && foldersEntered == 2) host.escapeDown = true;
+    if (status.starts_with("Finished scanning: ")) host.escapeDown = false;
+  };
+  FindChangesOutcome outcome = Find(snapshot);
+  EXPECT_EQ(foldersEntered, 3);
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(ReportsLeft(), Lines{});
+  EXPECT_EQ(host.statuses.back(), "Aborted scanning: C:\\");
 }
 
 struct UnopenableCase {
