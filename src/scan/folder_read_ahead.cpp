@@ -159,7 +159,7 @@ std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector
   bool room = false;
   {
     std::lock_guard lock(mutex_);
-    if (threads_.empty() && !stopped_) StartThreads();
+    if (threadCount_ > 0 && threads_.empty() && !stopped_) StartThreads();
     if (threadCount_ <= 0 || stopped_ || disabled_) return reads;
     for (std::size_t i = 0; i < folders.size(); ++i) {
       reads[i] = std::make_shared<FolderRead>(folders[i]);
