@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,10 @@ class Folder {
   // The subfolder of that name, or why it cannot be entered (no folder, a link, no permission,
   // no descriptor left).
   virtual Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) = 0;
+
+  // The system's number for the mount that the folder was opened on, as the mount table
+  // numbers mounts; null where the system does not tell.
+  virtual std::optional<std::uint64_t> MountId() { return std::nullopt; }
 };
 
 }  // namespace driftmark

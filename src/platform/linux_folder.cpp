@@ -124,6 +124,13 @@ dev_t LinuxFolder::Device() {
   return *device_;
 }
 
+std::optional<std::uint64_t> LinuxFolder::MountId() {
+  struct statx status {};
+  if (statx(descriptor_, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || !(status.stx_mask & STATX_MNT_ID))
+    return std::nullopt;
+  return status.stx_mnt_id;
+}
+
 Result<std::unique_ptr<Folder>> LinuxFolder::OpenSubfolder(std::string_view hostName) {
   std::string name(hostName);
   return OpenAt(descriptor_, name.c_str());

@@ -173,6 +173,14 @@ Result<std::unique_ptr<Folder>> LinuxPlatform::OpenFolder(const std::string& fol
   return folder;
 }
 
+std::optional<std::string> LinuxPlatform::DeviceOf(Folder& folder) {
+  std::optional<std::uint64_t> mount = folder.MountId();
+  if (!mount) return std::nullopt;
+  std::string device = DeviceOfMount(MountTable(), *mount);
+  if (device.empty()) return std::nullopt;
+  return device;
+}
+
 std::string LinuxPlatform::HostPathOrThrow(const std::string& path) {
   std::optional<std::string> host = HostPath(path);
   if (!host) throw IoError(path, "the path lies on no drive");

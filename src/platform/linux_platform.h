@@ -20,6 +20,9 @@ class LinuxPlatform : public Platform {
   DriveState StateOf(const Drive& drive) override;
   Result<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
   Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) override;
+  // By the mount the folder lies on, as the mount table lists it: what a file's st_dev tells
+  // differs from it on btrfs subvolumes.
+  std::optional<std::string> DeviceOf(Folder& folder) override;
   // A LinuxFolder may be used from any thread, one thread at a time, and opens subfolders
   // for several at once.
   int FolderReadThreads() override { return 8; }

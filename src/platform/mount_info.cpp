@@ -160,4 +160,10 @@ DriveState StateOf(const Drive& listed, const std::string& mountInfo, const Driv
   return same ? DriveState::kAsListed : DriveState::kReplaced;
 }
 
+std::string DeviceOfMount(const std::string& mountInfo, std::uint64_t mountId) {
+  for (const Mount& mount : ParseMounts(mountInfo))
+    if (static_cast<std::uint64_t>(mount.id) == mountId) return mount.device;
+  return "";
+}
+
 }  // namespace driftmark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,5 +26,9 @@ std::vector<Drive> MountedDrives(const std::string& mountInfo, const DriveProbes
 // Whether the file system mounted at a listed drive's mount point, by the mount table's text
 // now, is still the one listed: the same device, folder of it, source and type, and UUID.
 DriveState StateOf(const Drive& listed, const std::string& mountInfo, const DriveProbes& probes);
+
+// The device ("major:minor") of the mount of that number in the mount table's text; empty
+// where it lists none such.
+std::string DeviceOfMount(const std::string& mountInfo, std::uint64_t mountId);
 
 }  // namespace driftmark

@@ -10,24 +10,50 @@
 
 namespace driftmark {
 
-void Platform::CheckDriveForScan(const std::string& drivePath) {
-  std::optional<ProgramPathParts> parts = SplitProgramPath(drivePath);
-  std::vector<Drive> drives = Drives();
+namespace {
+
+constexpr char kReplaced[] = "another file system is mounted there now";
+
+// The listed drive that a program path lies on.
+std::optional<Drive> ListedDrive(const std::vector<Drive>& drives, const std::string& path) {
+  std::optional<ProgramPathParts> parts = SplitProgramPath(path);
   auto drive =
       std::find_if(drives.begin(), drives.end(), [&](const Drive& d) { return parts && d.letter == parts->letter; });
-  if (drive == drives.end()) throw IoError(drivePath, "no drive has this letter");
-  std::string name = drive->Root() + " (" + drive->mountPoint + ")";
+  if (drive == drives.end()) return std::nullopt;
+  return *drive;
+}
+
+// As messages name a drive: "E:\ (/mnt/photos)".
+std::string NameOf(const Drive& drive) { return drive.Root() + " (" + drive.mountPoint + ")"; }
+
+}  // namespace
+
+void Platform::CheckDriveForScan(const std::string& drivePath) {
+  std::optional<Drive> drive = ListedDrive(Drives(), drivePath);
+  if (!drive) throw IoError(drivePath, "no drive has this letter");
+  std::string name = NameOf(*drive);
   switch (StateOf(*drive)) {
     case DriveState::kUnmounted:
       throw IoError(name, "the drive's file system is no longer mounted there");
     case DriveState::kReplaced:
-      throw IoError(name, "another file system is mounted there now");
+      throw IoError(name, kReplaced);
     case DriveState::kAsListed:
       break;
   }
   Result<DiskSpace> space = DiskFreeSpace(drivePath);
   if (!space)
     throw IoError(name, std::string("the drive does not tell its free space: ") + std::strerror(space.Error().number));
+}
+
+// The check before the scan asked the mount table; a disk mounted at the drive's place since
+// would be walked as the drive, and its files recorded under the drive's letter.
+Result<std::unique_ptr<Folder>> Platform::OpenDriveRoot(const std::string& drivePath) {
+  Result<std::unique_ptr<Folder>> root = OpenFolder(drivePath);
+  std::optional<Drive> drive = ListedDrive(Drives(), drivePath);
+  if (!root || !drive || drive->device.empty()) return root;
+  std::optional<std::string> device = DeviceOf(**root);
+  if (device && *device != drive->device) throw IoError(NameOf(*drive), kReplaced);
+  return root;
 }
 
 std::optional<std::string> Platform::HostPath(const std::string& programPath) {

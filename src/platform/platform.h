@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/drive.h"
@@ -57,6 +59,13 @@ class Platform {
   // The folder at a program path, resolved piece by piece without following links, or why it
   // cannot be opened.
   virtual Result<std::unique_ptr<Folder>> OpenFolder(const std::string& folderPath) = 0;
+  // The device ("major:minor", as a Drive tells it) of the file system that an open folder
+  // lies on; null where the system cannot tell.
+  virtual std::optional<std::string> DeviceOf(Folder&) { return std::nullopt; }
+  // A drive's root folder for a walk, as OpenFolder opens it. Throws IoError naming the drive
+  // as CheckDriveForScan does where the folder lies on another device than the drive listed:
+  // a disk mounted in the drive's place since the check.
+  Result<std::unique_ptr<Folder>> OpenDriveRoot(const std::string& drivePath);
 
   // How many threads may open, list and look up folders ahead of a walk, each through a
   // Folder of its own (and OpenSubfolder of a parent shared with the others); 0: the walk's
@@ -69,6 +78,8 @@ class Platform {
   // it last asked. A walk reads ahead only then: on a cached disk the threads cost more than
   // they give.
   virtual bool ThreadReadFromDisk() { return false; }
+  // A thread that runs work; throws std::system_error where the system gives no more.
+  virtual std::thread StartThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
   // A folder's records, "." and ".." included, in the file system's own order; empty when
   // it cannot be listed.

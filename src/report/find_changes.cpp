@@ -87,11 +87,14 @@ class SnapshotComparison {
     ProgressMeter progress(host_, snapshotBytes, wantNew ? 100 : 50, wantNew ? 50 : 0);
     CancelPoll poll(host_);
     std::string line;
-    while (reader.Next(line)) {
+    // Polled before each line is read, the first one included: the walk's end and the start of
+    // the reading leave no stretch where a key held is not seen.
+    for (;;) {
       if (poll.Cancelled()) {
         findings_.cancelled = true;
         break;
       }
+      if (!reader.Next(line)) break;
       std::string_view path;
       EntryKind kind = ClassifyLine(line, path);
       if (kind != EntryKind::kNone) CheckOnDrive(path, reader);

@@ -31,18 +31,19 @@ struct FindChangesOutcome : ChangesWritten {
 // deleted into reportDir: the header first, then, with new files wanted, a walk of the drive
 // into an index of what exists now (progress 0 to 50 %), then the snapshot read line by line
 // (progress by the position in it), then the sections of the wanted options. Escape or the
-// stop request during the walk or the reading cancels the pass and leaves the report with its
-// header; the stop request is cleared at the start and left as it is at the end. A file whose
-// existence cannot be told (a folder that cannot be entered, or one where another file system
-// is mounted now) is reported neither as modified nor as deleted; nor is a file of a folder
-// whose listing failed in the walk reported as new or deleted, nor an entry that the snapshot
-// lacks where its record says it could not read a folder fully reported as new. Such folders,
-// with the reasons, close the report ("Folders Not Read Fully", "Folders Not Checked").
+// stop request during the walk or the reading cancels the pass and leaves no report, with the
+// stop request set; it is cleared at the start and left as it is at the end of a pass that
+// was not cancelled. A file whose existence cannot be told (a folder that cannot be entered,
+// or one where another file system is mounted now) is reported neither as modified nor as
+// deleted; nor is a file of a folder whose listing failed in the walk reported as new or
+// deleted, nor an entry that the snapshot lacks where its record says it could not read a
+// folder fully reported as new. Such folders, with the reasons, close the report ("Folders
+// Not Read Fully", "Folders Not Checked").
 // A snapshot with a record beside it is compared only once the record shows that the
 // snapshot holds the bytes it was written with, and (unless job.anyFileSystem) that the drive
 // holds the file system it was taken of.
 // The report is written where no listing shows it, flushed to disk and named only once whole
-// (its header alone when cancelled), never in the place of another file: where the dated name
+// (not at all when cancelled), never in the place of another file: where the dated name
 // is taken, it gets the first free of "<name> (2).txt", "<name> (3).txt", ...
 // Throws IoError naming the file and the reason when the report cannot be written, or the
 // snapshot cannot be opened or read, its record cannot be read or does not match it, it was

@@ -38,13 +38,18 @@ std::string WriteChangesFile(Platform& platform, ScanHost& host, const std::stri
                              const std::string& drivePath, const LocalTime& now, ChangesWritten& written,
                              const std::function<ChangesWritten(TextWriter& report)>& pass) {
   ReportPlace place = NewReportPlace(platform, reportDir, drivePath, now);
+  // A report of its header alone would be listed among the finished ones, as the newest.
   std::string path = WriteReportFile(platform, host, place, [&](TextWriter& report) {
     written = pass(report);
-    return true;  // a cancelled report is kept with its header alone
+    return !written.cancelled;
   });
   host.ShowStatus(FinishedScanningText(drivePath) + NotCheckedNote(written.FoldersNotChecked()));
   host.SetProgressPosition(1);
-  if (written.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
+  if (!written.cancelled) return path;
+  host.ShowStatus(AbortedScanningText(drivePath));
+  // The window's repaints show how the last scan ended by the stop request: an Escape alone
+  // would leave "Finished scanning: " there.
+  host.SetStopRequested(true);
   return path;
 }
 

@@ -33,9 +33,9 @@ std::string WriteReportFile(Platform& platform, ScanHost& host, const ReportPlac
                             const std::function<bool(TextWriter& report)>& write);
 
 // A pass of Find Changes or of a snapshot comparison for the drive at drivePath: its report,
-// written by pass under a new dated name in reportDir (a cancelled one kept with its header
-// alone), then the status that tells how it ended. Returns the report's path; written takes
-// what the pass wrote.
+// written by pass under a new dated name in reportDir, then the status that tells how it
+// ended. A cancelled pass leaves no report, and the stop request set, as a cancelled snapshot
+// does. Returns the report's path, empty when cancelled; written takes what the pass wrote.
 std::string WriteChangesFile(Platform& platform, ScanHost& host, const std::string& reportDir,
                              const std::string& drivePath, const LocalTime& now, ChangesWritten& written,
                              const std::function<ChangesWritten(TextWriter& report)>& pass);

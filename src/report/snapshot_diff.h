@@ -31,7 +31,7 @@ struct SnapshotDiffOutcome : ChangesWritten {
 // of the newer snapshot that the older one lacks is new; one of the older that the newer lacks
 // is deleted; a file in both is modified when its details lines differ. Progress runs to 50 %
 // while the newer one is read, to 100 % while the older one is compared with it. Escape or the
-// stop request cancels the comparison and leaves the report with its header.
+// stop request cancels the comparison and leaves no report, with the stop request set.
 // Throws IoError naming the file and the reason when a snapshot cannot be read, is none (its
 // third line names no drive root) or is of another drive than the older one, or when the
 // report cannot be written; a report that was begun is removed then.

@@ -1,6 +1,7 @@
 #include "scan/drive_walk.h"
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,10 +95,16 @@ class FolderStack {
  public:
   // Asks first whether the walk's thread read from the disk, so that the next answer is of
   // the walk's own reads.
-  explicit FolderStack(Platform& platform)
-      : readAhead_(platform.FolderReadThreads(), platform.FoldersToReadAhead(), kEntriesHeld) {
+  FolderStack(Platform& platform, CancelPoll& poll)
+      : poll_(poll),
+        readAhead_(std::make_shared<FolderReadAhead>(
+            platform.FolderReadThreads(), platform.FoldersToReadAhead(), kEntriesHeld,
+            [&platform](std::function<void()> work) { return platform.StartThread(std::move(work)); })) {
     platform.ThreadReadFromDisk();
   }
+  ~FolderStack() { readAhead_->Stop(); }
+  FolderStack(const FolderStack&) = delete;
+  FolderStack& operator=(const FolderStack&) = delete;
 
   bool Empty() const { return stack_.empty(); }
   void Push(PendingFolder folder) { stack_.push_back(std::move(folder)); }
@@ -114,17 +121,19 @@ class FolderStack {
     stack_.pop_back();
     NextFolder next{pending.path + "\\", std::move(pending.place), nullptr, nullptr};
     bool claimed = pending.read && pending.read->Claim();
-    if (pending.read) readAhead_.Taken(*pending.read, claimed);
+    if (pending.read) readAhead_->Taken(*pending.read, claimed);
     if (!pending.read || claimed) {
       next.folder = OpenPending(platform, pending, next.path, counts);
       return next;
     }
-    Result<std::shared_ptr<Folder>> folder = pending.read->AwaitFolder();
-    if (!folder && folder.Error().OutOfDescriptors()) {
+    std::optional<Result<std::shared_ptr<Folder>>> folder;
+    while (!(folder = pending.read->AwaitFolder()))
+      if (CancelledWhileWaiting(counts)) return next;  // entered without its contents: the walk ends there
+    if (!*folder && folder->Error().OutOfDescriptors()) {
       next.folder = OpenFromRoot(platform, next.path, counts);
       return next;
     }
-    next.folder = Checked(std::move(folder), next.path, counts);
+    next.folder = Checked(std::move(*folder), next.path, counts);
     if (next.folder) next.read = std::move(pending.read);
     return next;
   }
@@ -145,12 +154,14 @@ class FolderStack {
   // its parent's handle, and the folder is opened from the drive root (piece by piece, no link
   // followed). The walk goes on by itself, as it does without read-ahead.
   std::shared_ptr<Folder> OpenFromRoot(Platform& platform, const std::string& folderPath, WalkCounts& counts) {
-    readAhead_.Disable();
+    readAhead_->Disable();
     readingAhead_ = false;
     for (PendingFolder& waiting : stack_) {
       waiting.read.reset();
       waiting.parent.reset();
     }
+    while (!readAhead_->Drained())
+      if (CancelledWhileWaiting(counts)) return nullptr;
     return Checked(platform.OpenFolder(folderPath), folderPath, counts);
   }
 
@@ -179,17 +190,24 @@ class FolderStack {
       places.push_back(i);
     }
     if (folders.empty()) return;
-    std::vector<std::shared_ptr<FolderRead>> reads = readAhead_.Give(folders);
+    std::vector<std::shared_ptr<FolderRead>> reads = readAhead_->Give(folders);
     for (std::size_t i = 0; i < places.size(); ++i) stack_[places[i]].read = std::move(reads[i]);
   }
 
  private:
+  // A wait for the read-ahead's threads polls as the walk does: a disk that does not answer
+  // must not keep Stop and Escape from ending the walk.
+  bool CancelledWhileWaiting(WalkCounts& counts) {
+    if (poll_.Cancelled()) counts.cancelled = true;
+    return counts.cancelled;
+  }
+
+  CancelPoll& poll_;
   std::vector<PendingFolder> stack_;
   bool readingAhead_ = false;
   bool askedOnce_ = false;
   std::size_t ownEntries_ = 0;  // read by the walk itself since it last asked
-  // Last, so that its threads are stopped before the reads and folders above go.
-  FolderReadAhead readAhead_;
+  std::shared_ptr<FolderReadAhead> readAhead_;
 };
 
 }  // namespace
@@ -197,9 +215,9 @@ class FolderStack {
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
                      CancelPoll& poll) {
   WalkCounts counts;
-  FolderStack stack(platform);
+  FolderStack stack(platform, poll);
   NextFolder current{WithTrailingSeparator(drivePath), {}, nullptr, nullptr};
-  current.folder = Checked(platform.OpenFolder(drivePath), current.path, counts);
+  current.folder = Checked(platform.OpenDriveRoot(drivePath), current.path, counts);
   visitor.EnterFolder(current.path, true);
   ListingAsWeGo listing;
   ListedEntry entry;
@@ -232,7 +250,12 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
     visitor.EndFolder(current.path);
     if (current.read) stack.TakeSubfolderReads(*current.read, subfolders);
     else stack.NoteOwnReads(platform, entries);
-    if (stack.Empty()) break;
+    // A folder read ahead that held nothing gave no entry to poll after: the walk's end is
+    // polled too, so that a key held as the walk hands over to what follows is not missed.
+    if (stack.Empty()) {
+      if (poll.Cancelled()) counts.cancelled = true;
+      break;
+    }
     stack.ReadAhead();
     current = NextFolder();  // its descriptor goes before the next folder is opened
     current = stack.Pop(platform, counts);

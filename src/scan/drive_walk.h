@@ -48,7 +48,10 @@ struct WalkCounts {
 // choice, or that of a folder deleted meanwhile, is passed by as a folder that cannot be
 // opened is. A folder that cannot be opened for
 // want of file descriptors, even once every folder held for later is closed, ends the walk
-// with IoError naming it.
+// with IoError naming it; so does a drive root that lies on another device than the drive
+// listed (Platform::OpenDriveRoot). Threads that read folders ahead, where the platform
+// gives them, only speed the walk: the walk waits for none of them without polling, and
+// goes on alone where the system gives no thread.
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
                      CancelPoll& poll);
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 namespace driftmark {
 namespace {
 constexpr auto kLongestWait = std::chrono::milliseconds(5);
+// How long Stop waits for the threads: they end within microseconds, unless a disk holds one.
+constexpr auto kThreadsEndWithin = std::chrono::milliseconds(250);
 }  // namespace
 
 // The order of the queue, a heap whose top is the read the walk needs soonest.
@@ -82,11 +85,11 @@ void FolderRead::Hand(std::vector<ListedEntry>& batch, bool done) {
   changed_.notify_all();
 }
 
-Result<std::shared_ptr<Folder>> FolderRead::AwaitFolder() {
+std::optional<Result<std::shared_ptr<Folder>>> FolderRead::AwaitFolder() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return opened_ || done_; });
+  if (!changed_.wait_for(lock, kLongestWait, [this] { return opened_ || done_; })) return std::nullopt;
   if (!opened_) std::rethrow_exception(failure_);
-  return *opened_;
+  return opened_;
 }
 
 EntryStep FolderRead::Next(ListedEntry& entry) {
@@ -111,24 +114,43 @@ std::optional<SystemError> FolderRead::ListingError() {
   return listingError_;
 }
 
-FolderReadAhead::~FolderReadAhead() {
-  {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-  }
+void FolderReadAhead::Stop() {
+  std::unique_lock lock(mutex_);
+  stopped_ = true;
   wake_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  bool ended = threadsEnded_.wait_for(lock, kThreadsEndWithin, [this] { return running_ == 0; });
+  lock.unlock();
+  for (std::thread& thread : threads_) ended ? thread.join() : thread.detach();
+  threads_.clear();
 }
 
-// The reads not started are dropped, and those under way awaited: their descriptors are
-// free once the walk lets go of the reads.
+// The reads not started are dropped; the descriptors of those under way are free once they
+// are done and the walk lets go of them.
 void FolderReadAhead::Disable() {
-  std::unique_lock lock(mutex_);
+  std::lock_guard lock(mutex_);
   disabled_ = true;
   for (const std::shared_ptr<FolderRead>& queued : queue_)
     if (queued->Claim()) --inFlight_;
   queue_.clear();
-  allDone_.wait(lock, [this] { return inFlight_ == 0; });
+}
+
+bool FolderReadAhead::Drained() {
+  std::unique_lock lock(mutex_);
+  return allDone_.wait_for(lock, kLongestWait, [this] { return inFlight_ == 0; });
+}
+
+// Under the mutex. A thread that the system cannot give leaves the walk fewer threads, or
+// none: the walk reads the folders itself then, which is no error of the scan.
+void FolderReadAhead::StartThreads() {
+  threads_.reserve(threadCount_);
+  try {
+    for (int i = 0; i < threadCount_; ++i) {
+      threads_.push_back(start_([self = shared_from_this()] { self->Work(); }));
+      ++running_;
+    }
+  } catch (const std::system_error&) {
+  }
+  threadCount_ = static_cast<int>(threads_.size());
 }
 
 std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector<FolderToRead>& folders) {
@@ -137,6 +159,7 @@ std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector
   bool room = false;
   {
     std::lock_guard lock(mutex_);
+    if (threadCount_ > 0 && threads_.empty() && !stopped_) StartThreads();
     if (threadCount_ <= 0 || stopped_ || disabled_) return reads;
     for (std::size_t i = 0; i < folders.size(); ++i) {
       reads[i] = std::make_shared<FolderRead>(folders[i]);
@@ -144,8 +167,6 @@ std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector
       std::push_heap(queue_.begin(), queue_.end(), EnteredLater);
     }
     inFlight_ += folders.size();
-    if (threads_.empty())
-      for (int i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { Work(); });
     room = RoomToStart();
   }
   // A thread for each read it may start: waking them all for one would cost more than the read.
@@ -188,7 +209,11 @@ void FolderReadAhead::Work() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopped_ || (!queue_.empty() && RoomToStart()); });
-      if (stopped_) return;
+      if (stopped_) {
+        --running_;
+        threadsEnded_.notify_all();
+        return;
+      }
       std::pop_heap(queue_.begin(), queue_.end(), EnteredLater);
       read = std::move(queue_.back());
       queue_.pop_back();

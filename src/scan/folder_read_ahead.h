@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,8 +64,10 @@ class FolderRead {
   // the read-ahead stops.
   void Run(FolderReadAhead& readAhead);
 
-  // For the walk, once the read is under way: the folder, or why it could not be opened.
-  Result<std::shared_ptr<Folder>> AwaitFolder();
+  // For the walk, once the read is under way: the folder, or why it could not be opened; null
+  // while the thread is still opening it, after a few milliseconds at most, so that the walk
+  // keeps polling while a disk does not answer. Rethrows what the read threw.
+  std::optional<Result<std::shared_ptr<Folder>>> AwaitFolder();
   // The next entry; waits a few milliseconds at most, so that the walk keeps polling.
   // Rethrows what the read threw.
   EntryStep Next(ListedEntry& entry);
@@ -101,33 +104,46 @@ class FolderRead {
   bool withWalk_ = false;  // guarded by the read-ahead's mutex: the walk has taken it
 };
 
+// Starts a thread that runs work, or throws std::system_error where the system gives none.
+using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
+
 // Threads that read folders ahead of a walk, the one the walk enters soonest first. A read
 // given waits in a queue, holding nothing of its own, until a thread starts it; at most
 // `folders` reads are started and not yet taken by the walk, each holding a descriptor, and
 // none is started while the reads done and not yet taken hold `entries` entries or more. So
 // the threads may go far down the tree (on a cold disk they need many folders to choose from
 // to keep their reads side by side) without holding a wide tree's records, and whatever room
-// the walk frees goes to the folder it needs soonest. Stopped and joined when destroyed; a
-// read under way then ends at its next entry.
-class FolderReadAhead {
+// the walk frees goes to the folder it needs soonest. The threads are started at the first
+// read given, as many as the system gives: where it gives none, the walk reads alone.
+// Made shared, as its threads hold it while they run, and stopped when the walk ends.
+class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
  public:
-  FolderReadAhead(int threads, std::size_t folders, std::size_t entries)
-      : threadCount_(threads), foldersLimit_(folders), entriesLimit_(entries) {}
-  ~FolderReadAhead();
+  FolderReadAhead(int threads, std::size_t folders, std::size_t entries,
+                  ThreadStarter start = [](std::function<void()> work) { return std::thread(std::move(work)); })
+      : threadCount_(threads), foldersLimit_(folders), entriesLimit_(entries), start_(std::move(start)) {}
   FolderReadAhead(const FolderReadAhead&) = delete;
   FolderReadAhead& operator=(const FolderReadAhead&) = delete;
 
-  // No read is given from then on, none not started is run, and those under way are done
-  // when it returns: the walk goes on by itself.
+  // Stops the threads; a read under way ends at its next entry. Returns once they have
+  // ended, or at once after a moment: a thread that a disk holds in a call that does not
+  // return is left to end by itself (with the read-ahead, which it holds), so that the walk
+  // can end without it.
+  void Stop();
+  // No read is given from then on, and none not started is run: the walk goes on by itself
+  // once the reads under way are done.
   void Disable();
+  // Whether no read is under way; waits a few milliseconds at most, so that the walk keeps
+  // polling meanwhile.
+  bool Drained();
   // Reads of the folders, given to the threads, each in the place of its folder; all null
-  // while the read-ahead is disabled.
+  // while the read-ahead is disabled or has no thread.
   std::vector<std::shared_ptr<FolderRead>> Give(const std::vector<FolderToRead>& folders);
   // The walk took a read that was given: to use it, or, claimed, to do the work itself.
   void Taken(FolderRead& read, bool claimed);
   bool Stopped() const { return stopped_; }
 
  private:
+  void StartThreads();
   void Work();
   void Finished(FolderRead& read);
   // Whether a thread may start a read; under the mutex.
@@ -136,7 +152,8 @@ class FolderReadAhead {
 
   std::mutex mutex_;
   std::condition_variable wake_;     // a read to start, or the read-ahead stopped: for the threads
-  std::condition_variable allDone_;  // no read queued or under way: for Disable
+  std::condition_variable allDone_;  // no read queued or under way: for Drained
+  std::condition_variable threadsEnded_;  // no thread running: for Stop
 
   int threadCount_;
   bool disabled_ = false;
@@ -147,7 +164,9 @@ class FolderReadAhead {
   std::size_t held_ = 0;      // the entries of the reads done and not yet taken
   std::vector<std::shared_ptr<FolderRead>> queue_;
   std::atomic<bool> stopped_ = false;
+  ThreadStarter start_;
   std::vector<std::thread> threads_;  // started at the first read given
+  int running_ = 0;                   // threads not yet ended
 };
 
 }  // namespace driftmark

@@ -37,7 +37,7 @@ LookupStatus PathResolver::EnterFolders(std::string_view root, const std::vector
   if (chain_.empty() || chain_.front().name != root) {
     chain_.clear();
     failedPiece_.clear();
-    Result<std::unique_ptr<Folder>> rootFolder = platform_.OpenFolder(std::string(root));
+    Result<std::unique_ptr<Folder>> rootFolder = platform_.OpenDriveRoot(std::string(root));
     if (!rootFolder) return LookupStatus::kUnknown;
     chain_.push_back({std::string(root), std::move(*rootFolder)});
   }

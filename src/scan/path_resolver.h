@@ -23,7 +23,8 @@ class PathResolver {
   // caller tells folders by the record. kMissing: no such entry, or a piece on the way is no
   // folder (a file, a link) or does not exist, or the path is no drive path at all. kUnknown:
   // it cannot be told (a folder on the way cannot be entered or is the root of another file
-  // system, an I/O error).
+  // system, an I/O error). Throws IoError naming the drive where its root lies on another
+  // device than the drive listed (Platform::OpenDriveRoot).
   LookupStatus Lookup(std::string_view path, DirectoryRecord& record);
 
   // The folders (program paths, with their trailing backslash) that look-ups found to be the

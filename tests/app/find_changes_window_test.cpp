@@ -76,12 +76,12 @@ TEST_F(FindChangesWindowTest, ADriveThatDoesNotAnswerIsNamedWithTheReasonAndLeft
             "C:\\ (" + driveC.Path() + "): the drive does not tell its free space: Input/output error");
 }
 
-TEST_F(FindChangesWindowTest, StopDuringThePassLeavesTheHeaderOnlyAndOpensNothing) {
+TEST_F(FindChangesWindowTest, StopDuringThePassLeavesNoReportAndOpensNothing) {
   TDriftmark& w = SnapshotThenChange();
   Controls ui(w);
   QTimer::singleShot(0, &w, [&ui] { ui.StopSnap->click(); });
   w.FindChangesClick();
-  EXPECT_EQ(ReadLines(ReportHost()).size(), 3u);
+  EXPECT_EQ(ListingOrder(work.Path() + "/Reports"), std::vector<std::string>{});
   EXPECT_TRUE(platform.opened.empty());
   EXPECT_TRUE(w.StopRequestedFlag);
   w.repaint();
@@ -90,7 +90,8 @@ TEST_F(FindChangesWindowTest, StopDuringThePassLeavesTheHeaderOnlyAndOpensNothin
 }
 
 // Escape pressed while the drive is walked for new files, and let go before the snapshot is
-// read: the report keeps its header only and is not opened as a finished one.
+// read: no report is left to be listed as the newest, none is opened, and the status tells of
+// a cancelled scan, on every repaint too.
 TEST_F(FindChangesWindowTest, EscapeTappedDuringTheWalkForNewFilesCancelsThePass) {
   TDriftmark& w = SnapshotThenChange();
   int lookups = 0;
@@ -102,9 +103,12 @@ TEST_F(FindChangesWindowTest, EscapeTappedDuringTheWalkForNewFilesCancelsThePass
   };
   w.FindChangesClick();
   platform.beforeLookup = nullptr;
-  EXPECT_EQ(ReadLines(ReportHost()).size(), 3u);
+  EXPECT_EQ(ListingOrder(work.Path() + "/Reports"), std::vector<std::string>{});
   EXPECT_TRUE(platform.opened.empty());
   EXPECT_FALSE(w.EscapeDown());
+  EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
+  w.repaint();
+  EXPECT_EQ(w.StatusText(), "Aborted scanning: C:\\");
   ExpectIdle(w);
 }
 

@@ -1,6 +1,6 @@
 // SIGTERM, SIGINT and SIGHUP close the window as a close request does: while idle at once, and
-// during a scan once it has ended as cancelled, leaving no file of it; a cancelled Find
-// Changes leaves its report of the header alone. The window runs in a process of its own.
+// during a scan once it has ended as cancelled, leaving no file of it, no report of a
+// cancelled Find Changes either. The window runs in a process of its own.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -75,7 +75,7 @@ TEST_P(StopSignalWindowTest, DuringTakeSnapshotCancelsItLeavingNoFileAndClosesTh
   EXPECT_EQ(ListingOrder(work.Path() + "/Snapshots"), std::vector<std::string>{});
 }
 
-TEST_P(StopSignalWindowTest, DuringFindChangesLeavesTheReportOfItsHeaderAndClosesTheWindow) {
+TEST_P(StopSignalWindowTest, DuringFindChangesCancelsItLeavingNoReportAndClosesTheWindow) {
   TestPlatform platform;
   platform.AddDrive('C', drive.Path());
   platform.AddDrive('W', work.Path());
@@ -85,11 +85,7 @@ TEST_P(StopSignalWindowTest, DuringFindChangesLeavesTheReportOfItsHeaderAndClose
   SignalDuring(child);
   EXPECT_TRUE(ClosedNormally(child));
   EXPECT_TRUE(Printed(child, "status: Aborted scanning: C:\\"));
-  std::vector<std::string> reports = ListingOrder(work.Path() + "/Reports");
-  ASSERT_EQ(reports, std::vector<std::string>{"Changes Of C on 1962003, 143005.txt"});
-  std::vector<std::string> lines = ReadLines(work.Path() + "/Reports/" + reports[0]);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1].rfind("Report of Changes on C:\\ as at ", 0), 0u) << lines[1];
+  EXPECT_EQ(ListingOrder(work.Path() + "/Reports"), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalWindowTest,

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -381,17 +383,20 @@ INSTANTIATE_TEST_SUITE_P(Sections, VanishingFileTest,
                                                          "Modified Files"}),
                          testing::LabelName());
 
-TEST_F(FindChangesTest, EscapeCancelsThePassAndLeavesTheHeaderOnly) {
+// A cancelled pass leaves no report, which would be listed as the newest one, and stays
+// told as cancelled: an Escape alone sets the stop request, which the window's repaints show.
+TEST_F(FindChangesTest, EscapeCancelsThePassAndLeavesNoReport) {
   Put("a.txt", "a");
   std::string snapshot = TakeSnapshotOfC();
   std::filesystem::remove(drive.Path() + "/a.txt");
   host.escapeDown = true;
   FindChangesOutcome outcome = Find(snapshot, {.wantNew = false, .wantModified = true, .wantDeleted = true});
   EXPECT_TRUE(outcome.cancelled);
-  EXPECT_EQ(ReportOf(outcome), Header(snapshot));
+  EXPECT_EQ(outcome.reportPath, "");
+  EXPECT_EQ(ReportsLeft(), Lines{});
   EXPECT_EQ(Lines(host.statuses.end() - 2, host.statuses.end()),
             (Lines{"Finished scanning: C:\\", "Aborted scanning: C:\\"}));
-  EXPECT_FALSE(host.stopRequested);
+  EXPECT_TRUE(host.stopRequested);
 }
 
 TEST_F(FindChangesTest, StopDuringTheIndexWalkCancelsThePass) {
@@ -401,7 +406,7 @@ TEST_F(FindChangesTest, StopDuringTheIndexWalkCancelsThePass) {
   host.onPump = [&] { host.stopRequested = true; };
   FindChangesOutcome outcome = Find(snapshot);
   EXPECT_TRUE(outcome.cancelled);
-  EXPECT_EQ(ReportOf(outcome), Header(snapshot));
+  EXPECT_EQ(ReportsLeft(), Lines{});
   EXPECT_EQ(host.statuses.back(), "Aborted scanning: C:\\");
   EXPECT_TRUE(host.stopRequested);
 }
@@ -421,12 +426,36 @@ TEST_F(FindChangesTest, EscapeTappedDuringTheIndexWalkCancelsThePass) {
   host.escapeProbe = [&] { return ++escapeChecks == 1; };
   FindChangesOutcome outcome = Find(snapshot);
   EXPECT_TRUE(outcome.cancelled);
-  EXPECT_EQ(ReportOf(outcome), Header(snapshot));
+  EXPECT_EQ(ReportsLeft(), Lines{});
   EXPECT_EQ(host.statuses.back(), "Aborted scanning: C:\\");
   EXPECT_EQ(std::count_if(host.statuses.begin(), host.statuses.end(),
                           [](const std::string& status) { return status.starts_with("Scan 2: "); }),
             0)
       << "the snapshot was read after the walk was cancelled";
+}
+
+// Escape held only while the walk for new files hands over to the reading, where its last
+// folders, read ahead by the threads and empty, gave no entry to poll after: it cancels the
+// pass all the same.
+TEST_F(FindChangesTest, EscapeHeldAsTheWalkHandsOverCancelsThePass) {
+  for (const char* name : {"e1", "e2", "e3"}) drive.MakeFolder(name);
+  Put("a.txt", "a");
+  std::string snapshot = TakeSnapshotOfC();
+  platform.folderReadThreads = 2;
+  int foldersEntered = 0;
+  host.onStatus = [&](const std::string& status) {
+    if (status.starts_with("Scan 1: C:\\e")) ++foldersEntered;
+    // The threads have read the other folders by the time the walk enters them.
+    if (status.starts_with("Scan 1: C:\\e") && foldersEntered == 1)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (status.starts_with("Scan 1: C:\\e") && foldersEntered == 2) host.escapeDown = true;
+    if (status.starts_with("Finished scanning: ")) host.escapeDown = false;
+  };
+  FindChangesOutcome outcome = Find(snapshot);
+  EXPECT_EQ(foldersEntered, 3);
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(ReportsLeft(), Lines{});
+  EXPECT_EQ(host.statuses.back(), "Aborted scanning: C:\\");
 }
 
 struct UnopenableCase {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,11 +40,26 @@ class Subfolders {
 
 // Waits until a thread read the folder through; the walk has not taken it.
 void AwaitRead(FolderRead& read) {
-  ASSERT_TRUE(read.AwaitFolder());
+  std::optional<Result<std::shared_ptr<Folder>>> folder;
+  while (!(folder = read.AwaitFolder())) {
+  }
+  ASSERT_TRUE(*folder);
   ListedEntry entry;
   while (read.Next(entry) != EntryStep::kEnd) {
   }
 }
+
+// A read-ahead as a walk holds it: shared with its threads, and stopped at the end.
+class ReadAhead {
+ public:
+  ReadAhead(int threads, std::size_t folders, std::size_t entries)
+      : readAhead_(std::make_shared<FolderReadAhead>(threads, folders, entries)) {}
+  ~ReadAhead() { readAhead_->Stop(); }
+  FolderReadAhead* operator->() { return readAhead_.get(); }
+
+ private:
+  std::shared_ptr<FolderReadAhead> readAhead_;
+};
 
 // Whether a read was left for the walk, once the threads had time to start it: claims it.
 bool NotStarted(FolderRead& read) {
@@ -53,26 +69,26 @@ bool NotStarted(FolderRead& read) {
 
 TEST(FolderReadAhead, StartsNoMoreFoldersThanAllowedAndGivesTheRoomMadeToTheSoonest) {
   Subfolders tree({0, 0, 0, 0, 0, 0});
-  FolderReadAhead readAhead(3, 2, 1000);
-  std::vector<std::shared_ptr<FolderRead>> reads = readAhead.Give(tree.folders);
+  ReadAhead readAhead(3, 2, 1000);
+  std::vector<std::shared_ptr<FolderRead>> reads = readAhead->Give(tree.folders);
   AwaitRead(*reads[5]);
   AwaitRead(*reads[4]);
   EXPECT_TRUE(NotStarted(*reads[3])) << "two folders read and not taken";
 
-  readAhead.Taken(*reads[5], false);
+  readAhead->Taken(*reads[5], false);
   AwaitRead(*reads[2]);  // the soonest that the walk did not claim
   EXPECT_TRUE(NotStarted(*reads[1]));
 }
 
 TEST(FolderReadAhead, StartsNothingWhileTheFoldersReadHoldTheirShareOfEntries) {
   Subfolders tree({1, 3});
-  FolderReadAhead readAhead(1, 10, 2);
-  std::vector<std::shared_ptr<FolderRead>> reads = readAhead.Give(tree.folders);
+  ReadAhead readAhead(1, 10, 2);
+  std::vector<std::shared_ptr<FolderRead>> reads = readAhead->Give(tree.folders);
   AwaitRead(*reads[1]);
   EXPECT_TRUE(NotStarted(*reads[0])) << "3 entries held, 2 allowed";
 
-  readAhead.Taken(*reads[1], false);
-  std::shared_ptr<FolderRead> again = readAhead.Give({tree.folders[0]})[0];
+  readAhead->Taken(*reads[1], false);
+  std::shared_ptr<FolderRead> again = readAhead->Give({tree.folders[0]})[0];
   ASSERT_TRUE(again);
   AwaitRead(*again);
 }
@@ -81,12 +97,12 @@ TEST(FolderReadAhead, StartsNothingWhileTheFoldersReadHoldTheirShareOfEntries) {
 // while the threads have no room: it must not hold its parent folder's descriptor meanwhile.
 TEST(FolderReadAhead, AReadTheWalkClaimedLetsGoOfItsParent) {
   Subfolders tree({0, 0, 0});
-  FolderReadAhead readAhead(1, 1, 1000);
-  std::vector<std::shared_ptr<FolderRead>> reads = readAhead.Give(tree.folders);
+  ReadAhead readAhead(1, 1, 1000);
+  std::vector<std::shared_ptr<FolderRead>> reads = readAhead->Give(tree.folders);
   AwaitRead(*reads[2]);  // the room there is, taken
   ASSERT_TRUE(reads[0]->Claim());
   long holders = tree.folders[0].parent.use_count();
-  readAhead.Taken(*reads[0], true);
+  readAhead->Taken(*reads[0], true);
   EXPECT_EQ(tree.folders[0].parent.use_count(), holders - 1);
 }
 

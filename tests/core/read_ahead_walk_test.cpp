@@ -2,10 +2,14 @@
 // as a real one does when the disk is read): what those threads find reaches the walk in the
 // walk's own order, whatever happens to the folders meanwhile.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -142,6 +146,136 @@ TEST_P(ThrowingLookupTest, EndsTheWalkWithTheErrorNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Walks, ThrowingLookupTest,
                          ::testing::Values(ThrowingCase{"ReadAhead", 8}, ThrowingCase{"WalkAlone", 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Holds the folders that the read-ahead's threads open, as a disk that does not answer holds
+// the call, until released. The walk's own thread opens its folders only once a thread is
+// held, so that the folders it enters next are those held.
+class HungDisk {
+ public:
+  explicit HungDisk(testing::TestPlatform& platform) {
+    platform.beforeOpen = [this](const std::string&) { Open(); };
+  }
+
+  void WalkOn(std::thread::id walkThread) {
+    std::lock_guard lock(mutex_);
+    walkThread_ = walkThread;
+  }
+  bool Holding() {
+    std::lock_guard lock(mutex_);
+    return held_ > 0;
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  void Open() {
+    std::unique_lock lock(mutex_);
+    if (std::this_thread::get_id() == walkThread_) {
+      changed_.wait_for(lock, std::chrono::seconds(5), [this] { return held_ > 0; });
+      return;
+    }
+    ++held_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread::id walkThread_;
+  int held_ = 0;
+  bool released_ = false;
+};
+
+std::size_t ThreadsOfProcess() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+struct HungCase {
+  const char* label;
+  int openError;  // of the folders that the walk opens itself; 0: none
+};
+
+void PrintTo(const HungCase& value, std::ostream* out) { *out << value.label; }
+
+class HungDiskTest : public ::testing::TestWithParam<HungCase> {};
+
+// A thread of the read-ahead hangs on a disk that does not answer, while the walk waits for
+// the folder it reads (or, short of descriptors, for the reads to drain): Stop ends the walk
+// at once, as cancelled, and the thread ends by itself once the disk answers.
+TEST_P(HungDiskTest, StopEndsTheWalkWhileAThreadHangsOnTheDisk) {
+  DriveScene scene;
+  // Folders of files alone: the folder that the walk enters after the first is the one that
+  // the thread holds.
+  for (const std::string& top : kTopFolders) {
+    scene.Put(top + "/1.txt", "1");
+    scene.Put(top + "/2.txt", "2");
+    if (GetParam().openError != 0) scene.platform.failingOpens["C:\\" + top + "\\"] = GetParam().openError;
+  }
+  scene.platform.folderReadThreads = 1;
+  HungDisk disk(scene.platform);
+  RecordingHost host;
+  host.onPump = [&] {
+    if (disk.Holding()) host.stopRequested = true;
+  };
+  std::size_t threadsBefore = ThreadsOfProcess();
+  std::future<SnapshotOutcome> walk = std::async(std::launch::async, [&] {
+    disk.WalkOn(std::this_thread::get_id());
+    return Snapshot(scene, host);
+  });
+  bool ended = walk.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  disk.Release();
+  ASSERT_TRUE(ended) << "the walk waited for the disk, deaf to Stop";
+  SnapshotOutcome outcome = walk.get();
+  EXPECT_TRUE(outcome.counts.cancelled);
+  EXPECT_EQ(host.statuses.back(), "Aborted scanning: C:\\");
+  EXPECT_EQ(testing::ListingOrder(scene.work.Path() + "/Snapshots"), Lines{});
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ThreadsOfProcess() > threadsBefore && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ThreadsOfProcess(), threadsBefore) << "the thread did not end once the disk answered";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, HungDiskTest,
+                         ::testing::Values(HungCase{"ForAFolder", 0}, HungCase{"ForTheReadsToDrain", EMFILE}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct StartableCase {
+  const char* label;
+  int threads;
+};
+
+void PrintTo(const StartableCase& value, std::ostream* out) { *out << value.label; }
+
+class ThreadsNotGivenTest : public ::testing::TestWithParam<StartableCase> {};
+
+// The system gives fewer threads than asked for, or none: the walk reads what they would have
+// read itself, and the snapshot is whole.
+TEST_P(ThreadsNotGivenTest, TheWalkGoesOnWithThoseItGets) {
+  DriveScene scene;
+  MakeTree(scene);
+  scene.platform.folderReadThreads = 0;
+  RecordingHost plainHost;
+  Lines alone = scene.LinesOf(Snapshot(scene, plainHost).path);
+
+  scene.platform.folderReadThreads = 8;
+  scene.platform.threadsToStart = GetParam().threads;
+  RecordingHost host;
+  SnapshotOutcome outcome = Snapshot(scene, host);
+  EXPECT_FALSE(outcome.counts.cancelled);
+  ASSERT_FALSE(outcome.path.empty());
+  Lines withThreads = scene.LinesOf(outcome.path);
+  EXPECT_EQ(Lines(withThreads.begin() + 1, withThreads.end()), Lines(alone.begin() + 1, alone.end()));
+  EXPECT_EQ(outcome.counts.files, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ThreadsNotGivenTest,
+                         ::testing::Values(StartableCase{"None", 0}, StartableCase{"ThreeOfEight", 3}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -107,13 +107,13 @@ TEST_F(StopSignalDuringAScanTest, EndsTakeSnapshotAsStopDoesAndLeavesNoFile) {
   EXPECT_EXIT(ExitWith(check()), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(StopSignalDuringAScanTest, EndsFindChangesAsStopDoesWithTheHeaderOnly) {
+TEST_F(StopSignalDuringAScanTest, EndsFindChangesAsStopDoesLeavingNoReport) {
   std::string snapshot = scene.TakeSnapshotOfC();
   auto check = [&]() -> std::string {
     SignalledHost(scene.host);
     FindChangesOutcome outcome = scene.Find(snapshot, {.wantNew = false, .wantModified = true, .wantDeleted = true});
     if (!outcome.cancelled || !scene.host.stopRequested) return "the pass was not cancelled as by Stop";
-    if (scene.ReportOf(outcome) != scene.Header(snapshot)) return "the report holds more than its header";
+    if (!outcome.reportPath.empty()) return "a report was left: " + outcome.reportPath;
     return "";
   };
   EXPECT_EXIT(ExitWith(check()), ::testing::ExitedWithCode(0), "");

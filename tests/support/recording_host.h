@@ -12,7 +12,10 @@ namespace driftmark::testing {
 // stop request as a test sets them, and lets a test act at a pump.
 class RecordingHost : public ScanHost {
  public:
-  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  void ShowStatus(const std::string& text) override {
+    statuses.push_back(text);
+    if (onStatus) onStatus(text);
+  }
   void SetProgressRange(int minimum, int maximum) override {
     rangeMinimum = minimum;
     rangeMaximum = maximum;
@@ -43,6 +46,8 @@ class RecordingHost : public ScanHost {
   int pumps = 0;
   bool stopRequested = false;
   std::function<void()> onPump;
+  // Called with every status shown, once recorded.
+  std::function<void(const std::string& text)> onStatus;
   bool escapeDown = false;
   // Asked at every Escape check; may change the state the test is driving.
   std::function<bool()> escapeProbe;

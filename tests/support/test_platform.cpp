@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/io_error.h"
 #include "platform/name_mapping.h"
@@ -47,6 +48,7 @@ class ControlledFolder : public Folder {
   }
   Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) override {
     std::string path = path_ + ProgramName(hostName) + "\\";
+    if (platform_.beforeOpen) platform_.beforeOpen(path);
     if (IsBlocked(platform_.blockedFolders, path)) return SystemError{EACCES};
     if (auto failure = platform_.failingOpens.find(path); failure != platform_.failingOpens.end())
       return SystemError{failure->second};
@@ -54,6 +56,7 @@ class ControlledFolder : public Folder {
     if (!folder) return folder;
     return std::make_unique<ControlledFolder>(std::move(*folder), path, platform_);
   }
+  std::optional<std::uint64_t> MountId() override { return folder_->MountId(); }
 
  private:
   std::unique_ptr<Folder> folder_;
@@ -106,6 +109,17 @@ void TestPlatform::RemoveDrive(char letter) {
   std::erase_if(drives_, [letter](const Drive& drive) { return drive.letter == letter; });
 }
 
+void TestPlatform::SetDevice(char letter, const std::string& device) {
+  for (Drive& drive : drives_)
+    if (drive.letter == letter) drive.device = device;
+}
+
+std::thread TestPlatform::StartThread(std::function<void()> work) {
+  if (threadsToStart && (*threadsToStart)-- <= 0)
+    throw std::system_error(EAGAIN, std::generic_category(), "no thread to start");
+  return LinuxPlatform::StartThread(std::move(work));
+}
+
 void TestPlatform::SignalMountChange() {
   std::uint64_t one = 1;
   if (write(mountChanges_, &one, sizeof one) != sizeof one) throw std::runtime_error("cannot signal a mount change");
@@ -145,7 +159,7 @@ Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& fold
   if (auto failure = failingOpens.find(path); failure != failingOpens.end()) return SystemError{failure->second};
   Result<std::unique_ptr<Folder>> folder = LinuxPlatform::OpenFolder(folderPath);
   if (!folder || (blockedFolders.empty() && mountRoots.empty() && failingListings.empty() && failingOpens.empty() &&
-                  !beforeLookup && throwingLookups.empty()))
+                  !beforeLookup && !beforeOpen && throwingLookups.empty()))
     return folder;
   return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }

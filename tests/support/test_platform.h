@@ -25,6 +25,9 @@ class TestPlatform : public LinuxPlatform {
   // What the mount table and the device tell of a drive's file system; "/" its folder.
   void SetFileSystem(char letter, const std::string& uuid, const std::string& source);
   void RemoveDrive(char letter);
+  // The device ("major:minor") that a drive was listed with; a drive without one is not
+  // compared with the device its root lies on.
+  void SetDevice(char letter, const std::string& device);
   // Tells the watch of mounts that they changed, as the kernel would.
   void SignalMountChange();
 
@@ -43,6 +46,8 @@ class TestPlatform : public LinuxPlatform {
   // The test folders are cached: the walks read ahead as on a disk that is read, so that
   // every test runs the read-ahead.
   bool ThreadReadFromDisk() override { return true; }
+  // Fails as the system does once threadsToStart threads have been started.
+  std::thread StartThread(std::function<void()> work) override;
   std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
                                          NameTaken taken = NameTaken::kNumbered) override;
   std::string WorkingFolder() override;
@@ -79,11 +84,17 @@ class TestPlatform : public LinuxPlatform {
   std::map<std::string, int> failingOpens;
   // Called with an entry's program path after its folder listed it and before its look-up.
   std::function<void(const std::string& path)> beforeLookup;
+  // Called with a subfolder's program path (with trailing backslash) before it is opened
+  // through its parent, in whichever thread opens it: a test may hold the opening there, as a
+  // disk that does not answer would.
+  std::function<void(const std::string& path)> beforeOpen;
   // Program paths whose look-up throws IoError (EIO), as a failing disk or a failed
   // allocation would make it throw, in whichever thread looks it up.
   std::set<std::string> throwingLookups;
   // Threads that read folders ahead of a walk; unset: the real platform's.
   std::optional<int> folderReadThreads;
+  // Threads that the system still gives (std::system_error, EAGAIN, after them); unset: all.
+  std::optional<int> threadsToStart;
   // New files whose writes fail with ENOSPC once this many bytes have been written to them,
   // by a part of the name asked for.
   std::map<std::string, std::size_t> failWritesAfter;
