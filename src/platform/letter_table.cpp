@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "platform/program_path.h"
@@ -30,8 +31,12 @@ std::string Unescaped(std::string_view word) {
   return text ? text.get() : escaped;
 }
 
-bool IsIdentity(const std::vector<std::string>& words) {
-  return (words.size() == 3 && words[0] == "uuid") || (words.size() == 4 && words[0] == "source");
+// How many of a record's words name its file system: after a UUID and its folder, two more
+// may tell where it was last seen. Null for words that name none.
+std::optional<std::size_t> IdentityWords(const std::vector<std::string>& words) {
+  if (!words.empty() && words[0] == "uuid" && (words.size() == 3 || words.size() == 5)) return 3;
+  if (!words.empty() && words[0] == "source" && words.size() == 4) return 4;
+  return std::nullopt;
 }
 
 LetterRecord ReadRecord(std::string_view line) {
@@ -45,8 +50,13 @@ LetterRecord ReadRecord(std::string_view line) {
   std::string_view seen = words.back();
   auto [end, error] = std::from_chars(seen.data(), seen.data() + seen.size(), record.lastSeen);
   if (error != std::errc() || end != seen.data() + seen.size()) throw LetterTableDamage("no time ends it");
-  for (std::size_t i = 1; i + 1 < words.size(); ++i) record.identity.push_back(Unescaped(words[i]));
-  if (!IsIdentity(record.identity)) throw LetterTableDamage("the file system is not named by a UUID or a source");
+  std::vector<std::string> named;
+  for (std::size_t i = 1; i + 1 < words.size(); ++i) named.push_back(Unescaped(words[i]));
+  std::optional<std::size_t> identityWords = IdentityWords(named);
+  if (!identityWords) throw LetterTableDamage("the file system is not named by a UUID or a source");
+  record.place.assign(named.begin() + *identityWords, named.end());
+  named.resize(*identityWords);
+  record.identity = std::move(named);
   return record;
 }
 
@@ -55,7 +65,9 @@ LetterRecord ReadRecord(std::string_view line) {
 std::vector<LetterRecord> ReadLetterTable(std::string_view text) {
   std::vector<LetterRecord> records;
   std::set<char> letters;
-  std::set<std::vector<std::string>> identities;
+  // A file system is named by its identity and the place it was seen: a block copy of a disk
+  // has a record of its own under the same UUID.
+  std::set<std::pair<std::vector<std::string>, std::vector<std::string>>> fileSystems;
   int number = 0;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
@@ -67,7 +79,8 @@ std::vector<LetterRecord> ReadLetterTable(std::string_view text) {
     try {
       LetterRecord record = ReadRecord(line);
       if (!letters.insert(record.letter).second) throw LetterTableDamage("its letter was given before");
-      if (!identities.insert(record.identity).second) throw LetterTableDamage("its file system was named before");
+      if (!fileSystems.emplace(record.identity, record.place).second)
+        throw LetterTableDamage("its file system was named before");
       records.push_back(std::move(record));
     } catch (const LetterTableDamage& damage) {
       throw LetterTableDamage("line " + std::to_string(number) + ": " + damage.what());
@@ -81,6 +94,7 @@ std::string LetterTableText(const std::vector<LetterRecord>& records) {
   for (const LetterRecord& record : records) {
     text += std::string(1, record.letter) + ":";
     for (const std::string& word : record.identity) text += " " + Escaped(word);
+    for (const std::string& word : record.place) text += " " + Escaped(word);
     text += " " + std::to_string(record.lastSeen) + "\r\n";
   }
   return text;
