@@ -37,8 +37,7 @@ class Session {
         started_(std::chrono::steady_clock::now()) {}
 
   int Snapshot() {
-    Drive drive = DriveNamed(platform_, request_.drive);
-    RequireAnswer(platform_, drive);
+    Drive drive = DriveToScan();
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
     SnapshotOutcome outcome = TakeSnapshot(platform_, host_, drive.Root(), snapshotDir);
     if (outcome.counts.cancelled || ReceivedStopSignal() != 0) {
@@ -52,8 +51,7 @@ class Session {
   }
 
   int Changes() {
-    Drive drive = DriveNamed(platform_, request_.drive);
-    RequireAnswer(platform_, drive);
+    Drive drive = DriveToScan();
     std::string snapshot = SnapshotToCompare(drive);
     RefuseToOverwrite({snapshot});
     FindChangesJob job{drive.Root(), ReportDir(), snapshot, NameOf(snapshot), Options()};
@@ -99,6 +97,15 @@ class Session {
   ChangeOptions Options() const {
     bool any = request_.wantNew || request_.wantModified || request_.wantDeleted;
     return {!any || request_.wantNew, !any || request_.wantModified, !any || request_.wantDeleted};
+  }
+
+  // The drive that the command names, by a letter that the letter table keeps, answering as
+  // listed.
+  Drive DriveToScan() {
+    RequireRecordedLetters(platform_, console_.err);
+    Drive drive = DriveNamed(platform_, request_.drive);
+    RequireAnswer(platform_, drive);
+    return drive;
   }
 
   // Where the window keeps its files: asked for only when needed, as an installed copy makes
@@ -194,6 +201,8 @@ int RunRequest(const Request& request, Platform& platform, Console& console, con
   try {
     switch (request.command) {
       case Command::kDrives:
+        // Guessed letters are not listed: a script would take them for the disks' own.
+        RequireRecordedLetters(platform, console.err);
         ListDrives(platform, console.out);
         return kNoChanges;
       case Command::kSnapshot:

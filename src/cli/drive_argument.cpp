@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "cli/command_error.h"
+#include "cli/console.h"
+#include "cli/terminal_text.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 
@@ -46,6 +48,16 @@ std::optional<Drive> DriveHolding(Platform& platform, const std::string& hostPat
 }
 
 }  // namespace
+
+void RequireRecordedLetters(Platform& platform, std::ostream& err) {
+  platform.Drives();  // the letter table is read as the drives are listed
+  LetterNotice notice = platform.DriveLetterNotice();
+  for (const std::string& note : notice.notes) err << kProgramName << ": " << TerminalSafe(note) << '\n';
+  if (!notice.unusableTable.empty())
+    throw CommandError(notice.unusableTable +
+                       "; until the letter table is mended or removed, a drive's letter would only be a guess, so no "
+                       "drive is named");
+}
 
 Drive DriveNamed(Platform& platform, const std::string& argument) {
   if (std::optional<char> letter = LetterOf(argument)) {

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "platform/drive.h"
 #include "platform/platform.h"
 
 namespace driftmark {
+
+// Says on err what the listing of the drives tells of their letters (a letter table that could
+// not be written, drives that carry one UUID), one line each. Throws CommandError naming the
+// letter table and the reason when it could not be read or is damaged: a letter, and the drive
+// of a path, would then only guess which disk it names.
+void RequireRecordedLetters(Platform& platform, std::ostream& err);
 
 // The drive that a command's DRIVE argument names: a letter ("D:", "D:\", "d", "d:") or the
 // path of any file or folder on the drive ("/mnt/data", "."), links resolved. A path on
