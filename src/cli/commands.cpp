@@ -99,11 +99,9 @@ class Session {
     return {!any || request_.wantNew, !any || request_.wantModified, !any || request_.wantDeleted};
   }
 
-  // The drive that the command names, by a letter that the letter table keeps, answering as
-  // listed.
+  // The drive that the command names, by a letter that is no guess, answering as listed.
   Drive DriveToScan() {
-    RequireRecordedLetters(platform_, console_.err);
-    Drive drive = DriveNamed(platform_, request_.drive);
+    Drive drive = DriveNamed(platform_, request_.drive, console_.err);
     RequireAnswer(platform_, drive);
     return drive;
   }
@@ -201,7 +199,8 @@ int RunRequest(const Request& request, Platform& platform, Console& console, con
   try {
     switch (request.command) {
       case Command::kDrives:
-        // Guessed letters are not listed: a script would take them for the disks' own.
+        // Guessed letters are not listed: a script would take them for the disks' own, and the
+        // list is what a user reads to learn them.
         RequireRecordedLetters(platform, console.err);
         ListDrives(platform, console.out);
         return kNoChanges;

@@ -19,7 +19,8 @@ namespace driftmark::testing {
 namespace {
 
 const std::string kRefusal =
-    "; until the letter table is mended or removed, a drive's letter would only be a guess, so no drive is named\n";
+    "; until the letter table is mended or removed, no drive but C: (the root file system) is named, since another "
+    "drive's letter would only be a guess\n";
 
 // Two disks, a-1 at a/ and b-1 at b/; the table gives D: to b/, which sorts last, so that the
 // letters of the mount points' order would name the other disk.
@@ -70,6 +71,41 @@ TEST_P(UnusableLetterTableTest, RefusesEveryCommandThatNamesADriveAndSaysWhy) {
   }
   EXPECT_FALSE(std::filesystem::exists(place.Path() + "/build/Snapshots")) << c.label;
   EXPECT_FALSE(std::filesystem::exists(place.Path() + "/build/Reports")) << c.label;
+}
+
+// C: is the root file system whatever the table says: a command on it goes on, saying why the
+// other drives are not named (here as far as the snapshot it lacks).
+TEST_P(UnusableLetterTableTest, LetsCommandsOnCGoOn) {
+  const UnusableTable& c = GetParam();
+  c.make(TablePath());
+  for (const std::string& drive : {std::string("C:"), place.Path()}) {
+    FakeMachine machine;
+    Arrange(machine);
+    CliRun run;
+    ASSERT_TRUE(FinishesWithoutHanging({TablePath()}, [&] { run = RunCli(machine, {"changes", drive}); })) << c.label;
+    EXPECT_EQ(run.status, 2) << c.label;
+    std::string warning = "driftmark-cli: " + TablePath() + ": " + c.reason + kRefusal;
+    EXPECT_EQ(run.err.substr(0, warning.size()), warning) << c.label;
+    EXPECT_EQ(run.err.find("driftmark-cli: no snapshot of C: in ", warning.size()), warning.size())
+        << c.label << ": " << run.err;
+  }
+}
+
+// diff names no drive: two snapshots are compared as before.
+TEST_P(UnusableLetterTableTest, LeavesDiffAlone) {
+  const UnusableTable& c = GetParam();
+  c.make(TablePath());
+  std::string older = place.WriteFile("older.txt", "50000\r\n\r\nDirectory: D:\\\r\n");
+  std::string newer = place.WriteFile("newer.txt",
+                                      "50000\r\n\r\nDirectory: D:\\\r\nFile: D:\\a.txt\r\nFS: 1 [-----A---] CD: "
+                                      "5-1-2003 CDTime: 9:7:3:120 MD: 19-6-2003 MDTime: 14:30:5:0\r\n");
+  FakeMachine machine;
+  Arrange(machine);
+  CliRun run;
+  ASSERT_TRUE(FinishesWithoutHanging({TablePath()}, [&] { run = RunCli(machine, {"diff", older, newer, "-o", "-"}); }))
+      << c.label;
+  EXPECT_EQ(run.status, 1) << c.label << ": " << run.err;
+  EXPECT_NE(run.out.find("D:\\a.txt"), std::string::npos) << c.label << ": " << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
