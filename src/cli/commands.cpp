@@ -37,8 +37,7 @@ class Session {
         started_(std::chrono::steady_clock::now()) {}
 
   int Snapshot() {
-    Drive drive = DriveNamed(platform_, request_.drive);
-    RequireAnswer(platform_, drive);
+    Drive drive = DriveToScan();
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
     ClaimOutputs({});
     SnapshotOutcome outcome = TakeSnapshot(platform_, host_, drive.Root(), snapshotDir);
@@ -53,8 +52,7 @@ class Session {
   }
 
   int Changes() {
-    Drive drive = DriveNamed(platform_, request_.drive);
-    RequireAnswer(platform_, drive);
+    Drive drive = DriveToScan();
     std::string snapshot = SnapshotToCompare(drive);
     ClaimOutputs({snapshot});
     FindChangesJob job{drive.Root(), ReportDir(), snapshot, NameOf(snapshot), Options(), request_.anyFileSystem};
@@ -101,6 +99,13 @@ class Session {
   ChangeOptions Options() const {
     bool any = request_.wantNew || request_.wantModified || request_.wantDeleted;
     return {!any || request_.wantNew, !any || request_.wantModified, !any || request_.wantDeleted};
+  }
+
+  // The drive that the command names, by a letter that is no guess, answering as listed.
+  Drive DriveToScan() {
+    Drive drive = DriveNamed(platform_, request_.drive, console_.err);
+    RequireAnswer(platform_, drive);
+    return drive;
   }
 
   // Where the window keeps its files: asked for only when needed, as an installed copy makes
@@ -257,6 +262,9 @@ int RunRequest(const Request& request, Platform& platform, Console& console, con
   try {
     switch (request.command) {
       case Command::kDrives:
+        // Guessed letters are not listed: a script would take them for the disks' own, and the
+        // list is what a user reads to learn them.
+        RequireRecordedLetters(platform, console.err);
         ListDrives(platform, console.out);
         return kNoChanges;
       case Command::kSnapshot:

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "cli/command_error.h"
+#include "cli/console.h"
+#include "cli/terminal_text.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 
@@ -45,9 +47,20 @@ std::optional<Drive> DriveHolding(Platform& platform, const std::string& hostPat
   return DriveOfLetter(platform, parts->letter);
 }
 
-}  // namespace
+// Says on err what the listing of the drives tells of their letters, and returns why a letter
+// would only be a guess, naming the letter table; empty where the recorded letters are in use.
+std::string GuessedLetters(Platform& platform, std::ostream& err) {
+  platform.Drives();  // the letter table is read as the drives are listed
+  LetterNotice notice = platform.DriveLetterNotice();
+  for (const std::string& note : notice.notes) err << kProgramName << ": " << TerminalSafe(note) << '\n';
+  if (notice.unusableTable.empty()) return "";
+  return notice.unusableTable +
+         "; until the letter table is mended or removed, no drive but C: (the root file system) is named, since "
+         "another drive's letter would only be a guess";
+}
 
-Drive DriveNamed(Platform& platform, const std::string& argument) {
+// The drive of a letter or a path.
+Drive DriveOfArgument(Platform& platform, const std::string& argument) {
   if (std::optional<char> letter = LetterOf(argument)) {
     std::optional<Drive> drive = DriveOfLetter(platform, *letter);
     if (!drive) throw CommandError(std::string("no drive ") + *letter + ":" + kListHint);
@@ -59,6 +72,23 @@ Drive DriveNamed(Platform& platform, const std::string& argument) {
   std::optional<Drive> drive = DriveHolding(platform, real.string());
   if (!drive) throw CommandError(argument + ": lies on a file system that is no drive" + kListHint);
   return *drive;
+}
+
+}  // namespace
+
+void RequireRecordedLetters(Platform& platform, std::ostream& err) {
+  if (std::string guessed = GuessedLetters(platform, err); !guessed.empty()) throw CommandError(guessed);
+}
+
+Drive DriveNamed(Platform& platform, const std::string& argument, std::ostream& err) {
+  std::string guessed = GuessedLetters(platform, err);
+  if (guessed.empty()) return DriveOfArgument(platform, argument);
+  // A letter other than C: is refused, whether or not one of the guessed letters is it.
+  std::optional<char> letter = LetterOf(argument);
+  Drive drive = letter && *letter != 'C' ? Drive{} : DriveOfArgument(platform, argument);
+  if (drive.mountPoint != "/") throw CommandError(guessed);
+  err << kProgramName << ": " << TerminalSafe(guessed) << '\n';
+  return drive;
 }
 
 void RequireAnswer(Platform& platform, const Drive& drive) {

@@ -1,6 +1,7 @@
 #include "platform/letter_table.h"
 
 #include <charconv>
+#include <optional>
 #include <set>
 
 #include "platform/mount_words.h"
@@ -14,8 +15,12 @@ constexpr std::string_view kHeader =
     "# One line each: letter, how the file system is known, when it was last seen (seconds since\r\n"
     "# 1970, UTC). Written by the program; described in docs/drive-letters.md of its source.\r\n";
 
-bool IsIdentity(const std::vector<std::string>& words) {
-  return (words.size() == 3 && words[0] == "uuid") || (words.size() == 4 && words[0] == "source");
+// How many of a record's words name its file system: after a UUID and its folder, two more
+// may tell where it was last seen. Null for words that name none.
+std::optional<std::size_t> IdentityWords(const std::vector<std::string>& words) {
+  if (!words.empty() && words[0] == "uuid" && (words.size() == 3 || words.size() == 5)) return 3;
+  if (!words.empty() && words[0] == "source" && words.size() == 4) return 4;
+  return std::nullopt;
 }
 
 LetterRecord ReadRecord(std::string_view line) {
@@ -29,8 +34,13 @@ LetterRecord ReadRecord(std::string_view line) {
   std::string_view seen = words.back();
   auto [end, error] = std::from_chars(seen.data(), seen.data() + seen.size(), record.lastSeen);
   if (error != std::errc() || end != seen.data() + seen.size()) throw LetterTableDamage("no time ends it");
-  for (std::size_t i = 1; i + 1 < words.size(); ++i) record.identity.push_back(MountWordUnescaped(words[i]));
-  if (!IsIdentity(record.identity)) throw LetterTableDamage("the file system is not named by a UUID or a source");
+  std::vector<std::string> named;
+  for (std::size_t i = 1; i + 1 < words.size(); ++i) named.push_back(MountWordUnescaped(words[i]));
+  std::optional<std::size_t> identityWords = IdentityWords(named);
+  if (!identityWords) throw LetterTableDamage("the file system is not named by a UUID or a source");
+  record.place.assign(named.begin() + *identityWords, named.end());
+  named.resize(*identityWords);
+  record.identity = std::move(named);
   return record;
 }
 
@@ -39,7 +49,9 @@ LetterRecord ReadRecord(std::string_view line) {
 std::vector<LetterRecord> ReadLetterTable(std::string_view text) {
   std::vector<LetterRecord> records;
   std::set<char> letters;
-  std::set<std::vector<std::string>> identities;
+  // A file system is named by its identity and the place it was seen: a block copy of a disk
+  // has a record of its own under the same UUID.
+  std::set<std::pair<std::vector<std::string>, std::vector<std::string>>> fileSystems;
   int number = 0;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
@@ -51,7 +63,8 @@ std::vector<LetterRecord> ReadLetterTable(std::string_view text) {
     try {
       LetterRecord record = ReadRecord(line);
       if (!letters.insert(record.letter).second) throw LetterTableDamage("its letter was given before");
-      if (!identities.insert(record.identity).second) throw LetterTableDamage("its file system was named before");
+      if (!fileSystems.emplace(record.identity, record.place).second)
+        throw LetterTableDamage("its file system was named before");
       records.push_back(std::move(record));
     } catch (const LetterTableDamage& damage) {
       throw LetterTableDamage("line " + std::to_string(number) + ": " + damage.what());
@@ -65,6 +78,7 @@ std::string LetterTableText(const std::vector<LetterRecord>& records) {
   for (const LetterRecord& record : records) {
     text += std::string(1, record.letter) + ":";
     for (const std::string& word : record.identity) text += " " + MountWordEscaped(word);
+    for (const std::string& word : record.place) text += " " + MountWordEscaped(word);
     text += " " + std::to_string(record.lastSeen) + "\r\n";
   }
   return text;

@@ -15,6 +15,10 @@ struct LetterRecord {
   // {"source", mount source, type, folder}; the folder of it shown at the mount point tells
   // subvolumes of one file system apart.
   std::vector<std::string> identity;
+  // Where a file system known by its UUID was last seen, {mount source, mount point}: what
+  // tells a disk from its block copy, which carries the same UUID. Empty for a source
+  // identity, and in records written before it was kept.
+  std::vector<std::string> place;
   std::int64_t lastSeen = 0;  // seconds since 1970, UTC
 
   bool operator==(const LetterRecord&) const = default;
@@ -28,7 +32,7 @@ class LetterTableDamage : public std::runtime_error {
 
 // The records of the letter table's text (docs/drive-letters.md), in the order written.
 // Throws LetterTableDamage for a line that is no record, a letter given twice or a file
-// system named twice.
+// system named twice (one UUID may be named again at another place).
 std::vector<LetterRecord> ReadLetterTable(std::string_view text);
 
 // The table's text: a few lines that say what it is, then one line per record.

@@ -113,7 +113,7 @@ void LinuxPlatform::RefreshDrives() {
   // Today's letters find the working folder, where the table of the letters to keep lies.
   drives_ = TodaysLetters(mounted);
   drivesListed_ = true;
-  lettersProblem_.reset();
+  letterNotice_ = {};
   KeepRecordedLetters(mounted);
 }
 
@@ -121,28 +121,39 @@ void LinuxPlatform::KeepRecordedLetters(const std::vector<Drive>& mounted) {
   std::string table;
   try {
     table = WorkingHostFolder() + "/" + kLetterTableName;
-  } catch (const IoError&) {
-    return;  // the window names the working folder's own failure
+  } catch (const IoError& error) {
+    letterNotice_.unusableTable = error.what() + std::string("; the letter table in it cannot be read");
+    return;
   }
-  const std::string todaysLetters =
-      "; until it is mended or removed, drives have the letters of their mount points' order";
   LetterAssignment letters;
   try {
     letters = AssignDriveLetters(ReadFileWhole(table, kMaxLetterTableBytes), mounted, std::time(nullptr));
   } catch (const IoError& error) {
-    lettersProblem_ = error.what() + todaysLetters;
+    letterNotice_.unusableTable = error.what();
     return;
   }
   if (!letters.tableText) {
-    lettersProblem_ = IoError(table, letters.damage).what() + todaysLetters;
+    letterNotice_.unusableTable = IoError(table, letters.damage).what();
     return;
   }
   drives_ = letters.drives;
+  letterNotice_.notes = letters.notes;
   try {
     ReplaceFileWhole(table, *letters.tableText);
   } catch (const IoError& error) {
-    lettersProblem_ = error.what() + std::string("; the letters of new drives are not recorded");
+    letterNotice_.notes.insert(letterNotice_.notes.begin(),
+                               error.what() + std::string("; the letters of new drives are not recorded"));
   }
+}
+
+std::optional<std::string> LinuxPlatform::DriveLettersProblem() {
+  std::string problem;
+  if (!letterNotice_.unusableTable.empty())
+    problem = letterNotice_.unusableTable +
+              "; until it is mended or removed, drives have the letters of their mount points' order";
+  for (const std::string& note : letterNotice_.notes) problem += (problem.empty() ? "" : "\n") + note;
+  if (problem.empty()) return std::nullopt;
+  return problem;
 }
 
 std::unique_ptr<MountWatch> LinuxPlatform::WatchMounts() { return WatchKernelMounts(); }

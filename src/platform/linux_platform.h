@@ -15,7 +15,8 @@ class LinuxPlatform : public Platform {
   std::vector<Drive> Drives() override;
   // Today's mounts under the letters that the letter table in the working folder keeps.
   void RefreshDrives() override;
-  std::optional<std::string> DriveLettersProblem() override { return lettersProblem_; }
+  std::optional<std::string> DriveLettersProblem() override;
+  LetterNotice DriveLetterNotice() override { return letterNotice_; }
   std::unique_ptr<MountWatch> WatchMounts() override;
   DriveState StateOf(const Drive& drive) override;
   Result<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
@@ -62,7 +63,7 @@ class LinuxPlatform : public Platform {
 
   std::vector<Drive> drives_;
   bool drivesListed_ = false;
-  std::optional<std::string> lettersProblem_;
+  LetterNotice letterNotice_;
 };
 
 }  // namespace driftmark

@@ -25,6 +25,17 @@ class MountWatch {
   virtual bool Drain() = 0;
 };
 
+// What the last listing of the drives tells of their letters.
+struct LetterNotice {
+  // The letter table (or the folder that holds it) and why it could not be read or is
+  // damaged, while the drives have the letters of their mount points' order in place of the
+  // recorded ones: a letter then only guesses which disk it names. Empty otherwise.
+  std::string unusableTable;
+  // What else a user is told, one line each: a table that could not be written, drives that
+  // carry one UUID.
+  std::vector<std::string> notes;
+};
+
 // The operating-system services that the program's logic uses. Paths are the program's:
 // a drive root such as C:\ and backslash-separated names in the program's form. Checked
 // operations throw IoError naming the path and the system's reason.
@@ -37,8 +48,11 @@ class Platform {
   // Lists the drives again, as mounts come and go.
   virtual void RefreshDrives() = 0;
   // What kept the drives' recorded letters from being used (the drives then have today's
-  // letters) or recorded at the last listing, naming the letter table and the reason.
+  // letters) or recorded at the last listing, naming the letter table and the reason, and
+  // the drives that carry one UUID: one line each, as the window shows it.
   virtual std::optional<std::string> DriveLettersProblem() = 0;
+  // The same at the last listing, in parts, for a caller that must not take a guessed letter.
+  virtual LetterNotice DriveLetterNotice() { return {}; }
   // Null where the system cannot tell.
   virtual std::unique_ptr<MountWatch> WatchMounts() = 0;
   // Whether a listed drive's file system is still the one mounted at its mount point.

@@ -18,31 +18,19 @@
 #include "platform/io_error.h"
 #include "platform/letter_table.h"
 #include "support/expect_io_error.h"
-#include "support/fake_mounts.h"
+#include "support/fake_machine.h"
 #include "support/fifo_watchdog.h"
-#include "support/placed_machine.h"
 #include "support/temp_folder.h"
 
 namespace driftmark {
 namespace {
 
 using testing::ExpectIoError;
-using testing::FakeProbes;
+using testing::FakeMachine;
 using testing::Letters;
 using testing::MountLine;
 using testing::ReadBytes;
 using testing::TempFolder;
-
-// The machine's platform with its mount table and its devices told by the test.
-class FakeMachine : public testing::PlacedMachine {
- public:
-  std::string mountTable;
-  FakeProbes probes;
-
- protected:
-  std::string MountTable() override { return mountTable; }
-  DriveProbes Probes() override { return probes.Probes(); }
-};
 
 const std::string kRoot = MountLine(1, "8:1", "/", "/", "ext4", "/dev/sda1");
 const std::string kDiskA = MountLine(2, "8:17", "/", "/mnt/a", "ext4", "/dev/sdb1");
@@ -106,7 +94,28 @@ TEST_F(MachineDrivesTest, ADamagedTableIsNamedWithTheReasonAndLeftAsItIs) {
   EXPECT_EQ(machine.DriveLettersProblem(),
             TablePath() + ": line 2: no time ends it; until it is mended or removed, drives have the letters of "
                           "their mount points' order");
+  EXPECT_EQ(machine.DriveLetterNotice().unusableTable, TablePath() + ": line 2: no time ends it");
   EXPECT_EQ(ReadBytes(TablePath()), damaged);
+}
+
+// A block copy of a disk, mounted where it sorts first, carries the disk's UUID.
+TEST_F(MachineDrivesTest, DrivesWithOneUuidAreNamedWhileBothAreMounted) {
+  machine.probes.uuids["/dev/sdd1"] = "b-1";
+  ASSERT_EQ(Letters(machine.Drives()), "C:\\ /\nD:\\ /mnt/b\n");
+  machine.mountTable = kRoot + MountLine(4, "8:49", "/", "/mnt/0copy", "ext4", "/dev/sdd1") + kDiskB;
+  machine.RefreshDrives();
+  EXPECT_EQ(Letters(machine.Drives()), "C:\\ /\nD:\\ /mnt/b\nE:\\ /mnt/0copy\n");
+  std::string note =
+      "D:\\ (/mnt/b, /dev/sdc1) and E:\\ (/mnt/0copy, /dev/sdd1) carry one UUID (b-1), as a disk and its block "
+      "copy do: the letter table tells them apart only by source and mount point, and takes one mounted elsewhere "
+      "for a new drive";
+  EXPECT_EQ(machine.DriveLettersProblem(), note);
+  EXPECT_EQ(machine.DriveLetterNotice().notes, std::vector<std::string>{note});
+  EXPECT_EQ(machine.DriveLetterNotice().unusableTable, "");
+
+  machine.mountTable = kRoot + kDiskB;
+  machine.RefreshDrives();
+  EXPECT_FALSE(machine.DriveLettersProblem());
 }
 
 TEST_F(MachineDrivesTest, ATableThatCannotBeReadIsNamedWithTheReason) {
