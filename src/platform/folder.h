@@ -36,6 +36,8 @@ class Folder {
 
   // The record of one entry of this folder; symbolic links are described, not followed.
   virtual LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) = 0;
+  // Why the last Lookup that answered kUnknown could not tell: the system's error.
+  virtual SystemError LookupError() const = 0;
 
   // The subfolder of that name, or why it cannot be entered (no folder, a link, no permission,
   // no descriptor left).

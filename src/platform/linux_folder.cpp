@@ -97,8 +97,10 @@ Result<ListingStep> LinuxFolder::NextName(std::string& hostName) {
 LookupStatus LinuxFolder::Lookup(std::string_view hostName, DirectoryRecord& record) {
   terminatedName_.assign(hostName);
   struct statx status {};
-  if (statx(descriptor_, terminatedName_.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kRecordMask, &status) != 0)
-    return SystemError{errno}.Missing() ? LookupStatus::kMissing : LookupStatus::kUnknown;
+  if (statx(descriptor_, terminatedName_.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kRecordMask, &status) != 0) {
+    lookupError_ = SystemError{errno};
+    return lookupError_.Missing() ? LookupStatus::kMissing : LookupStatus::kUnknown;
+  }
   record.attributes = AttributesOf(status, hostName);
   record.lastWriteTime = ToFileTime(status.stx_mtime);
   record.lastAccessTime = ToFileTime(status.stx_atime);

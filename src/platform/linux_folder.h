@@ -24,6 +24,7 @@ class LinuxFolder : public Folder {
 
   Result<ListingStep> NextName(std::string& hostName) override;
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override;
+  SystemError LookupError() const override { return lookupError_; }
   Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) override;
   std::optional<std::uint64_t> MountId() override;
 
@@ -40,6 +41,7 @@ class LinuxFolder : public Folder {
   std::size_t filled_ = 0;
   bool listingDone_ = false;
   std::string terminatedName_;  // the name being looked up, with its zero byte; reused
+  SystemError lookupError_;
 };
 
 }  // namespace driftmark

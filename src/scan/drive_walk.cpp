@@ -9,6 +9,7 @@
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "scan/folder_read_ahead.h"
+#include "scan/listing_errors.h"
 
 namespace driftmark {
 namespace {
@@ -33,13 +34,6 @@ struct PendingFolder {
   std::shared_ptr<FolderRead> read;  // once given to the read-ahead
 };
 
-// A listing refused for want of permission (the folder closed to us by its owner's choice),
-// or that of a folder deleted or replaced by a link while it was walked: passed by, as a
-// folder that cannot be opened or is gone before it is, never an error of the folder.
-bool IsPassedBy(SystemError error) {
-  return error.number == EACCES || error.number == EPERM || error.number == ELOOP || error.Missing();
-}
-
 // A folder that could not be opened for want of descriptors would be recorded without its
 // contents, and its files would later look new or deleted: the walk stops instead. Any other
 // folder that cannot be opened is there without its contents (null), and where the system
@@ -60,7 +54,8 @@ std::shared_ptr<Folder> Checked(Result<std::unique_ptr<Folder>> folder, const st
 }
 
 // Lists a folder as the walk goes, looking up each entry: the walk's own reading, where no
-// thread read the folder ahead. A listing that fails ends its folder too, with the error.
+// thread read the folder ahead. A listing that fails ends its folder too, with the error; a
+// look-up that fails is noted as its folder's error too, and the listing goes on.
 class ListingAsWeGo {
  public:
   void Start(Folder* folder) {
@@ -73,7 +68,8 @@ class ListingAsWeGo {
     if (!step) error_ = step.Error();
     if (!step || *step == ListingStep::kEnd) return EntryStep::kEnd;
     if (entry.hostName == "." || entry.hostName == "..") return EntryStep::kNone;
-    return folder_->Lookup(entry.hostName, entry.record) == LookupStatus::kFound ? EntryStep::kEntry : EntryStep::kNone;
+    LookupStatus status = LookUpListed(*folder_, entry.hostName, entry.record, error_);
+    return status == LookupStatus::kFound ? EntryStep::kEntry : EntryStep::kNone;
   }
   std::optional<SystemError> Error() const { return error_; }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <system_error>
 
+#include "scan/listing_errors.h"
+
 namespace driftmark {
 namespace {
 constexpr auto kLongestWait = std::chrono::milliseconds(5);
@@ -48,7 +50,7 @@ void FolderRead::Run(FolderReadAhead& readAhead) {
         listingError_ = step.Error();
       }
       if (!step || *step == ListingStep::kEnd) break;
-      if (hostName == "." || hostName == ".." || folder->Lookup(hostName, entry.record) != LookupStatus::kFound)
+      if (hostName == "." || hostName == ".." || LookUp(*folder, hostName, entry.record) != LookupStatus::kFound)
         continue;
       entry.hostName.clear();
       if (entry.record.IsDirectory()) {
@@ -107,6 +109,16 @@ EntryStep FolderRead::Next(ListedEntry& entry) {
   }
   entry = std::move(taken_[nextTaken_++]);
   return EntryStep::kEntry;
+}
+
+LookupStatus FolderRead::LookUp(Folder& folder, std::string_view hostName, DirectoryRecord& record) {
+  std::optional<SystemError> failure;
+  LookupStatus status = LookUpListed(folder, hostName, record, failure);
+  if (failure) {
+    std::lock_guard lock(mutex_);
+    if (!listingError_) listingError_ = failure;
+  }
+  return status;
 }
 
 std::optional<SystemError> FolderRead::ListingError() {

@@ -82,6 +82,8 @@ class FolderRead {
   static constexpr std::size_t kBatch = 256;
 
   void Hand(std::vector<ListedEntry>& batch, bool done);
+  // A look-up that the system failed is noted as the folder's error, as a failing listing is.
+  LookupStatus LookUp(Folder& folder, std::string_view hostName, DirectoryRecord& record);
 
   FolderToRead folder_;
   std::atomic<bool> claimed_ = false;

@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "platform/program_path.h"
+#include "report/closing_part.h"
 #include "scan/snapshot_walk.h"
 #include "scan/status_texts.h"
 #include "support/case_names.h"
@@ -148,6 +149,51 @@ INSTANTIATE_TEST_SUITE_P(Opens, FailingOpenTest,
                          ::testing::Values(OpenCase{"I/O error", EIO, true}, OpenCase{"damaged inode", EUCLEAN, true},
                                            OpenCase{"permission refused", EACCES, false},
                                            OpenCase{"replaced by a link", ELOOP, false}),
+                         testing::LabelName());
+
+// A look-up of a listed entry that the system failed (an I/O error, a damaged inode) is an
+// error of its folder as a failing listing is: the snapshot names the folder in its status and
+// its record, and once the entry reads again it is not new but not checked. A look-up refused
+// for want of permission is passed by as before, and the entry is new once it can be seen.
+class FailingLookupTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(FailingLookupTest, IsAnErrorOfItsFolder) {
+  DriveScene scene;
+  scene.Put("big/a.txt", "a");
+  scene.Put("big/b.txt", "b");
+  scene.Put("other/x.txt", "x");
+  scene.platform.failingLookups["C:\\big\\b.txt"] = GetParam().error;
+  testing::RecordingHost host;
+  SnapshotOutcome outcome = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
+  EXPECT_EQ(FileLinesOf(scene.LinesOf(outcome.path), "C:\\big\\"), Lines{"File: C:\\big\\a.txt"});
+  std::string counts = "Finished scanning: C:\\ [3 folders, 2 files]";
+  scene.platform.failingLookups.clear();
+  Lines newFiles, closing;
+  if (GetParam().noted) {
+    EXPECT_EQ(host.statuses.back(), counts + " - 1 folder could not be read fully");
+    closing = {"",
+               "-------------------",
+               "Folders Not Checked",
+               "-------------------",
+               "",
+               "What lies below them could not be compared with the snapshot in full: each reason says what was "
+               "left out.",
+               "",
+               "C:\\big\\",
+               std::string(20, ' ') + NotReadFullyBySnapshotText(GetParam().error),
+               ""};
+  } else {
+    EXPECT_EQ(host.statuses.back(), counts);
+    newFiles = scene.NewEntry("C:\\big\\b.txt");
+  }
+  EXPECT_EQ(scene.ReportOf(scene.Find(outcome.path)),
+            Join({scene.Header(outcome.path), Section("New Files", newFiles), Section("Modified Files"),
+                  Section("Deleted Files/Directories"), closing}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lookups, FailingLookupTest,
+                         ::testing::Values(OpenCase{"I/O error", EIO, true}, OpenCase{"damaged inode", EUCLEAN, true},
+                                           OpenCase{"permission refused", EACCES, false}),
                          testing::LabelName());
 
 // Drive C: holds big\ (a.txt, b.txt) and other\ (gone.txt, kept.txt); after the snapshot a

@@ -10,6 +10,7 @@
 
 #include "platform/io_error.h"
 #include "scan/snapshot_walk.h"
+#include "snapshot/snapshot_record.h"
 #include "support/drive_scene.h"
 #include "support/expect_io_error.h"
 #include "support/placed_machine.h"
@@ -53,8 +54,9 @@ TEST_P(ReplacedDriveTest, AnotherDeviceAtTheRootStopsTheScanNamingTheDrive) {
   IoError error = ExpectIoError([&] { GetParam().scan(scene, snapshot); });
   EXPECT_EQ(error.Path(), "C:\\ (" + scene.drive.Path() + ")");
   EXPECT_EQ(error.Reason(), kReplaced);
-  EXPECT_EQ(testing::ListingOrder(scene.work.Path() + "/Snapshots"), Lines{snapshot.substr(13)})
-      << "the snapshot taken before, alone";
+  EXPECT_EQ(testing::ListingOrder(scene.work.Path() + "/Snapshots"),
+            (Lines{snapshot.substr(13), RecordPathOf(snapshot.substr(13))}))
+      << "the snapshot taken before and its record, alone";
   EXPECT_FALSE(scene.platform.FileExists("D:\\Reports\\Changes Of C on 1962003, 143005.txt"));
 }
 

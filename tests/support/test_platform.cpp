@@ -41,6 +41,11 @@ class ControlledFolder : public Folder {
     std::string path = path_ + ProgramName(hostName);
     if (platform_.beforeLookup) platform_.beforeLookup(path);
     if (platform_.throwingLookups.count(path)) throw IoError(path, EIO);
+    lookupError_.reset();
+    if (auto failure = platform_.failingLookups.find(path); failure != platform_.failingLookups.end()) {
+      lookupError_ = SystemError{failure->second};
+      return LookupStatus::kUnknown;
+    }
     LookupStatus status = folder_->Lookup(hostName, record);
     if (status == LookupStatus::kFound && record.IsDirectory() && platform_.mountRoots.count(path + "\\"))
       record.mountRoot = true;
@@ -57,9 +62,11 @@ class ControlledFolder : public Folder {
     return std::make_unique<ControlledFolder>(std::move(*folder), path, platform_);
   }
   std::optional<std::uint64_t> MountId() override { return folder_->MountId(); }
+  SystemError LookupError() const override { return lookupError_.value_or(folder_->LookupError()); }
 
  private:
   std::unique_ptr<Folder> folder_;
+  std::optional<SystemError> lookupError_;  // one the test made
   std::string path_;
   const TestPlatform& platform_;
   std::size_t namesGiven_ = 0;
@@ -159,7 +166,7 @@ Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& fold
   if (auto failure = failingOpens.find(path); failure != failingOpens.end()) return SystemError{failure->second};
   Result<std::unique_ptr<Folder>> folder = LinuxPlatform::OpenFolder(folderPath);
   if (!folder || (blockedFolders.empty() && mountRoots.empty() && failingListings.empty() && failingOpens.empty() &&
-                  !beforeLookup && !beforeOpen && throwingLookups.empty()))
+                  !beforeLookup && !beforeOpen && throwingLookups.empty() && failingLookups.empty()))
     return folder;
   return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }

@@ -91,6 +91,8 @@ class TestPlatform : public LinuxPlatform {
   // Program paths whose look-up throws IoError (EIO), as a failing disk or a failed
   // allocation would make it throw, in whichever thread looks it up.
   std::set<std::string> throwingLookups;
+  // Program paths whose look-up fails with an errno value, as a damaged inode's does.
+  std::map<std::string, int> failingLookups;
   // Threads that read folders ahead of a walk; unset: the real platform's.
   std::optional<int> folderReadThreads;
   // Threads that the system still gives (std::system_error, EAGAIN, after them); unset: all.
