@@ -76,6 +76,15 @@ QString EntryActions::Delete(const QString& hostPath) {
   return Discard(hostPath);
 }
 
+QString EntryActions::DiscardCompanion(const QString& hostPath) {
+  if (!QFileInfo::exists(hostPath) || MoveToTrash(hostPath)) return {};
+  std::optional<std::string> path = platform_.ProgramPath(QFile::encodeName(hostPath).toStdString());
+  Result<void> deleted = path ? platform_.DeleteFile(*path) : Result<void>(SystemError{ENOENT});
+  if (deleted) return {};
+  return QStringLiteral("Cannot delete %1: %2.")
+      .arg(Quoted(QFileInfo(hostPath).fileName()), SystemReason(deleted.Error().number));
+}
+
 QString EntryActions::Discard(const QString& hostPath) {
   QFileInfo entry(hostPath);
   QString name = Quoted(entry.fileName());

@@ -29,6 +29,9 @@ class EntryActions {
   // Moves the entry to the desktop's trash, from where it can be restored; where there is no
   // trash, deletes a file for good once the user agrees.
   QString Discard(const QString& hostPath);
+  // Discards a file that belongs to one just discarded (a snapshot's record) the same way,
+  // without asking again: to the trash, or else for good.
+  QString DiscardCompanion(const QString& hostPath);
 
  private:
   Platform& platform_;

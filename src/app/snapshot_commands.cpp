@@ -7,6 +7,7 @@
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "snapshot/snapshot_reading.h"
+#include "snapshot/snapshot_record.h"
 
 namespace driftmark {
 namespace {
@@ -30,9 +31,14 @@ void TDriftmark::ViewSnapClick() {
 
 // To the desktop's trash, from where it can be restored; where there is none, for good once
 // the user agrees.
+// The snapshot's record goes with it, so that a snapshot restored from the trash keeps it and
+// a later one of the same name is not taken for the snapshot it was written for.
 void TDriftmark::DeleteSnapClick() {
   if (platform_.FileExists(CurrentSnapshotPath)) {
-    QString problem = EntryActions(platform_, *dialogs_, this).Discard(HostPathOf(platform_, CurrentSnapshotPath));
+    EntryActions actions(platform_, *dialogs_, this);
+    QString problem = actions.Discard(HostPathOf(platform_, CurrentSnapshotPath));
+    if (problem.isEmpty() && !platform_.FileExists(CurrentSnapshotPath))
+      problem = actions.DiscardCompanion(HostPathOf(platform_, RecordPathOf(CurrentSnapshotPath)));
     if (!problem.isEmpty()) dialogs_->ShowError(this, problem);
   }
   DriveBoxChange();

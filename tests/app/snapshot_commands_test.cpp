@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "window_fixture.h"
 
@@ -18,17 +19,20 @@ class SnapshotCommandsTest : public WindowTest {
   QString Host(const std::string& path) { return QString::fromStdString(path); }
 };
 
-// The trash keeps it for the user to restore: Delete Snapshot need not ask.
+// The trash keeps it for the user to restore, with its record: Delete Snapshot need not ask.
 TEST_F(SnapshotCommandsTest, DeletingMovesTheOnlySnapshotToTheTrashAndLeavesNoneSelected) {
   TemporaryHome home;
   std::string only = WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
+  { std::ofstream(only + ".record") << "its record"; }
   TDriftmark& w = Window();
   Controls ui(w);
   ASSERT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
   w.DeleteSnapClick();
   EXPECT_FALSE(std::filesystem::exists(only));
+  EXPECT_FALSE(std::filesystem::exists(only + ".record"));
   EXPECT_EQ(ReadBytes(home.DataFolder() + "/Trash/files/Snap Of C on 1962003, 090000.txt"),
             "100\r\n\r\nDirectory: C:\\\r\n");
+  EXPECT_EQ(ReadBytes(home.DataFolder() + "/Trash/files/Snap Of C on 1962003, 090000.txt.record"), "its record");
   EXPECT_TRUE(dialogs->questions.empty());
   EXPECT_TRUE(dialogs->errors.empty());
   EXPECT_EQ(ui.SnapFileName->currentText(), "");
@@ -38,11 +42,13 @@ TEST_F(SnapshotCommandsTest, DeletingMovesTheOnlySnapshotToTheTrashAndLeavesNone
 TEST_F(SnapshotCommandsTest, WithNoTrashDeletingAsksBeforeDeletingForGood) {
   TemporaryHome home(/*withTrash=*/false);
   std::string only = WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
+  { std::ofstream(only + ".record") << "its record"; }
   TDriftmark& w = Window();
   Controls ui(w);
   dialogs->confirmAnswer = false;
   w.DeleteSnapClick();
   EXPECT_TRUE(std::filesystem::exists(only));
+  EXPECT_TRUE(std::filesystem::exists(only + ".record"));
   EXPECT_EQ(dialogs->questions,
             std::vector<QString>{"\"Snap Of C on 1962003, 090000.txt\" cannot be moved to the trash. Delete it for good?"});
   EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
@@ -50,6 +56,8 @@ TEST_F(SnapshotCommandsTest, WithNoTrashDeletingAsksBeforeDeletingForGood) {
   dialogs->confirmAnswer = true;
   w.DeleteSnapClick();
   EXPECT_FALSE(std::filesystem::exists(only));
+  EXPECT_FALSE(std::filesystem::exists(only + ".record")) << "gone with its snapshot, without a second question";
+  EXPECT_EQ(dialogs->questions.size(), 2u);
   EXPECT_FALSE(std::filesystem::exists(home.DataFolder()));
   EXPECT_TRUE(dialogs->errors.empty());
   EXPECT_EQ(ui.SnapFileName->currentText(), "");
