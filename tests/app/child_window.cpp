@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -31,7 +32,7 @@ ChildWindow::ChildWindow(const std::string& driveFolder, const std::string& work
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
   output_ = ends[0];
-  if (spawned != 0) throw std::runtime_error("cannot start " + arguments[0]);
+  if (spawned != 0) throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(spawned));
 }
 
 ChildWindow::~ChildWindow() {

@@ -63,6 +63,28 @@ TEST_F(SnapshotCommandsTest, WithNoTrashDeletingAsksBeforeDeletingForGood) {
   EXPECT_EQ(ui.SnapFileName->currentText(), "");
 }
 
+// A letter given again to another disk: the earlier disk's snapshots are not offered, and
+// the box and Find Changes say why.
+TEST_F(SnapshotCommandsTest, SnapshotsOfAnotherDiskUnderTheLetterAreNotOffered) {
+  platform.SetFileSystem('C', "uuid-a", "/dev/sdb1");
+  TDriftmark& w = Window();
+  Controls ui(w);
+  w.TakeSnapClick();
+  ASSERT_EQ(ui.SnapFileName->count(), 1);
+  EXPECT_EQ(ui.SnapFileName->toolTip(), "");
+
+  platform.SetFileSystem('C', "uuid-b", "/dev/sdb1");
+  w.DriveBoxChange();
+  EXPECT_EQ(ui.SnapFileName->count(), 0);
+  QString why = ui.SnapFileName->toolTip();
+  EXPECT_TRUE(why.startsWith("One snapshot of C:\\ taken of another disk that had this letter before (Snap Of C on"))
+      << why.toStdString();
+  w.FindChangesClick();
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_TRUE(dialogs->errors[0].endsWith(why)) << dialogs->errors[0].toStdString();
+  EXPECT_TRUE(platform.opened.empty());
+}
+
 TEST_F(SnapshotCommandsTest, RenamingInsideSnapshotsKeepsItListedAndSelected) {
   WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
   WriteSnapshotFile("Snap Of C on 1962003, 120000.txt", "Directory: C:\\", At(12, 0));
