@@ -80,8 +80,8 @@ std::string LetterTableText(const std::vector<LetterRecord>& records) {
   std::string text(kHeader);
   for (const LetterRecord& record : records) {
     text += std::string(1, record.letter) + ":";
-    for (const std::string& word : record.identity) text += " " + Escaped(word);
-    text += " " + std::to_string(record.lastSeen) + "\r\n";
+    for (const std::string& word : record.identity) text.append(" ").append(Escaped(word));
+    text.append(" ").append(std::to_string(record.lastSeen)).append("\r\n");
   }
   return text;
 }

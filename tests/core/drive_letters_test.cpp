@@ -39,7 +39,7 @@ std::string Records(const std::optional<std::string>& table) {
   for (const LetterRecord& record : ReadLetterTable(*table)) {
     records += std::string(1, record.letter) + ":";
     for (const std::string& word : record.identity) records += " " + word;
-    records += " " + std::to_string(record.lastSeen) + "\n";
+    records.append(" ").append(std::to_string(record.lastSeen)).append("\n");
   }
   return records;
 }

@@ -22,7 +22,7 @@ class Subfolders {
  public:
   explicit Subfolders(const std::vector<int>& filesEach) {
     for (std::size_t i = 0; i < filesEach.size(); ++i) {
-      std::string name = "f" + std::to_string(i);
+      std::string name = std::string("f").append(std::to_string(i));
       root_.MakeFolder(name);
       for (int file = 0; file < filesEach[i]; ++file) root_.WriteFile(name + "/" + std::to_string(file));
     }
