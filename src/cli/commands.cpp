@@ -41,10 +41,7 @@ class Session {
     RequireAnswer(platform_, drive);
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
     SnapshotOutcome outcome = TakeSnapshot(platform_, host_, drive.Root(), snapshotDir);
-    if (outcome.counts.cancelled || ReceivedStopSignal() != 0) {
-      if (!outcome.path.empty()) platform_.DeleteFile(outcome.path);
-      return Cancelled("no snapshot written");
-    }
+    if (outcome.counts.cancelled || ReceivedStopSignal() != 0) return Cancelled("snapshot", outcome.path);
     WriteMetrics("snapshot", drive.letter, {}, outcome.counts);
     WarnOfUnreadFolders(outcome.counts);
     console_.out << HostPathOf(platform_, outcome.path) << '\n';
@@ -139,16 +136,20 @@ class Session {
         throw CommandError(request_.output + ": the report would be written over a snapshot it is made from");
   }
 
-  int Cancelled(const std::string& outcome) { return Trouble(std::string("cancelled: ") + outcome); }
+  // A cancelled command's file, where it was named, is removed; one that could not be is no
+  // "no ... written": the message names it and why it stayed.
+  int Cancelled(const std::string& kind, const std::string& path) {
+    Result<void> removed = path.empty() ? Result<void>() : platform_.DeleteFile(path);
+    if (removed || removed.Error().Missing()) return Trouble("cancelled: no " + kind + " written");
+    return Trouble("cancelled, but the " + kind + " written cannot be removed: " + HostPathOf(platform_, path) + ": " +
+                   std::strerror(removed.Error().number));
+  }
 
   // After a report: its path or the JSON line on standard output, the metrics, and the exit
   // status. A cancelled report, which holds its header only, is not left behind; nor is one
   // finished after a stop signal came, where no scan was left to cancel (the sections).
   int Conclude(const std::string& command, char driveLetter, const ReportWritten& report) {
-    if (report.cancelled || ReceivedStopSignal() != 0) {
-      if (!report.path.empty()) platform_.DeleteFile(report.path);
-      return Cancelled("no report written");
-    }
+    if (report.cancelled || ReceivedStopSignal() != 0) return Cancelled("report", report.path);
     WriteMetrics(command, driveLetter, report.counts, report.walked);
     if (report.walked) WarnOfUnreadFolders(*report.walked);
     std::string path = report.path.empty() ? "" : HostPathOf(platform_, report.path);
