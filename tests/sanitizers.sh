@@ -20,8 +20,10 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 check() {
   local build=$1 sanitize=$2 labels=$3
   shift 3
+  # Warnings are the Release build's check: GCC's manual advises against -Werror with the
+  # sanitizers, whose instrumentation makes it warn falsely (maybe-uninitialized in std::regex).
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DDRIFTMARK_WERROR=ON -DDRIFTMARK_SANITIZE="$sanitize" "${launcher[@]}" >/dev/null
+    -DDRIFTMARK_WERROR=OFF -DDRIFTMARK_SANITIZE="$sanitize" "${launcher[@]}" >/dev/null
   cmake --build "$build" -j"$(nproc)" --target "$@"
   ctest --test-dir "$build" -L "$labels" --output-on-failure -j2
 }

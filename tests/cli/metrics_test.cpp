@@ -40,7 +40,7 @@ TEST_F(MetricsTest, AChangesRunWritesEveryNumberLabelledWithTheDrive) {
 }
 
 TEST_F(MetricsTest, ASnapshotHasNoSectionsAndADiffNoWalk) {
-  RunSummary snapshot{"snapshot", "C:", "/", {}, WalkCounts{3, 7, false}, 1.5, 1000000000.25};
+  RunSummary snapshot{"snapshot", "C:", "/", {}, WalkCounts{3, 7, false, {}}, 1.5, 1000000000.25};
   std::string text = MetricsText(snapshot);
   EXPECT_EQ(text.find("_entries"), std::string::npos);
   EXPECT_NE(text.find("driftmark_walked_files{command=\"snapshot\",drive=\"C:\",mount_point=\"/\"} 7\n"),
