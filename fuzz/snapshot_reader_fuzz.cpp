@@ -105,7 +105,8 @@ void CompareWithDrive(const std::uint8_t* data, std::size_t size) {
   std::string reports = "W:\\Reports\\";
   try {
     FindChangesOutcome outcome = FindChanges(*scene.platform, host, {"B:\\", reports, "W:\\Snapshots\\fuzz.txt", "fuzz.txt", {}});
-    scene.platform->DeleteFile(outcome.reportPath);
+    // A report left behind would fill the disk over a long run.
+    if (!scene.platform->DeleteFile(outcome.reportPath)) std::abort();
   } catch (const IoError&) {
     // The pass said what is wrong with the file, and removed its report.
   }

@@ -8,12 +8,6 @@ set(DRIFTMARK_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(PACKAGING_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(PACKAGING_BINARY_DIR ${CMAKE_BINARY_DIR}/packaging)
 
-# An installed copy keeps its data in the user's data folder, and knows itself by the folder
-# it runs from.
-target_compile_definitions(driftmark_platform PRIVATE DRIFTMARK_INSTALL_BINDIR="${CMAKE_INSTALL_BINDIR}")
-target_compile_definitions(driftmark PRIVATE DRIFTMARK_VERSION="${PROJECT_VERSION}")
-target_compile_definitions(driftmark_cli PRIVATE DRIFTMARK_VERSION="${PROJECT_VERSION}")
-
 # The icon: drawn as SVG, rendered to the theme's sizes at build time, and the same images
 # built into the program for its window.
 find_program(RSVG_CONVERT rsvg-convert)

@@ -22,7 +22,7 @@ std::optional<QString> DesktopDialogs::ChooseSnapshotName(QWidget* parent, const
   dialog.selectFile(currentName);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
-  // An existing name is not asked about: the rename then fails and that file becomes current.
+  // An existing name is not asked about: the rename refuses it, saying why.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();

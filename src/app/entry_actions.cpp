@@ -58,10 +58,16 @@ QString EntryActions::Rename(const QString& hostPath, const QString& newName) {
   if (newName.isEmpty()) return QStringLiteral("Cannot rename %1: the new name is empty.").arg(Quoted(oldName));
   if (newName.contains(QLatin1Char('/')))
     return RenameRefusal(oldName, newName, QStringLiteral("a name cannot contain \"/\"."));
+  return MoveTo(hostPath, entry.dir().filePath(newName));
+}
+
+QString EntryActions::MoveTo(const QString& hostPath, const QString& newHostPath) {
+  QString oldName = QFileInfo(hostPath).fileName();
+  QString newName = QFileInfo(newHostPath).fileName();
   std::optional<std::string> from = platform_.ProgramPath(QFile::encodeName(hostPath).toStdString());
-  std::optional<std::string> to =
-      platform_.ProgramPath(QFile::encodeName(entry.dir().filePath(newName)).toStdString());
+  std::optional<std::string> to = platform_.ProgramPath(QFile::encodeName(newHostPath).toStdString());
   if (!from || !to) return RenameRefusal(oldName, newName, QStringLiteral("the folder lies on no drive."));
+  if (*from == *to) return {};
   Result<void> renamed = platform_.RenameFile(*from, *to);
   if (renamed) return {};
   int error = renamed.Error().number;

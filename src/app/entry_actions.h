@@ -24,6 +24,8 @@ class EntryActions {
   QString Open(const QString& hostPath);
   // Refuses an empty name, a name with a slash and a name already taken.
   QString Rename(const QString& hostPath, const QString& newName);
+  // Gives the entry another path, on the same drive; refuses a path already taken.
+  QString MoveTo(const QString& hostPath, const QString& newHostPath);
   // Asks first, then discards the entry.
   QString Delete(const QString& hostPath);
   // Moves the entry to the desktop's trash, from where it can be restored; where there is no

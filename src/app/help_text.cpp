@@ -1,5 +1,7 @@
 #include "app/help_text.h"
 
+#include "platform/version.h"
+
 namespace driftmark {
 namespace {
 
@@ -9,7 +11,7 @@ QString Rule(int length) { return QString(length, QLatin1Char('-')); }
 
 QStringList HelpTextLines() {
   return {
-      QStringLiteral("Welcome to Abbreviated Help for Driftmark v1.01"),
+      QStringLiteral("Welcome to Abbreviated Help for Driftmark v%1").arg(QLatin1String(kProgramVersion)),
       Rule(91),
       QString(),
       QStringLiteral("'Driftmark' works by taking a snapshot of the contents of a drive and storing it in a file."),
@@ -54,7 +56,7 @@ QStringList HelpTextLines() {
                      "the Driftmark project through its issue tracker."),
       Rule(51),
       QStringLiteral("Home: the Driftmark project's source repository and issue tracker"),
-      QStringLiteral("Driftmark v1.01 by the Driftmark project - Freeware - 2026"),
+      QStringLiteral("Driftmark v%1 by the Driftmark project - Freeware - 2026").arg(QLatin1String(kProgramVersion)),
   };
 }
 

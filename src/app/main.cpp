@@ -11,6 +11,7 @@
 #include "app/stop_signal_watch.h"
 #include "platform/linux_platform.h"
 #include "platform/stop_signals.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
     return EXIT_SUCCESS;
   }
   if (parser.isSet(kVersion)) {
-    std::printf("driftmark %s\n", DRIFTMARK_VERSION);
+    std::printf("driftmark %s\n", driftmark::kProgramVersion);
     return EXIT_SUCCESS;
   }
   return std::nullopt;

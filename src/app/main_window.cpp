@@ -23,6 +23,7 @@
 #include "app/reports_panel.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
+#include "platform/version.h"
 #include "report/working_folders.h"
 #include "scan/status_texts.h"
 
@@ -132,7 +133,7 @@ void TDriftmark::CreateControls() {
   renameSnap_ = Named(MakeButton(form_, "&Rename Snapshot", 264, 160, 121, 20), "RenameSnap");
   viewReports_ = Named(MakeButton(form_, "&Show Reports", 8, 192, 121, 20), "ViewReports");
   help_ = Named(MakeButton(form_, "&Help", 264, 192, 121, 20), "Help");
-  myInfo_ = Named(new QLabel(QStringLiteral("Driftmark 1.01 - Freeware - the Driftmark project"), form_), "MyInfo");
+  myInfo_ = Named(new QLabel(QStringLiteral("Driftmark %1 - Freeware - the Driftmark project").arg(QLatin1String(kProgramVersion)), form_), "MyInfo");
   myInfo_->setGeometry(56, 230, 282, 13);
   myInfo_->setAlignment(Qt::AlignCenter);
   // Made after the credit line, which it lies over: while a scan runs, Stop covers it whole.

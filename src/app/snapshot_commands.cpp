@@ -48,12 +48,15 @@ void TDriftmark::RenameSnapClick() {
   std::optional<QString> chosen = dialogs_->ChooseSnapshotName(
       this, HostPathOf(platform_, SnapshotDir), QString::fromStdString(NameOf(CurrentSnapshotPath)));
   if (!chosen || !platform_.FileExists(CurrentSnapshotPath)) return;
-  std::string target = ChosenPath(platform_, *chosen);
-  if (target.empty()) return;
-  // Never onto an existing file: that rename fails, and the existing file becomes current.
-  platform_.RenameFile(CurrentSnapshotPath, target);
+  // Never onto an existing file: a refused rename says why, and the snapshot stays selected.
+  std::string selected = CurrentSnapshotPath;
+  QString problem = EntryActions(platform_, *dialogs_, this).MoveTo(HostPathOf(platform_, selected), *chosen);
+  if (problem.isEmpty())
+    selected = ChosenPath(platform_, *chosen);
+  else
+    dialogs_->ShowError(this, problem);
   DriveBoxChange();
-  SelectSnapshotFile(target);
+  SelectSnapshotFile(selected);
 }
 
 void TDriftmark::LoadSnapClick() {

@@ -16,7 +16,7 @@ constexpr int kBarPlaces = 20;
 std::string ProgressLine(int percent, std::int64_t filesPerSecond, std::string_view status, int columns) {
   percent = std::clamp(percent, 0, 100);
   int filled = percent * kBarPlaces / 100;
-  std::string line = "[" + std::string(filled, '#') + std::string(kBarPlaces - filled, '-') + "] ";
+  std::string line = std::string("[").append(filled, '#').append(kBarPlaces - filled, '-').append("] ");
   std::string number = std::to_string(percent);
   line += std::string(3 - number.size(), ' ') + number + "%  " + std::to_string(filesPerSecond) + " files/s  ";
   // The last column stays free: a line that fills it makes some terminals wrap.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "platform/version.h"
 
 namespace driftmark {
 namespace {
@@ -40,7 +41,7 @@ void AddOutputOptions(CLI::App& command, Request& request, bool reports) {
 
 void DescribeCommands(CLI::App& app, Request& request) {
   app.require_subcommand(1);
-  app.set_version_flag("--version", std::string(kProgramName) + " " + DRIFTMARK_VERSION,
+  app.set_version_flag("--version", std::string(kProgramName) + " " + kProgramVersion,
                        "Print the version and exit");
   app.footer(kExamples);
 

@@ -41,10 +41,9 @@ class Session {
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
     ClaimOutputs({});
     SnapshotOutcome outcome = TakeSnapshot(platform_, host_, drive.Root(), snapshotDir);
-    if (outcome.counts.cancelled || ReceivedStopSignal() != 0) {
-      if (!outcome.path.empty()) platform_.DeleteFile(outcome.path);
-      return Cancelled("no snapshot written");
-    }
+    if (outcome.counts.cancelled || ReceivedStopSignal() != 0)
+      return Cancelled("snapshot", outcome.path.empty() ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{RecordPathOf(outcome.path), outcome.path});
     WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt);
     WarnOfUnreadFolders(outcome.counts);
     console_.out << HostPathOf(platform_, outcome.path) << '\n';
@@ -173,16 +172,24 @@ class Session {
     metricsFile_ = platform_.CreateNewFile(place.folder, place.name, place.taken);
   }
 
-  int Cancelled(const std::string& outcome) { return Trouble(std::string("cancelled: ") + outcome); }
+  // A cancelled command's file, where it was named, is removed; one that could not be is no
+  // "no ... written": the message names it and why it stayed.
+  // Removes what was written (a snapshot goes with its record) before saying so.
+  int Cancelled(const std::string& kind, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+      Result<void> removed = path.empty() ? Result<void>() : platform_.DeleteFile(path);
+      if (!removed && !removed.Error().Missing())
+        return Trouble("cancelled, but the " + kind + " written cannot be removed: " + HostPathOf(platform_, path) +
+                       ": " + std::strerror(removed.Error().number));
+    }
+    return Trouble("cancelled: no " + kind + " written");
+  }
 
   // After a report: its path or the JSON line on standard output, the metrics, and the exit
   // status. A cancelled report, which holds its header only, is not left behind; nor is one
   // finished after a stop signal came, where no scan was left to cancel (the sections).
   int Conclude(const std::string& command, char driveLetter, const ReportWritten& report) {
-    if (report.cancelled || ReceivedStopSignal() != 0) {
-      if (!report.path.empty()) platform_.DeleteFile(report.path);
-      return Cancelled("no report written");
-    }
+    if (report.cancelled || ReceivedStopSignal() != 0) return Cancelled("report", {report.path});
     WriteMetrics(command, driveLetter, report);
     if (report.walked) WarnOfUnreadFolders(*report.walked);
     WarnOfFoldersNotChecked(report);

@@ -77,9 +77,9 @@ std::string LetterTableText(const std::vector<LetterRecord>& records) {
   std::string text(kHeader);
   for (const LetterRecord& record : records) {
     text += std::string(1, record.letter) + ":";
-    for (const std::string& word : record.identity) text += " " + MountWordEscaped(word);
-    for (const std::string& word : record.place) text += " " + MountWordEscaped(word);
-    text += " " + std::to_string(record.lastSeen) + "\r\n";
+    for (const std::string& word : record.identity) text.append(" ").append(MountWordEscaped(word));
+    for (const std::string& word : record.place) text.append(" ").append(MountWordEscaped(word));
+    text.append(" ").append(std::to_string(record.lastSeen)).append("\r\n");
   }
   return text;
 }

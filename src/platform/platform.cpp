@@ -62,7 +62,7 @@ std::optional<std::string> Platform::HostPath(const std::string& programPath) {
   for (const Drive& drive : Drives()) {
     if (drive.letter != parts->letter) continue;
     std::string host = drive.mountPoint == "/" ? "" : drive.mountPoint;
-    for (const std::string& name : parts->names) host += "/" + HostName(name);
+    for (const std::string& name : parts->names) host.append("/").append(HostName(name));
     if (host.empty() || parts->trailingSeparator) host += "/";
     return host;
   }

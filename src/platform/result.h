@@ -21,7 +21,7 @@ struct SystemError {
 
 // A value, or the SystemError that kept it from being had.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   // From anything that makes a T, such as a pointer to a derived class.
   template <typename U>
@@ -41,7 +41,7 @@ class Result {
 
 // Done, or the SystemError that kept it from being done.
 template <>
-class Result<void> {
+class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(SystemError error) : error_(error) {}

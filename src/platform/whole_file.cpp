@@ -64,7 +64,7 @@ std::optional<std::string> ReadFileWhole(const std::string& hostPath, std::size_
 void ReplaceFileWhole(const std::string& hostPath, std::string_view bytes) {
   std::filesystem::path target(hostPath);
   std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string temporary = (folder / std::string(".").append(target.filename().string()).append(".XXXXXX")).string();
   int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0) throw IoError(hostPath, errno);
   try {

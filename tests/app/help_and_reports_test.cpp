@@ -9,6 +9,7 @@
 
 #include "app/help_text.h"
 #include "app/reports_panel.h"
+#include "platform/version.h"
 #include "panel_probe.h"
 #include "window_fixture.h"
 
@@ -36,7 +37,7 @@ TEST_P(HelpTextItem, ReadsExactly) {
 INSTANTIATE_TEST_SUITE_P(
     AllForty, HelpTextItem,
     ::testing::Values(
-        HelpItem{1, "Welcome to Abbreviated Help for Driftmark v1.01"}, HelpItem{2, Rule(91)}, HelpItem{3, ""},
+        HelpItem{1, std::string("Welcome to Abbreviated Help for Driftmark v") + kProgramVersion}, HelpItem{2, Rule(91)}, HelpItem{3, ""},
         HelpItem{4, "'Driftmark' works by taking a snapshot of the contents of a drive and storing it in a file."},
         HelpItem{5,
                  "This file can then be used as a previous state when being compared with the drive's current state, "
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Any bugs or suggestions (aside from a better help system) can be emailed to the Driftmark project "
                  "through its issue tracker."},
         HelpItem{38, Rule(51)}, HelpItem{39, "Home: the Driftmark project's source repository and issue tracker"},
-        HelpItem{40, "Driftmark v1.01 by the Driftmark project - Freeware - 2026"}),
+        HelpItem{40, std::string("Driftmark v") + kProgramVersion + " by the Driftmark project - Freeware - 2026"}),
     [](const ::testing::TestParamInfo<HelpItem>& info) { return "Item" + std::to_string(info.param.number); });
 
 // The project's own items name the project and give no address that could belong to anyone.

@@ -103,19 +103,24 @@ TEST_F(SnapshotCommandsTest, RenamingInsideSnapshotsKeepsItListedAndSelected) {
   EXPECT_LT(ui.SnapFileName->findText("Snap Of C on 1962003, 120000.txt"), 0);
 }
 
-TEST_F(SnapshotCommandsTest, RenamingOntoAnExistingFileReplacesNothingAndSelectsThatFile) {
+// The other snapshot must not become selected, or the rename would look done.
+TEST_F(SnapshotCommandsTest, RenamingOntoAnExistingFileReplacesNothingSaysWhyAndKeepsTheSnapshotSelected) {
   std::string older = WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
   std::string newer = WriteSnapshotFile("Snap Of C on 1962003, 120000.txt", "Directory: C:\\", At(12, 0));
   std::string olderBytes = ReadBytes(older);
+  std::string newerBytes = ReadBytes(newer);
   TDriftmark& w = Window();
   Controls ui(w);
+  ASSERT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 120000.txt");
   dialogs->saveAnswers.push_back(Host(older));
   w.RenameSnapClick();
-  EXPECT_TRUE(std::filesystem::exists(newer));
+  EXPECT_EQ(ReadBytes(newer), newerBytes);
   EXPECT_EQ(ReadBytes(older), olderBytes);
-  EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\Snap Of C on 1962003, 090000.txt");
-  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
-  EXPECT_TRUE(dialogs->errors.empty());
+  EXPECT_EQ(dialogs->errors, std::vector<QString>{"Cannot rename \"Snap Of C on 1962003, 120000.txt\" to \"Snap Of C on "
+                                                  "1962003, 090000.txt\": a file or folder of that name already exists."});
+  EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\Snap Of C on 1962003, 120000.txt");
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 120000.txt");
+  EXPECT_EQ(ui.SnapInfo->text(), "Snapshot taken on 19-6-2003 at 12:00pm");
 }
 
 TEST_F(SnapshotCommandsTest, CancellingTheRenameChangesNothing) {

@@ -40,21 +40,31 @@ Controls::Controls(TDriftmark& window)
       ShellListView1(Find<ReportsPanel>(window, "ShellListView1")),
       Memo1(Find<QPlainTextEdit>(window, "Memo1")) {}
 
+namespace {
+
+// The next scripted answer; none left cancels the dialog. Taken apart rather than copied
+// whole: GCC 12 warns falsely of an uninitialized QString in a copied optional.
+std::optional<QString> NextAnswer(std::deque<std::optional<QString>>& answers) {
+  if (answers.empty() || !answers.front()) {
+    if (!answers.empty()) answers.pop_front();
+    return std::nullopt;
+  }
+  QString answer = *answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+}  // namespace
+
 std::optional<QString> ScriptedDialogs::ChooseSnapshotToOpen(QWidget*, const QString& startFolder) {
   openStartFolders.push_back(startFolder);
-  if (openAnswers.empty()) return std::nullopt;
-  std::optional<QString> answer = openAnswers.front();
-  openAnswers.pop_front();
-  return answer;
+  return NextAnswer(openAnswers);
 }
 
 std::optional<QString> ScriptedDialogs::ChooseSnapshotName(QWidget*, const QString& startFolder,
                                                            const QString& currentName) {
   saveStarts.emplace_back(startFolder, currentName);
-  if (saveAnswers.empty()) return std::nullopt;
-  std::optional<QString> answer = saveAnswers.front();
-  saveAnswers.pop_front();
-  return answer;
+  return NextAnswer(saveAnswers);
 }
 
 TemporaryHome::TemporaryHome(bool withTrash) {

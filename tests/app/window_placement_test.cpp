@@ -23,7 +23,9 @@ TEST_F(WindowPlacementTest, TheWindowStaysWithinTheScreensAvailableArea) {
   bool roomForTheForm = available.contains(grownAtTheFormsPlace);
 
   EXPECT_TRUE(available.contains(w.frameGeometry())) << "at rest, at scale " << w.devicePixelRatio();
-  if (roomForTheForm) EXPECT_EQ(w.pos(), QPoint(248, 140));
+  if (roomForTheForm) {
+    EXPECT_EQ(w.pos(), QPoint(248, 140));
+  }
 
   w.ViewReportsClick();
   EXPECT_TRUE(available.contains(w.frameGeometry())) << "with the reports, at scale " << w.devicePixelRatio();

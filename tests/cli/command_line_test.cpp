@@ -1,6 +1,7 @@
 #include <regex>
 
 #include "cli_fixture.h"
+#include "platform/version.h"
 
 namespace driftmark::testing {
 namespace {
@@ -21,7 +22,7 @@ TEST_F(CommandLineTest, HelpAndVersionAnswerOnStandardOutput) {
 
   CliRun version = Cli({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "driftmark-cli " DRIFTMARK_VERSION "\n");
+  EXPECT_EQ(version.out, std::string("driftmark-cli ") + kProgramVersion + "\n");
   EXPECT_EQ(version.err, "");
 }
 

@@ -155,7 +155,7 @@ TEST_F(MetricsTest, NeverTakeTheReportsPlace) {
 }
 
 TEST_F(MetricsTest, ASnapshotHasNoSectionsAndADiffNoWalk) {
-  RunSummary snapshot{"snapshot", "C:", "/", {}, WalkCounts{3, 7, false}, std::nullopt, 1.5, 1000000000.25};
+  RunSummary snapshot{"snapshot", "C:", "/", {}, WalkCounts{3, 7, false, {}}, std::nullopt, 1.5, 1000000000.25};
   std::string text = MetricsText(snapshot);
   EXPECT_EQ(text.find("_entries"), std::string::npos);
   EXPECT_EQ(text.find("not_checked"), std::string::npos) << "a snapshot compares nothing";

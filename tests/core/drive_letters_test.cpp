@@ -39,8 +39,8 @@ std::string Records(const std::optional<std::string>& table) {
   for (const LetterRecord& record : ReadLetterTable(*table)) {
     records += std::string(1, record.letter) + ":";
     for (const std::string& word : record.identity) records += " " + word;
-    for (const std::string& word : record.place) records += " " + word;
-    records += " " + std::to_string(record.lastSeen) + "\n";
+    for (const std::string& word : record.place) records.append(" ").append(word);
+    records.append(" ").append(std::to_string(record.lastSeen)).append("\n");
   }
   return records;
 }

@@ -23,13 +23,13 @@ class Subfolders {
  public:
   explicit Subfolders(const std::vector<int>& filesEach) {
     for (std::size_t i = 0; i < filesEach.size(); ++i) {
-      std::string name = "f" + std::to_string(i);
+      std::string name = std::string("f").append(std::to_string(i));
       root_.MakeFolder(name);
       for (int file = 0; file < filesEach[i]; ++file) root_.WriteFile(name + "/" + std::to_string(file));
     }
     parent_ = std::move(*LinuxFolder::Open(root_.Path()));
     for (std::size_t i = 0; i < filesEach.size(); ++i)
-      folders.push_back({parent_, "f" + std::to_string(i), SubfolderPlace({}, i)});
+      folders.push_back({parent_, std::string("f").append(std::to_string(i)), SubfolderPlace({}, i)});
   }
   std::vector<FolderToRead> folders;
 

@@ -80,7 +80,7 @@ void WriteFileAt(int folder, const std::string& name, const std::string& content
 Descriptor MakeChain(const std::string& hostRoot, const std::string& name, int levels, int siblings) {
   Descriptor folder(open(hostRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   for (int level = 0; level < levels; ++level) {
-    for (int sibling = 0; sibling < siblings; ++sibling) MakeFolderAt(folder.get(), "s" + std::to_string(sibling));
+    for (int sibling = 0; sibling < siblings; ++sibling) MakeFolderAt(folder.get(), std::string("s").append(std::to_string(sibling)));
     folder = MakeFolderAt(folder.get(), name);
   }
   return folder;

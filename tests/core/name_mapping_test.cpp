@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NameMapping, EveryByteValueRoundTrips) {
   for (int value = 0; value < 256; ++value) {
-    std::string host = "a" + std::string(1, static_cast<char>(value)) + "z";
+    std::string host{'a', static_cast<char>(value), 'z'};
     std::string program = ProgramName(host);
     EXPECT_EQ(HostName(program), host) << "byte " << value;
     bool mapped = value == '\\' || (value >= 0x01 && value <= 0x1F) || value == 0x7F;

@@ -86,8 +86,6 @@ struct InTheWayCase {
   std::function<void(const TempFolder& drive, const std::string& name)> make;
 };
 
-void PrintTo(const InTheWayCase& value, std::ostream* out) { *out << value.label; }
-
 const InTheWayCase kInTheWay[] = {
     {"a file", [](const TempFolder& drive, const std::string& name) { drive.WriteFile(name, "first"); }},
     {"a folder", [](const TempFolder& drive, const std::string& name) { drive.MakeFolder(name); }},
@@ -138,9 +136,12 @@ TEST_P(NameTakenTest, GivesTheNextFreeNumberAndLeavesWhatHasTheName) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_size, before.st_size);
-    if (S_ISREG(before.st_mode)) EXPECT_EQ(ReadBytes(taken), "first");
-    if (S_ISLNK(before.st_mode) && std::filesystem::exists(Host("target/kept.txt")))
+    if (S_ISREG(before.st_mode)) {
+      EXPECT_EQ(ReadBytes(taken), "first");
+    }
+    if (S_ISLNK(before.st_mode) && std::filesystem::exists(Host("target/kept.txt"))) {
       EXPECT_EQ(ReadBytes(Host("target/kept.txt")), "kept");
+    }
     for (const std::string& name : Listing()) std::filesystem::remove_all(Host(name));
   }
 }

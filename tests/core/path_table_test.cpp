@@ -31,8 +31,11 @@ TEST(PathTableTest, APathCarriesItsBytesAndIsKnownByThePathAlone) {
   EXPECT_TRUE(table.Erase("C:\\a.txt"));
   EXPECT_EQ(table.Find("C:\\a.txt"), std::nullopt);
   EXPECT_EQ(table.Size(), 2u);
-  for (PathTable::Handle handle : table.Handles())
-    if (table.View(handle) == "C:\\A.txt") EXPECT_EQ(table.Carried(handle), "FS: 3 [-----A---]");
+  for (PathTable::Handle handle : table.Handles()) {
+    if (table.View(handle) == "C:\\A.txt") {
+      EXPECT_EQ(table.Carried(handle), "FS: 3 [-----A---]");
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // whole (a write error injected through the platform, or a disk that is really full) is
 // removed, the error names it and the system's reason, snapshots that existed before are
 // left as they were, and the next scan works.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,6 +19,7 @@
 #include "support/drive_scene.h"
 #include "support/expect_io_error.h"
 #include "support/scratch_mount.h"
+#include "support/temp_folder.h"
 
 namespace driftmark {
 namespace {
@@ -174,6 +178,39 @@ TEST_F(FullDiskTest, AReportThatDoesNotFitIsRemovedAndTheNextOneWorks) {
   EXPECT_EQ(FilesIn(scene, "Snapshots"), snapshots);
   Shrink();
   EXPECT_EQ(scene.ReportOf(scene.Find(snapshot)), scene.NoChanges(snapshot));
+}
+
+// Writes to a file in the folder until its disk is full.
+void FillTheDisk(const std::string& hostFolder) {
+  int file = open((hostFolder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0) << std::strerror(errno);
+  std::string block(64 * 1024, 'x');
+  while (write(file, block.data(), block.size()) > 0) {
+  }
+  close(file);
+}
+
+// Drive D: is an ext4 disk whose image lies on a memory file system filled after the mount:
+// every write lands in the page cache (ext4 allocates its blocks only when it flushes them),
+// and the flush fails where the image cannot grow. A snapshot written whole but never flushed
+// must not be given its name.
+TEST(FlushFailure, ASnapshotWhoseFlushFailsIsNotNamedAndTheErrorSaysWhy) {
+  DriveScene scene;
+  testing::TempFolder backing;
+  ScratchMount memory = ScratchMount::SmallDisk(backing.Path(), 16 << 20);
+  if (!memory.Mounted()) GTEST_SKIP() << memory.Error();
+  ScratchMount disk =
+      ScratchMount::LoopDisk(backing.Path() + "/disk.img", scene.work.Path(), "5d1c6e2a-0000-4000-8000-0000000f5ec0", 64 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Error();
+  std::filesystem::create_directory(scene.work.Path() + "/Snapshots");
+  ::sync();
+  FillTheDisk(backing.Path());
+  for (int i = 0; i < 200; ++i) scene.Put("file number " + std::to_string(i) + ".txt", "x");
+  RecordingHost host;
+  IoError error = ExpectIoError([&] { TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\"); });
+  EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + kSnapshotName);
+  EXPECT_TRUE(error.Reason() == std::strerror(ENOSPC) || error.Reason() == std::strerror(EIO)) << error.Reason();
+  EXPECT_EQ(testing::ListingOrder(scene.work.Path() + "/Snapshots"), std::vector<std::string>{});
 }
 
 }  // namespace

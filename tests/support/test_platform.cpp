@@ -171,6 +171,11 @@ Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& fold
   return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }
 
+Result<void> TestPlatform::DeleteFile(const std::string& path) {
+  if (failingDeletes) return SystemError{*failingDeletes};
+  return LinuxPlatform::DeleteFile(path);
+}
+
 std::unique_ptr<NewFile> TestPlatform::CreateNewFile(const std::string& folderPath, const std::string& name,
                                                     NameTaken taken) {
   std::unique_ptr<NewFile> file = LinuxPlatform::CreateNewFile(folderPath, name, taken);

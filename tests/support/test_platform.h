@@ -48,6 +48,8 @@ class TestPlatform : public LinuxPlatform {
   bool ThreadReadFromDisk() override { return true; }
   // Fails as the system does once threadsToStart threads have been started.
   std::thread StartThread(std::function<void()> work) override;
+  // Fails with failingDeletes where that is set, as a file on a read-only disk does.
+  Result<void> DeleteFile(const std::string& path) override;
   std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
                                          NameTaken taken = NameTaken::kNumbered) override;
   std::string WorkingFolder() override;
@@ -100,6 +102,8 @@ class TestPlatform : public LinuxPlatform {
   // New files whose writes fail with ENOSPC once this many bytes have been written to them,
   // by a part of the name asked for.
   std::map<std::string, std::size_t> failWritesAfter;
+  // The errno value with which every file deletion fails; unset: deletions are real.
+  std::optional<int> failingDeletes;
   // New files wait under hidden names, as on a file system without unnamed files.
   bool hiddenNamesOnly = false;
 
