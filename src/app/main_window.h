@@ -83,6 +83,8 @@ class TDriftmark : public QWidget, public ScanHost {
 
   // Snapshot selection, shared by the handlers.
   void RefreshSnapshotList();
+  // Renames a snapshot and its record; the message to show when it could not, or empty.
+  QString MoveSnapshot(const std::string& path, const QString& newHostPath);
   void SelectSnapshotFile(const std::string& path);
 
   // The busy state: the eight action buttons disabled and Stop shown while a scan runs.

@@ -44,13 +44,27 @@ void TDriftmark::DeleteSnapClick() {
   DriveBoxChange();
 }
 
+// With its record: where the record's new name is taken, the snapshot goes back, so that it
+// never goes without it.
+QString TDriftmark::MoveSnapshot(const std::string& path, const QString& newHostPath) {
+  EntryActions actions(platform_, *dialogs_, this);
+  QString snapshot = HostPathOf(platform_, path);
+  QString problem = actions.MoveTo(snapshot, newHostPath);
+  if (!problem.isEmpty() || !platform_.FileExists(RecordPathOf(path))) return problem;
+  problem = actions.MoveTo(HostPathOf(platform_, RecordPathOf(path)),
+                           newHostPath + QString::fromUtf8(kRecordSuffix.data(), kRecordSuffix.size()));
+  if (problem.isEmpty()) return problem;
+  if (QString back = actions.MoveTo(newHostPath, snapshot); !back.isEmpty()) problem += QLatin1Char('\n') + back;
+  return problem;
+}
+
 void TDriftmark::RenameSnapClick() {
   std::optional<QString> chosen = dialogs_->ChooseSnapshotName(
       this, HostPathOf(platform_, SnapshotDir), QString::fromStdString(NameOf(CurrentSnapshotPath)));
   if (!chosen || !platform_.FileExists(CurrentSnapshotPath)) return;
   // Never onto an existing file: a refused rename says why, and the snapshot stays selected.
   std::string selected = CurrentSnapshotPath;
-  QString problem = EntryActions(platform_, *dialogs_, this).MoveTo(HostPathOf(platform_, selected), *chosen);
+  QString problem = MoveSnapshot(selected, *chosen);
   if (problem.isEmpty())
     selected = ChosenPath(platform_, *chosen);
   else

@@ -158,7 +158,7 @@ LetterAssignment AssignDriveLetters(const std::optional<std::string>& recordedTa
     if (recordedTable)
       for (LetterRecord& record : ReadLetterTable(*recordedTable)) table.push_back({std::move(record)});
   } catch (const LetterTableDamage& damage) {
-    return {TodaysLetters(mounted), std::nullopt, damage.what()};
+    return {TodaysLetters(mounted), std::nullopt, damage.what(), {}};
   }
   std::map<Words, int> carriers = Carriers(mounted);
   std::vector<Drive> drives;

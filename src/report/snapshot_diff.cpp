@@ -168,10 +168,10 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
   PathTable newer;
   SnapshotLines newerLines(platform.OpenFile(job.newPath), job.newPath);
   bool keepDetails = options.wantNew || options.wantModified;
-  if (!ReadNewer(newerLines, pair.newer.fileBytes, keepDetails, host, newer)) return {true, {}, std::nullopt};
+  if (!ReadNewer(newerLines, pair.newer.fileBytes, keepDetails, host, newer)) return {true, {}, std::nullopt, {}};
   SnapshotLines olderLines(platform.OpenFile(job.oldPath), job.oldPath);
   Findings findings = CompareOlder(olderLines, pair.older.fileBytes, options, host, newer);
-  ChangesWritten written{findings.cancelled, {}, std::nullopt};
+  ChangesWritten written{findings.cancelled, {}, std::nullopt, {}};
   if (findings.cancelled) return written;
   if (options.wantNew) written.counts.newEntries = WriteNewSection(report, newer);
   if (options.wantModified) written.counts.modifiedEntries = WriteModifiedSection(report, findings.modified);

@@ -87,11 +87,14 @@ TEST_F(SnapshotCommandsTest, SnapshotsOfAnotherDiskUnderTheLetterAreNotOffered) 
 
 TEST_F(SnapshotCommandsTest, RenamingInsideSnapshotsKeepsItListedAndSelected) {
   WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
-  WriteSnapshotFile("Snap Of C on 1962003, 120000.txt", "Directory: C:\\", At(12, 0));
+  std::string newer = WriteSnapshotFile("Snap Of C on 1962003, 120000.txt", "Directory: C:\\", At(12, 0));
+  { std::ofstream(newer + ".record") << "its record"; }
   TDriftmark& w = Window();
   Controls ui(w);
   dialogs->saveAnswers.push_back(Host(work.Path() + "/Snapshots/Before the update.txt"));
   w.RenameSnapClick();
+  EXPECT_FALSE(std::filesystem::exists(newer + ".record"));
+  EXPECT_EQ(ReadBytes(work.Path() + "/Snapshots/Before the update.txt.record"), "its record") << "the record follows";
   // The dialog started in Snapshots, with the current name filled in.
   using Start = std::pair<QString, QString>;
   std::vector<Start> expectedStarts{{Host(work.Path() + "/Snapshots/"), "Snap Of C on 1962003, 120000.txt"}};
@@ -121,6 +124,26 @@ TEST_F(SnapshotCommandsTest, RenamingOntoAnExistingFileReplacesNothingSaysWhyAnd
   EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\Snap Of C on 1962003, 120000.txt");
   EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 120000.txt");
   EXPECT_EQ(ui.SnapInfo->text(), "Snapshot taken on 19-6-2003 at 12:00pm");
+}
+
+// A stale record in the way of the snapshot's record: the snapshot does not go without its own.
+TEST_F(SnapshotCommandsTest, RenamingWhereTheRecordsNameIsTakenMovesNeither) {
+  std::string only = WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
+  { std::ofstream(only + ".record") << "its record"; }
+  std::string stale = work.Path() + "/Snapshots/Mine.txt.record";
+  { std::ofstream(stale) << "stale"; }
+  TDriftmark& w = Window();
+  Controls ui(w);
+  dialogs->saveAnswers.push_back(Host(work.Path() + "/Snapshots/Mine.txt"));
+  w.RenameSnapClick();
+  EXPECT_TRUE(std::filesystem::exists(only));
+  EXPECT_EQ(ReadBytes(only + ".record"), "its record");
+  EXPECT_EQ(ReadBytes(stale), "stale");
+  EXPECT_FALSE(std::filesystem::exists(work.Path() + "/Snapshots/Mine.txt"));
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_TRUE(dialogs->errors[0].contains("a file or folder of that name already exists"))
+      << dialogs->errors[0].toStdString();
+  EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
 }
 
 TEST_F(SnapshotCommandsTest, CancellingTheRenameChangesNothing) {

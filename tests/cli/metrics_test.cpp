@@ -114,7 +114,9 @@ TEST_P(MetricsInTheWayTest, IsRefusedBeforeTheWalkAndLeftAsItWas) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_EQ(after.st_rdev, before.st_rdev);
-  if (S_ISLNK(before.st_mode)) EXPECT_EQ(ReadBytes(scene.work.Path() + "/target.prom"), "the collector's own");
+  if (S_ISLNK(before.st_mode)) {
+    EXPECT_EQ(ReadBytes(scene.work.Path() + "/target.prom"), "the collector's own");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -71,18 +71,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScanCase{"TakeSnapshot",
                                [](DriveScene& scene, const std::string&) {
                                  std::string taken = scene.TakeSnapshotOfC();
-                                 if (!taken.empty()) scene.platform.DeleteFile(taken);
+                                 if (!taken.empty()) {
+                                   EXPECT_TRUE(static_cast<bool>(scene.platform.DeleteFile(taken)));
+                                 }
                                }},
                       ScanCase{"FindChangesWithNewFiles",
                                [](DriveScene& scene, const std::string& snapshot) {
                                  FindChangesOutcome outcome = scene.Find(snapshot);
-                                 if (!outcome.reportPath.empty()) scene.platform.DeleteFile(outcome.reportPath);
+                                 if (!outcome.reportPath.empty()) {
+                                   EXPECT_TRUE(static_cast<bool>(scene.platform.DeleteFile(outcome.reportPath)));
+                                 }
                                }},
                       ScanCase{"FindChangesWithoutNewFiles",
                                [](DriveScene& scene, const std::string& snapshot) {
                                  FindChangesOutcome outcome = scene.Find(
                                      snapshot, {.wantNew = false, .wantModified = true, .wantDeleted = true});
-                                 if (!outcome.reportPath.empty()) scene.platform.DeleteFile(outcome.reportPath);
+                                 if (!outcome.reportPath.empty()) {
+                                   EXPECT_TRUE(static_cast<bool>(scene.platform.DeleteFile(outcome.reportPath)));
+                                 }
                                }}),
     [](const auto& info) { return std::string(info.param.label); });
 

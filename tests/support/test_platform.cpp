@@ -149,7 +149,7 @@ void TestPlatform::SetFileSystem(char letter, const std::string& uuid, const std
     if (drive.letter == letter) {
       drive.uuid = uuid;
       drive.source = source;
-      drive.fileSystemRoot = "/";
+      drive.fileSystemRoot.assign(1, '/');
     }
 }
 
