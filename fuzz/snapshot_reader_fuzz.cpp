@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the snapshot reader: every reading rule on every line, the entry
 // writers that quote a stored details line, and a whole Find Changes pass against a small
-// drive. A bad file may make the pass stop with an error that names it; it must never crash,
+// drive; and to the reader of a snapshot's record. A bad file may make the pass stop with an error that names it; it must never crash,
 // hang, read or write out of bounds, or exhaust memory.
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
+#include "snapshot/snapshot_record.h"
 
 namespace driftmark {
 namespace {
@@ -115,7 +116,28 @@ void CompareWithDrive(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 }  // namespace driftmark
 
+namespace driftmark {
+namespace {
+
+// A record that reads back is written as it was read.
+void ReadRecord(const std::uint8_t* data, std::size_t size) {
+  try {
+    SnapshotRecord record = ReadSnapshotRecord(std::make_unique<PiecewiseFile>(data, size), "F:\\fuzz.txt.record");
+    std::string text = SnapshotRecordText(record);
+    if (ReadSnapshotRecord(std::make_unique<PiecewiseFile>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                           text.size()),
+                           "F:\\again.record") != record)
+      abort();
+  } catch (const IoError&) {
+    // Not a record, or a damaged one: said, not read.
+  }
+}
+
+}  // namespace
+}  // namespace driftmark
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  driftmark::ReadRecord(data, size);
   driftmark::ReadEveryLine(data, size);
   driftmark::CompareWithDrive(data, size);
   return 0;

@@ -60,14 +60,30 @@ Entry* OnlyRecordOf(std::vector<Entry>& table, const Words& identity) {
   return only;
 }
 
+// The one record of an identity last seen at a mount point; null where the table holds none
+// or more.
+Entry* OnlyRecordAt(std::vector<Entry>& table, const Words& identity, const std::string& mountPoint) {
+  Entry* only = nullptr;
+  for (Entry& entry : table) {
+    if (entry.record.identity != identity || entry.record.place.size() != 2 || entry.record.place[1] != mountPoint)
+      continue;
+    if (only) return nullptr;
+    only = &entry;
+  }
+  return only;
+}
+
 // The record that a drive keeps, unless a drive mounted now has claimed it; null for a new
 // drive. It is the record of the drive's identity at the place where the drive is mounted;
-// else, while the drive is the only one mounted with its identity and the table holds one
-// record of it, that record wherever it was seen. Of disks with one UUID, one found elsewhere
-// cannot be told from another.
+// else, of disks mounted with one UUID, the one record of it at the drive's mount point (a
+// loop or USB device is often given another node when attached again); else, while the
+// drive is the only one mounted with its identity and the table holds one record of it, that
+// record wherever it was seen. Of disks with one UUID, one found elsewhere cannot be told
+// from another.
 Entry* KnownRecord(std::vector<Entry>& table, const Drive& drive, int carriers) {
   Words identity = IdentityOf(drive);
   Entry* known = Find(table, identity, PlaceOf(drive));
+  if (!known && carriers > 1) known = OnlyRecordAt(table, identity, drive.mountPoint);
   if (!known && carriers == 1) known = OnlyRecordOf(table, identity);
   return known && !known->mountedNow ? known : nullptr;
 }

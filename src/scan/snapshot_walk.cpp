@@ -49,9 +49,12 @@ void WriteRecord(Platform& platform, const std::string& snapshotPath, SnapshotRe
                                            RecordPathOf(snapshotPath.substr(folderEnd)), NameTaken::kReplaced));
     file.Append(SnapshotRecordText(record));
     file.Close();
-  } catch (const IoError&) {
-    (void)platform.DeleteFile(snapshotPath);
-    throw;
+  } catch (const IoError& error) {
+    Result<void> removed = platform.DeleteFile(snapshotPath);
+    if (removed || removed.Error().Missing()) throw;
+    throw IoError(error.Path(), error.Reason() + "; the snapshot " + snapshotPath +
+                                    " that it belongs to cannot be removed either: " +
+                                    IoError(snapshotPath, removed.Error()).Reason());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "snapshot/snapshot_record.h"
 
 #include <charconv>
+#include <limits>
 #include <map>
 
 #include "platform/io_error.h"
@@ -43,8 +44,10 @@ void ReadNotReadFully(std::string_view value, SnapshotRecord& record, std::uint6
   std::size_t blank = value.find(' ');
   if (blank == std::string_view::npos || !value.ends_with('\\'))
     throw IoError(path, "line " + std::to_string(lineNumber) + ": no reason and folder");
-  record.notReadFully.push_back(
-      {std::string(value.substr(blank + 1)), static_cast<int>(Number(value.substr(0, blank), lineNumber, path))});
+  std::int64_t error = Number(value.substr(0, blank), lineNumber, path);
+  if (error > std::numeric_limits<int>::max())
+    throw IoError(path, "line " + std::to_string(lineNumber) + ": no error number of the system");
+  record.notReadFully.push_back({std::string(value.substr(blank + 1)), static_cast<int>(error)});
 }
 
 }  // namespace

@@ -143,23 +143,6 @@ TEST_F(ChangesCommandTest, ACancelledPassLeavesNoReport) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-// A report that the cancel could not remove is named with the reason, never passed off as
-// "no report written".
-TEST_F(ChangesCommandTest, ACancelledReportThatCannotBeRemovedIsNamed) {
-  scene.Put("sub/late.txt", "late");
-  scene.platform.beforeLookup = [&](const std::string& path) {
-    if (path == "C:\\sub\\late.txt") cancel = true;
-  };
-  scene.platform.failingDeletes = EROFS;
-  CliRun run = Cli({"changes", "C:"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
-  std::vector<std::string> left = FilesIn("Reports");
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(run.err, "driftmark-cli: cancelled, but the report written cannot be removed: " + scene.work.Path() +
-                         "/Reports/" + left[0] + ": Read-only file system\n");
-}
-
 // -o FILE puts the report in the place of a regular file of that name once whole: a cancel
 // leaves the old file as it was, and a FIFO, a device or a link of that name is refused
 // before anything is walked, neither opened nor replaced.

@@ -119,6 +119,20 @@ TEST(RecordWriteFailureTest, LeavesNeitherTheSnapshotNorItsRecord) {
   EXPECT_EQ(FilesIn(scene, "Snapshots"), before);
 }
 
+// Where the snapshot cannot be removed either, the error says so, naming it.
+TEST(RecordWriteFailureTest, ASnapshotThatCannotBeRemovedIsNamed) {
+  DriveScene scene;
+  scene.Put("a.txt", "a");
+  scene.platform.failWritesAfter[".record"] = 10;
+  scene.platform.failingDeletes = EROFS;
+  RecordingHost host;
+  IoError error = ExpectIoError([&] { TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\"); });
+  std::string snapshot = std::string("D:\\Snapshots\\") + kSnapshotName;
+  EXPECT_EQ(error.Path(), RecordPathOf(snapshot));
+  EXPECT_EQ(error.Reason(), std::string(std::strerror(ENOSPC)) + "; the snapshot " + snapshot +
+                                " that it belongs to cannot be removed either: " + std::strerror(EROFS));
+}
+
 INSTANTIATE_TEST_SUITE_P(Failures, SnapshotWriteFailureTest,
                          ::testing::Values(FailureCase{"at the first byte", 0}, FailureCase{"in the first lines", 10},
                                            FailureCase{"after the first megabyte", (1 << 20) + 100},
