@@ -103,7 +103,9 @@ LocalTime LocalTimes::Of(FileTime time) {
   local.hour = secondOfDay / 3600;
   local.minute = secondOfDay / 60 % 60;
   local.second = secondOfDay % 60;
-  local.millisecond = static_cast<int>(time - seconds * 1000);
+  // The floor division's remainder: seconds * 1000 leaves the range of a time near its ends.
+  std::int64_t millisecond = time % 1000;
+  local.millisecond = static_cast<int>(millisecond < 0 ? millisecond + 1000 : millisecond);
   return local;
 }
 
