@@ -52,7 +52,7 @@ std::int64_t OffsetAt(std::int64_t seconds) {
   if (!localtime_r(&at, &local)) return kUnsteady;
   std::int64_t localSeconds = DaysFromCivil(local.tm_year + std::int64_t{1900}, local.tm_mon + 1, local.tm_mday) *
                                   kDaySeconds +
-                              local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+                              local.tm_hour * std::int64_t{3600} + local.tm_min * std::int64_t{60} + local.tm_sec;
   return localSeconds - seconds;
 }
 
