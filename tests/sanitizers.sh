@@ -16,6 +16,11 @@ export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+# The sanitizers' runtime needs file descriptors of its own (UBSan reads memory through a pipe
+# to tell whether it can be read): a test that uses up every descriptor on purpose leaves it
+# none, and it then reports the vptr of the folder just opened as invalid.
+needs_every_descriptor='^DescriptorsRunShort\.AWalkThatCannotGoOnIsAnErrorNamingTheFolder$'
+
 # check <build folder> <sanitizers> <test labels> <targets...>
 check() {
   local build=$1 sanitize=$2 labels=$3
@@ -25,7 +30,7 @@ check() {
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DDRIFTMARK_WERROR=OFF -DDRIFTMARK_SANITIZE="$sanitize" "${launcher[@]}" >/dev/null
   cmake --build "$build" -j"$(nproc)" --target "$@"
-  ctest --test-dir "$build" -L "$labels" --output-on-failure -j2
+  ctest --test-dir "$build" -L "$labels" -E "$needs_every_descriptor" --output-on-failure -j2
 }
 
 check build-asan address,undefined '^(core|cli)$' driftmark_core_tests driftmark_cli_tests

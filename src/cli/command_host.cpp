@@ -47,7 +47,7 @@ std::int64_t CommandHost::Rate(Clock::time_point now) {
   auto elapsed = now - rateSince_;
   if (elapsed >= kRateInterval || rate_ == 0) {
     double seconds = std::chrono::duration<double>(elapsed).count();
-    if (seconds > 0) rate_ = static_cast<std::int64_t>((entries_ - entriesAtRateSince_) / seconds);
+    if (seconds > 0) rate_ = static_cast<std::int64_t>(static_cast<double>(entries_ - entriesAtRateSince_) / seconds);
     if (elapsed >= kRateInterval) {
       rateSince_ = now;
       entriesAtRateSince_ = entries_;

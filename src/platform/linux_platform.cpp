@@ -297,7 +297,7 @@ std::size_t LinuxPlatform::FoldersToReadAhead() {
 // reads a page now and then: a block bitmap to write its output, metadata the cache let go),
 // while a cold walk reads dozens between two questions (ext4 reads 32 blocks of inodes at once).
 bool LinuxPlatform::ThreadReadFromDisk() {
-  constexpr long kStrayPages = 8 * (4096 / 512);
+  constexpr long kStrayPages = 8L * (4096 / 512);
   thread_local long blocksRead = 0;
   struct rusage usage {};
   if (getrusage(RUSAGE_THREAD, &usage) != 0) return false;

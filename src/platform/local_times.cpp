@@ -52,7 +52,7 @@ std::int64_t OffsetAt(std::int64_t seconds) {
   if (!localtime_r(&at, &local)) return kUnsteady;
   std::int64_t localSeconds = DaysFromCivil(local.tm_year + std::int64_t{1900}, local.tm_mon + 1, local.tm_mday) *
                                   kDaySeconds +
-                              local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+                              local.tm_hour * std::int64_t{3600} + local.tm_min * std::int64_t{60} + local.tm_sec;
   return localSeconds - seconds;
 }
 
@@ -103,7 +103,9 @@ LocalTime LocalTimes::Of(FileTime time) {
   local.hour = secondOfDay / 3600;
   local.minute = secondOfDay / 60 % 60;
   local.second = secondOfDay % 60;
-  local.millisecond = static_cast<int>(time - seconds * 1000);
+  // The floor division's remainder: seconds * 1000 leaves the range of a time near its ends.
+  std::int64_t millisecond = time % 1000;
+  local.millisecond = static_cast<int>(millisecond < 0 ? millisecond + 1000 : millisecond);
   return local;
 }
 
