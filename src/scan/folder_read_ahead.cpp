@@ -40,7 +40,6 @@ void FolderRead::Run(FolderReadAhead& readAhead) {
     }
     changed_.notify_all();
     std::string hostName;
-    ListedEntry entry;
     std::vector<FolderToRead> subfolders;  // every subfolder, in the listing's order
     std::vector<std::size_t> readable;     // those that are no other file system's root
     while (folder && !readAhead.Stopped()) {
@@ -50,9 +49,9 @@ void FolderRead::Run(FolderReadAhead& readAhead) {
         listingError_ = step.Error();
       }
       if (!step || *step == ListingStep::kEnd) break;
+      ListedEntry entry;  // moved into the batch at the end of each turn
       if (hostName == "." || hostName == ".." || LookUp(*folder, hostName, entry.record) != LookupStatus::kFound)
         continue;
-      entry.hostName.clear();
       if (entry.record.IsDirectory()) {
         entry.hostName = hostName;
         if (!entry.record.mountRoot) readable.push_back(subfolders.size());
@@ -63,6 +62,7 @@ void FolderRead::Run(FolderReadAhead& readAhead) {
       if (batch.size() == kBatch) Hand(batch, false);
     }
     std::vector<FolderToRead> toRead;
+    toRead.reserve(readable.size());
     for (std::size_t index : readable) toRead.push_back(subfolders[index]);
     std::vector<std::shared_ptr<FolderRead>> given = readAhead.Give(toRead);
     std::vector<std::shared_ptr<FolderRead>> reads(subfolders.size());
