@@ -171,17 +171,7 @@ TEST_P(FailingLookupTest, IsAnErrorOfItsFolder) {
   Lines newFiles, closing;
   if (GetParam().noted) {
     EXPECT_EQ(host.statuses.back(), counts + " - 1 folder could not be read fully");
-    closing = {"",
-               "-------------------",
-               "Folders Not Checked",
-               "-------------------",
-               "",
-               "What lies below them could not be compared with the snapshot in full: each reason says what was "
-               "left out.",
-               "",
-               "C:\\big\\",
-               std::string(20, ' ') + NotReadFullyBySnapshotText(GetParam().error),
-               ""};
+    closing = testing::FoldersNotCheckedPart({{"C:\\big\\", NotReadFullyBySnapshotText(GetParam().error)}});
   } else {
     EXPECT_EQ(host.statuses.back(), counts);
     newFiles = scene.NewEntry("C:\\big\\b.txt");

@@ -58,17 +58,7 @@ TEST_P(MountedSinceTest, PathsBelowItAreNeitherDeletedNorModified) {
   }
 
   FindChangesOutcome outcome = scene.Find(snapshot);
-  Lines notChecked = {"",
-                      "-------------------",
-                      "Folders Not Checked",
-                      "-------------------",
-                      "",
-                      "What lies below them could not be compared with the snapshot in full: each reason says what "
-                      "was left out.",
-                      "",
-                      "C:\\data\\",
-                      std::string(20, ' ') + kMountedThereText,
-                      ""};
+  Lines notChecked = testing::FoldersNotCheckedPart({{"C:\\data\\", kMountedThereText}});
   EXPECT_EQ(scene.ReportOf(outcome),
             Join({scene.Header(snapshot), Section("New Files", scene.NewEntry("C:\\kept\\new.txt")),
                   Section("Modified Files", scene.ModifiedEntry("C:\\kept\\c.txt", storedC)),

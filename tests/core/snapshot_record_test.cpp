@@ -269,17 +269,7 @@ TEST_F(SnapshotNotReadFullyTest, WhatItDidNotListIsNotCheckedInsteadOfNew) {
 
   Lines newEntries = scene_.NewEntry("C:\\whole\\new.txt");
   if (listedWasListed) newEntries = Join({scene_.NewEntry("C:\\part\\listed\\new.txt"), newEntries});
-  Lines notChecked = {"",
-                      "-------------------",
-                      "Folders Not Checked",
-                      "-------------------",
-                      "",
-                      "What lies below them could not be compared with the snapshot in full: each reason says what "
-                      "was left out.",
-                      "",
-                      "C:\\part\\",
-                      std::string(20, ' ') + NotReadFullyBySnapshotText(EIO),
-                      ""};
+  Lines notChecked = testing::FoldersNotCheckedPart({{"C:\\part\\", NotReadFullyBySnapshotText(EIO)}});
   EXPECT_EQ(scene_.ReportOf(outcome),
             Join({scene_.Header(snapshot_), Section("New Files", newEntries), Section("Modified Files"),
                   Section("Deleted Files/Directories"), notChecked}));

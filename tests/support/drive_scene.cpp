@@ -33,6 +33,19 @@ Lines Section(const std::string& title, const Lines& entries) {
   return Join({{"", rule, title, rule, ""}, entries.empty() ? Lines{"No Changes", ""} : entries});
 }
 
+Lines FoldersNotCheckedPart(const std::vector<std::pair<std::string, std::string>>& folders) {
+  Lines part = {"",
+                "-------------------",
+                "Folders Not Checked",
+                "-------------------",
+                "",
+                "What lies below them could not be compared with the snapshot in full: each reason says what was "
+                "left out.",
+                ""};
+  for (const auto& [folder, reason] : folders) part = Join({part, {folder, std::string(20, ' ') + reason, ""}});
+  return part;
+}
+
 DriveScene::DriveScene() {
   platform.AddDrive('C', drive.Path());
   platform.AddDrive('D', work.Path());
