@@ -222,6 +222,8 @@ TEST_P(HungDiskTest, StopEndsTheWalkWhileAThreadHangsOnTheDisk) {
   host.onPump = [&] {
     if (disk.Holding()) host.stopRequested = true;
   };
+  // A thread started first: a sanitizer's runtime starts one of its own at the first.
+  std::thread([] {}).join();
   std::size_t threadsBefore = ThreadsOfProcess();
   std::future<SnapshotOutcome> walk = std::async(std::launch::async, [&] {
     disk.WalkOn(std::this_thread::get_id());

@@ -31,32 +31,44 @@ class ControlledFolder : public Folder {
       : folder_(std::move(folder)), path_(std::move(path)), platform_(platform) {}
 
   Result<ListingStep> NextName(std::string& hostName) override {
-    auto failure = platform_.failingListings.find(path_);
-    if (failure != platform_.failingListings.end() && namesGiven_ >= failure->second.namesBefore)
-      return SystemError{failure->second.error};
+    std::optional<int> error = Locked([&]() -> std::optional<int> {
+      auto failure = platform_.failingListings.find(path_);
+      if (failure != platform_.failingListings.end() && namesGiven_ >= failure->second.namesBefore)
+        return failure->second.error;
+      return std::nullopt;
+    });
+    if (error) return SystemError{*error};
     ++namesGiven_;
     return folder_->NextName(hostName);
   }
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override {
     std::string path = path_ + ProgramName(hostName);
-    if (platform_.beforeLookup) platform_.beforeLookup(path);
-    if (platform_.throwingLookups.count(path)) throw IoError(path, EIO);
+    if (auto before = Locked([&] { return platform_.beforeLookup; })) before(path);
+    if (Locked([&] { return platform_.throwingLookups.count(path) > 0; })) throw IoError(path, EIO);
     lookupError_.reset();
-    if (auto failure = platform_.failingLookups.find(path); failure != platform_.failingLookups.end()) {
-      lookupError_ = SystemError{failure->second};
+    std::optional<int> failing = Locked([&]() -> std::optional<int> {
+      auto failure = platform_.failingLookups.find(path);
+      return failure == platform_.failingLookups.end() ? std::nullopt : std::optional<int>(failure->second);
+    });
+    if (failing) {
+      lookupError_ = SystemError{*failing};
       return LookupStatus::kUnknown;
     }
     LookupStatus status = folder_->Lookup(hostName, record);
-    if (status == LookupStatus::kFound && record.IsDirectory() && platform_.mountRoots.count(path + "\\"))
+    if (status == LookupStatus::kFound && record.IsDirectory() &&
+        Locked([&] { return platform_.mountRoots.count(path + "\\") > 0; }))
       record.mountRoot = true;
     return status;
   }
   Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) override {
     std::string path = path_ + ProgramName(hostName) + "\\";
-    if (platform_.beforeOpen) platform_.beforeOpen(path);
-    if (IsBlocked(platform_.blockedFolders, path)) return SystemError{EACCES};
-    if (auto failure = platform_.failingOpens.find(path); failure != platform_.failingOpens.end())
-      return SystemError{failure->second};
+    if (auto before = Locked([&] { return platform_.beforeOpen; })) before(path);
+    std::optional<int> refused = Locked([&]() -> std::optional<int> {
+      if (IsBlocked(platform_.blockedFolders, path)) return EACCES;
+      auto failure = platform_.failingOpens.find(path);
+      return failure == platform_.failingOpens.end() ? std::nullopt : std::optional<int>(failure->second);
+    });
+    if (refused) return SystemError{*refused};
     Result<std::unique_ptr<Folder>> folder = folder_->OpenSubfolder(hostName);
     if (!folder) return folder;
     return std::make_unique<ControlledFolder>(std::move(*folder), path, platform_);
@@ -65,6 +77,15 @@ class ControlledFolder : public Folder {
   SystemError LookupError() const override { return lookupError_.value_or(folder_->LookupError()); }
 
  private:
+  // The test's faults are read under the platform's lock, never while a test's callback runs
+  // (one may hold a thread until the test lets it go): a thread that a walk left behind on a
+  // held disk reads them, and the platform's end then follows its last read.
+  template <typename Read>
+  auto Locked(Read read) const -> decltype(read()) {
+    std::lock_guard lock(platform_.controlsMutex);
+    return read();
+  }
+
   std::unique_ptr<Folder> folder_;
   std::optional<SystemError> lookupError_;  // one the test made
   std::string path_;
@@ -110,7 +131,10 @@ class EventWatch : public MountWatch {
 
 TestPlatform::TestPlatform() : mountChanges_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
-TestPlatform::~TestPlatform() { close(mountChanges_); }
+TestPlatform::~TestPlatform() {
+  std::lock_guard lock(controlsMutex);
+  close(mountChanges_);
+}
 
 void TestPlatform::RemoveDrive(char letter) {
   std::erase_if(drives_, [letter](const Drive& drive) { return drive.letter == letter; });

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -106,6 +107,8 @@ class TestPlatform : public LinuxPlatform {
   std::optional<int> failingDeletes;
   // New files wait under hidden names, as on a file system without unnamed files.
   bool hiddenNamesOnly = false;
+  // Held while the folders that this platform hands out read the faults above.
+  mutable std::mutex controlsMutex;
 
  protected:
   UnfinishedPlace PlaceOfUnfinishedFiles() const override {
