@@ -43,7 +43,8 @@ class ControlledFolder : public Folder {
   }
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override {
     std::string path = path_ + ProgramName(hostName);
-    if (auto before = Locked([&] { return platform_.beforeLookup; })) before(path);
+    // The test's own callback, not a copy: one may count what it is called for.
+    if (const auto& before = *Locked([&] { return &platform_.beforeLookup; })) before(path);
     if (Locked([&] { return platform_.throwingLookups.count(path) > 0; })) throw IoError(path, EIO);
     lookupError_.reset();
     std::optional<int> failing = Locked([&]() -> std::optional<int> {
@@ -62,7 +63,7 @@ class ControlledFolder : public Folder {
   }
   Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) override {
     std::string path = path_ + ProgramName(hostName) + "\\";
-    if (auto before = Locked([&] { return platform_.beforeOpen; })) before(path);
+    if (const auto& before = *Locked([&] { return &platform_.beforeOpen; })) before(path);
     std::optional<int> refused = Locked([&]() -> std::optional<int> {
       if (IsBlocked(platform_.blockedFolders, path)) return EACCES;
       auto failure = platform_.failingOpens.find(path);
