@@ -28,20 +28,7 @@ using testing::DriveScene;
 using testing::Join;
 using testing::Lines;
 using testing::Section;
-
-// The closing part of a report, for (folder, reason) pairs.
-Lines UnreadFoldersPart(const std::vector<std::pair<std::string, std::string>>& folders) {
-  Lines part = {"",
-                "----------------------",
-                "Folders Not Read Fully",
-                "----------------------",
-                "",
-                "Their listings failed: their files are reported neither as new nor as deleted, and the new files "
-                "of subfolders that their listings did not give are missing.",
-                ""};
-  for (const auto& [folder, reason] : folders) part = Join({part, {folder, std::string(20, ' ') + reason, ""}});
-  return part;
-}
+using testing::UnreadFoldersPart;
 
 // The "File: " lines of a folder in a snapshot, in their order.
 Lines FileLinesOf(const Lines& snapshot, const std::string& folderPath) {

@@ -33,17 +33,30 @@ Lines Section(const std::string& title, const Lines& entries) {
   return Join({{"", rule, title, rule, ""}, entries.empty() ? Lines{"No Changes", ""} : entries});
 }
 
-Lines FoldersNotCheckedPart(const std::vector<std::pair<std::string, std::string>>& folders) {
-  Lines part = {"",
-                "-------------------",
-                "Folders Not Checked",
-                "-------------------",
-                "",
-                "What lies below them could not be compared with the snapshot in full: each reason says what was "
-                "left out.",
-                ""};
-  for (const auto& [folder, reason] : folders) part = Join({part, {folder, std::string(20, ' ') + reason, ""}});
-  return part;
+namespace {
+
+// A closing part: its heading as a section's, the line that says what it means, an empty
+// line, then each folder, its reason indented by 20 blanks and an empty line.
+Lines FolderPart(const std::string& heading, const std::string& meaning, const FolderReasons& folders) {
+  Lines entries = {meaning, ""};
+  for (const auto& [folder, reason] : folders) entries = Join({entries, {folder, std::string(20, ' ') + reason, ""}});
+  return Section(heading, entries);
+}
+
+}  // namespace
+
+Lines UnreadFoldersPart(const FolderReasons& folders) {
+  return FolderPart("Folders Not Read Fully",
+                    "Their listings failed: their files are reported neither as new nor as deleted, and the new "
+                    "files of subfolders that their listings did not give are missing.",
+                    folders);
+}
+
+Lines FoldersNotCheckedPart(const FolderReasons& folders) {
+  return FolderPart("Folders Not Checked",
+                    "What lies below them could not be compared with the snapshot in full: each reason says what "
+                    "was left out.",
+                    folders);
 }
 
 DriveScene::DriveScene() {

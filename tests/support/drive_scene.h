@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/records.h"
@@ -18,8 +19,11 @@ using Lines = std::vector<std::string>;
 Lines Join(std::initializer_list<Lines> parts);
 // A report section's five heading lines and its entries, or "No Changes".
 Lines Section(const std::string& title, const Lines& entries = {});
-// The closing part "Folders Not Checked" of a report, for (folder, reason) pairs.
-Lines FoldersNotCheckedPart(const std::vector<std::pair<std::string, std::string>>& folders);
+// The closing parts "Folders Not Read Fully" and "Folders Not Checked" of a report, for
+// (folder, reason) pairs.
+using FolderReasons = std::vector<std::pair<std::string, std::string>>;
+Lines UnreadFoldersPart(const FolderReasons& folders);
+Lines FoldersNotCheckedPart(const FolderReasons& folders);
 
 // A drive C: to snapshot and compare, a drive D: that holds the snapshots and reports, the
 // test platform's fixed clock, UTC, and the expected lines of the reports.
