@@ -2,7 +2,6 @@
 
 #include <xxhash.h>
 
-#include <vector>
 
 namespace driftmark {
 
@@ -31,14 +30,6 @@ std::string Checksum::Text() const {
     text.push_back(kDigits[byte & 15]);
   }
   return text;
-}
-
-std::string ChecksumOfRest(InputFile& file, std::uint64_t& length) {
-  Checksum checksum;
-  std::vector<char> buffer(1 << 20);
-  while (std::size_t read = file.Read(buffer.data(), buffer.size())) checksum.Add({buffer.data(), read});
-  length = checksum.Length();
-  return checksum.Text();
 }
 
 }  // namespace driftmark

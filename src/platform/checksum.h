@@ -46,8 +46,21 @@ class ChecksummedOutput : public OutputFile {
   Checksum& checksum_;
 };
 
-// The checksum of everything an input file holds from where it stands; throws what its reads
-// throw.
-std::string ChecksumOfRest(InputFile& file, std::uint64_t& length);
+// Passes bytes on from another input file, adding them to a checksum on their way: a file is
+// checked as it is read for its own sake, never read twice.
+class ChecksummedInput : public InputFile {
+ public:
+  ChecksummedInput(std::unique_ptr<InputFile> file, Checksum& checksum) : file_(std::move(file)), checksum_(checksum) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    std::size_t read = file_->Read(buffer, size);
+    checksum_.Add({buffer, read});
+    return read;
+  }
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  Checksum& checksum_;
+};
 
 }  // namespace driftmark

@@ -215,13 +215,12 @@ void CheckSnapshotOfDrive(Platform& platform, const FindChangesJob& job) {
                                         std::string(kFolderLabel) + job.drivePath + "\"");
 }
 
-// The snapshot's record, when it has one, once it shows that the snapshot is whole as written
-// and of the file system under its letter now (unless the job compares with any).
+// The snapshot's record, when it has one, once it shows that the snapshot is of the file
+// system under its letter now (unless the job compares with any). That the snapshot is whole
+// as written is checked as the comparison reads it.
 std::optional<SnapshotRecord> CheckedRecord(Platform& platform, const FindChangesJob& job) {
   std::optional<SnapshotRecord> record = LoadSnapshotRecord(platform, job.snapshotPath);
-  if (!record) return record;
-  if (!job.anyFileSystem) CheckSameFileSystem(platform, job.snapshotPath, *record);
-  CheckRecordBinding(platform, job.snapshotPath, *record);
+  if (record && !job.anyFileSystem) CheckSameFileSystem(platform, job.snapshotPath, *record);
   return record;
 }
 
@@ -244,7 +243,8 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
                                 const std::optional<SnapshotRecord>& record, TextWriter& report) {
   // The snapshot is opened before the drive is walked: one that cannot be opened fails the
   // pass before any folder is listed.
-  SnapshotLines snapshot(platform.OpenFile(job.snapshotPath), job.snapshotPath);
+  Checksum read;
+  SnapshotLines snapshot(OpenSnapshot(platform, job.snapshotPath, record, read), job.snapshotPath);
   std::optional<DirectoryRecord> snapshotFile = platform.LookupFile(job.snapshotPath);
   ChangesWritten written;
   std::optional<LengthBuckets> current;
@@ -263,6 +263,7 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
                           .Run(snapshot, snapshotFile ? snapshotFile->Size() : 0);
   written.cancelled = findings.cancelled;
   if (written.cancelled) return written;
+  if (record) CheckRecordBinding(job.snapshotPath, *record, read);
   std::optional<SnapshotGaps> gaps;
   if (index) index->Gather();
   if (record && index) gaps.emplace(record->notReadFully, *index);

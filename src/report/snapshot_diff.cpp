@@ -31,6 +31,7 @@ struct SnapshotHead {
   std::string drivePath;
   std::uint64_t fileBytes = 0;
   FileTime written = 0;
+  std::optional<SnapshotRecord> record;  // once read: none for a snapshot without one
 };
 
 SnapshotHead ReadHead(Platform& platform, const std::string& path) {
@@ -41,7 +42,7 @@ SnapshotHead ReadHead(Platform& platform, const std::string& path) {
                             "\" and the root of a drive");
   std::optional<DirectoryRecord> file = platform.LookupFile(path);
   if (!file) throw IoError(path, ENOENT);
-  return {root, file->Size(), file->lastWriteTime};
+  return {root, file->Size(), file->lastWriteTime, std::nullopt};
 }
 
 // The two snapshots' heads, once they show that both are of one drive.
@@ -50,20 +51,15 @@ struct SnapshotPair {
   SnapshotHead newer;
 };
 
-// A snapshot's record, when it has one, once it shows that the snapshot is whole as written.
-std::optional<SnapshotRecord> CheckedRecord(Platform& platform, const std::string& snapshotPath) {
-  std::optional<SnapshotRecord> record = LoadSnapshotRecord(platform, snapshotPath);
-  if (record) CheckRecordBinding(platform, snapshotPath, *record);
-  return record;
-}
-
 SnapshotPair ReadPair(Platform& platform, const SnapshotDiffJob& job) {
   SnapshotPair pair{ReadHead(platform, job.oldPath), ReadHead(platform, job.newPath)};
   if (pair.newer.drivePath != pair.older.drivePath)
     throw IoError(job.newPath, "a snapshot of " + pair.newer.drivePath + ", not of " + pair.older.drivePath +
                                    " as the older one is");
-  std::optional<SnapshotRecord> older = CheckedRecord(platform, job.oldPath);
-  std::optional<SnapshotRecord> newer = CheckedRecord(platform, job.newPath);
+  pair.older.record = LoadSnapshotRecord(platform, job.oldPath);
+  pair.newer.record = LoadSnapshotRecord(platform, job.newPath);
+  const std::optional<SnapshotRecord>& older = pair.older.record;
+  const std::optional<SnapshotRecord>& newer = pair.newer.record;
   // Two file systems under one letter, as a letter given again: their files are not each other's.
   if (older && newer && !job.anyFileSystem && !older->fileSystem.Matches(newer->fileSystem))
     throw IoError(job.newPath, "taken of the file system at " + newer->fileSystem.Description() +
@@ -166,13 +162,17 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
   host.SetProgressPosition(1);
   const ChangeOptions& options = job.options;
   PathTable newer;
-  SnapshotLines newerLines(platform.OpenFile(job.newPath), job.newPath);
+  // Each snapshot with a record is checked against it as it is read: whole as written.
+  Checksum newerRead, olderRead;
+  SnapshotLines newerLines(OpenSnapshot(platform, job.newPath, pair.newer.record, newerRead), job.newPath);
   bool keepDetails = options.wantNew || options.wantModified;
   if (!ReadNewer(newerLines, pair.newer.fileBytes, keepDetails, host, newer)) return {true, {}, std::nullopt, {}};
-  SnapshotLines olderLines(platform.OpenFile(job.oldPath), job.oldPath);
+  if (pair.newer.record) CheckRecordBinding(job.newPath, *pair.newer.record, newerRead);
+  SnapshotLines olderLines(OpenSnapshot(platform, job.oldPath, pair.older.record, olderRead), job.oldPath);
   Findings findings = CompareOlder(olderLines, pair.older.fileBytes, options, host, newer);
   ChangesWritten written{findings.cancelled, {}, std::nullopt, {}};
   if (findings.cancelled) return written;
+  if (pair.older.record) CheckRecordBinding(job.oldPath, *pair.older.record, olderRead);
   if (options.wantNew) written.counts.newEntries = WriteNewSection(report, newer);
   if (options.wantModified) written.counts.modifiedEntries = WriteModifiedSection(report, findings.modified);
   if (options.wantDeleted) written.counts.deletedEntries = WriteDeletedSection(report, findings.deleted);

@@ -1,6 +1,5 @@
 #include "snapshot/snapshot_record_file.h"
 
-#include "platform/checksum.h"
 #include "platform/io_error.h"
 
 namespace driftmark {
@@ -26,9 +25,16 @@ std::optional<SnapshotRecord> LoadSnapshotRecord(Platform& platform, const std::
   return ReadSnapshotRecord(platform.OpenFile(path), path);
 }
 
-void CheckRecordBinding(Platform& platform, const std::string& snapshotPath, const SnapshotRecord& record) {
-  std::uint64_t length = 0;
-  std::string checksum = ChecksumOfRest(*platform.OpenFile(snapshotPath), length);
+std::unique_ptr<InputFile> OpenSnapshot(Platform& platform, const std::string& snapshotPath,
+                                        const std::optional<SnapshotRecord>& record, Checksum& read) {
+  std::unique_ptr<InputFile> file = platform.OpenFile(snapshotPath);
+  if (!record) return file;
+  return std::make_unique<ChecksummedInput>(std::move(file), read);
+}
+
+void CheckRecordBinding(const std::string& snapshotPath, const SnapshotRecord& record, const Checksum& read) {
+  std::uint64_t length = read.Length();
+  std::string checksum = read.Text();
   if (length == record.snapshotLength && checksum == record.snapshotChecksum) return;
   throw IoError(snapshotPath, "not the snapshot that its record " + RecordPathOf(snapshotPath) +
                                   " was written for: cut short or altered since it was taken (" +

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/checksum.h"
 #include "platform/platform.h"
 #include "snapshot/snapshot_record.h"
 
@@ -17,10 +18,15 @@ FileSystemIdentity IdentityOfDrive(Platform& platform, const std::string& driveP
 // is larger than any record of a snapshot is, or is damaged.
 std::optional<SnapshotRecord> LoadSnapshotRecord(Platform& platform, const std::string& snapshotPath);
 
-// That the snapshot holds the bytes its record was written for: throws IoError naming the
-// snapshot when it was cut short or altered since (or the record belongs to another one).
-// Reads the whole snapshot.
-void CheckRecordBinding(Platform& platform, const std::string& snapshotPath, const SnapshotRecord& record);
+// The snapshot at a path opened to be read line by line; where it has a record, its bytes are
+// added to read on their way, for CheckRecordBinding once the last line is read.
+std::unique_ptr<InputFile> OpenSnapshot(Platform& platform, const std::string& snapshotPath,
+                                        const std::optional<SnapshotRecord>& record, Checksum& read);
+
+// That the snapshot, read whole into read, holds the bytes its record was written for:
+// throws IoError naming the snapshot when it was cut short or altered since (or the record
+// belongs to another one).
+void CheckRecordBinding(const std::string& snapshotPath, const SnapshotRecord& record, const Checksum& read);
 
 // That the snapshot is compared with the file system it was taken of: throws IoError naming
 // the snapshot, the file system it was taken of and the one under its letter now.

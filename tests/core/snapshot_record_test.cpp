@@ -134,10 +134,11 @@ TEST(SnapshotRecordFile, IsWrittenBesideTheSnapshotAndBoundToItsBytes) {
   std::string snapshot = scene.TakeSnapshotOfC();
   std::optional<SnapshotRecord> record = LoadSnapshotRecord(scene.platform, snapshot);
   ASSERT_TRUE(record);
-  std::uint64_t length = 0;
-  EXPECT_EQ(record->snapshotChecksum, ChecksumOfRest(*scene.platform.OpenFile(snapshot), length));
-  EXPECT_EQ(record->snapshotLength, length);
-  EXPECT_EQ(length, std::filesystem::file_size(*scene.platform.HostPath(snapshot)));
+  std::string bytes = testing::ReadBytes(*scene.platform.HostPath(snapshot));
+  Checksum ofBytes;
+  ofBytes.Add(bytes);
+  EXPECT_EQ(record->snapshotChecksum, ofBytes.Text());
+  EXPECT_EQ(record->snapshotLength, bytes.size());
   EXPECT_EQ(record->drivePath, "C:\\");
   EXPECT_EQ(record->fileSystem, (FileSystemIdentity{"3f2a-77", "/dev/sdb1", "testfs", "/", scene.drive.Path()}));
   EXPECT_TRUE(record->notReadFully.empty());
