@@ -25,6 +25,11 @@ enum class ListingStep {
 
 // An open folder. Look-ups and subfolders go through this handle, never through a full
 // path from the drive root, so a walk cannot be redirected and has no path length limit.
+//
+// Threads: OpenSubfolder and MountId may be called from several threads at once on one
+// folder (the read-ahead's threads open the subfolders of one parent side by side, while the
+// walk may open another of them). The listing and the look-ups (NextName, Lookup and
+// LookupError, which tells of the last Lookup) belong to one thread at a time.
 class Folder {
  public:
   virtual ~Folder() = default;

@@ -116,7 +116,8 @@ class FolderStack {
     PendingFolder pending = std::move(stack_.back());
     stack_.pop_back();
     NextFolder next{pending.path + "\\", std::move(pending.place), nullptr, nullptr};
-    bool claimed = pending.read && pending.read->Claim();
+    // A read the walk claims is its own: its opening is dropped, as the walk opens the folder.
+    bool claimed = pending.read && pending.read->Claim().has_value();
     if (pending.read) readAhead_->Taken(*pending.read, claimed);
     if (!pending.read || claimed) {
       next.folder = OpenPending(platform, pending, next.path, counts);

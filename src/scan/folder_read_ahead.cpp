@@ -15,7 +15,7 @@ constexpr auto kThreadsEndWithin = std::chrono::milliseconds(250);
 
 // The order of the queue, a heap whose top is the read the walk needs soonest.
 bool FolderReadAhead::EnteredLater(const std::shared_ptr<FolderRead>& a, const std::shared_ptr<FolderRead>& b) {
-  return a->folder_.place > b->folder_.place;
+  return a->Place() > b->Place();
 }
 
 // The walk enters the subfolders of a folder from the last one listed to the first.
@@ -27,87 +27,107 @@ WalkPlace SubfolderPlace(const WalkPlace& parent, std::size_t index) {
   return place;
 }
 
-FolderRead::FolderRead(FolderToRead folder) : folder_(std::move(folder)) {}
+FolderRead::FolderRead(FolderToRead folder, std::uint64_t serial)
+    : place_(std::move(folder.place)),
+      serial_(serial),
+      opening_{std::move(folder.parent), std::move(folder.hostName)} {}
 
-void FolderRead::Run(FolderReadAhead& readAhead) {
+std::optional<FolderOpening> FolderRead::Claim() {
+  if (claimed_.exchange(true)) return std::nullopt;
+  return std::move(opening_);
+}
+
+std::size_t FolderRead::Run(FolderOpening opening, FolderReadAhead& readAhead) {
   std::vector<ListedEntry> batch;
+  std::size_t entries = 0;
   try {
-    Result<std::unique_ptr<Folder>> opened = folder_.parent->OpenSubfolder(folder_.hostName);
+    Result<std::unique_ptr<Folder>> opened = opening.parent->OpenSubfolder(opening.hostName);
+    opening.parent.reset();
     std::shared_ptr<Folder> folder = opened ? std::shared_ptr<Folder>(std::move(*opened)) : nullptr;
     {
-      std::lock_guard lock(mutex_);
-      opened_ = folder ? Result<std::shared_ptr<Folder>>(folder) : Result<std::shared_ptr<Folder>>(opened.Error());
+      std::lock_guard lock(handover_.mutex);
+      handover_.opened = folder ? Result<std::shared_ptr<Folder>>(folder) : Result<std::shared_ptr<Folder>>(opened.Error());
     }
-    changed_.notify_all();
-    std::string hostName;
-    std::vector<FolderToRead> subfolders;  // every subfolder, in the listing's order
-    std::vector<std::size_t> readable;     // those that are no other file system's root
-    while (folder && !readAhead.Stopped()) {
-      Result<ListingStep> step = folder->NextName(hostName);
-      if (!step) {
-        std::lock_guard lock(mutex_);
-        listingError_ = step.Error();
-      }
-      if (!step || *step == ListingStep::kEnd) break;
-      ListedEntry entry;  // moved into the batch at the end of each turn
-      if (hostName == "." || hostName == ".." || LookUp(*folder, hostName, entry.record) != LookupStatus::kFound)
-        continue;
-      if (entry.record.IsDirectory()) {
-        entry.hostName = hostName;
-        if (!entry.record.mountRoot) readable.push_back(subfolders.size());
-        subfolders.push_back({folder, hostName, SubfolderPlace(folder_.place, subfolders.size())});
-      }
-      batch.push_back(std::move(entry));
-      ++entries_;
-      if (batch.size() == kBatch) Hand(batch, false);
-    }
-    std::vector<FolderToRead> toRead;
-    toRead.reserve(readable.size());
-    for (std::size_t index : readable) toRead.push_back(subfolders[index]);
-    std::vector<std::shared_ptr<FolderRead>> given = readAhead.Give(toRead);
-    std::vector<std::shared_ptr<FolderRead>> reads(subfolders.size());
-    for (std::size_t i = 0; i < readable.size(); ++i) reads[readable[i]] = std::move(given[i]);
-    std::lock_guard lock(mutex_);
-    subfolderReads_ = std::move(reads);
+    handover_.changed.notify_all();
+    if (folder) ListAndGiveSubfolders(folder, readAhead, batch, entries);
   } catch (...) {
-    std::lock_guard lock(mutex_);
-    failure_ = std::current_exception();
+    std::lock_guard lock(handover_.mutex);
+    handover_.failure = std::current_exception();
   }
   Hand(batch, true);
+  return entries;
+}
+
+// Hands the entries over in batches as it lists them, and at the end gives the reads of the
+// subfolders that are no other file system's root.
+void FolderRead::ListAndGiveSubfolders(const std::shared_ptr<Folder>& folder, FolderReadAhead& readAhead,
+                                       std::vector<ListedEntry>& batch, std::size_t& entries) {
+  std::string hostName;
+  std::vector<FolderToRead> subfolders;  // every subfolder, in the listing's order
+  std::vector<std::size_t> readable;     // those that are no other file system's root
+  while (!readAhead.Stopped()) {
+    Result<ListingStep> step = folder->NextName(hostName);
+    if (!step) {
+      std::lock_guard lock(handover_.mutex);
+      handover_.listingError = step.Error();
+    }
+    if (!step || *step == ListingStep::kEnd) break;
+    ListedEntry entry;  // moved into the batch at the end of each turn
+    if (hostName == "." || hostName == ".." || LookUp(*folder, hostName, entry.record) != LookupStatus::kFound)
+      continue;
+    if (entry.record.IsDirectory()) {
+      entry.hostName = hostName;
+      if (!entry.record.mountRoot) readable.push_back(subfolders.size());
+      subfolders.push_back({folder, hostName, SubfolderPlace(place_, subfolders.size())});
+    }
+    batch.push_back(std::move(entry));
+    ++entries;
+    if (batch.size() == kBatch) Hand(batch, false);
+  }
+  std::vector<FolderToRead> toRead;
+  toRead.reserve(readable.size());
+  for (std::size_t index : readable) toRead.push_back(subfolders[index]);
+  std::vector<std::shared_ptr<FolderRead>> given = readAhead.Give(toRead);
+  std::vector<std::shared_ptr<FolderRead>> reads(subfolders.size());
+  for (std::size_t i = 0; i < readable.size(); ++i) reads[readable[i]] = std::move(given[i]);
+  std::lock_guard lock(handover_.mutex);
+  handover_.subfolderReads = std::move(reads);
 }
 
 void FolderRead::Hand(std::vector<ListedEntry>& batch, bool done) {
   {
-    std::lock_guard lock(mutex_);
-    if (ready_.empty()) ready_.swap(batch);
-    else ready_.insert(ready_.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-    done_ = done;
+    std::lock_guard lock(handover_.mutex);
+    std::vector<ListedEntry>& ready = handover_.ready;
+    if (ready.empty()) ready.swap(batch);
+    else ready.insert(ready.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    handover_.done = done;
   }
   batch.clear();
-  changed_.notify_all();
+  handover_.changed.notify_all();
 }
 
 std::optional<Result<std::shared_ptr<Folder>>> FolderRead::AwaitFolder() {
-  std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, kLongestWait, [this] { return opened_ || done_; })) return std::nullopt;
-  if (!opened_) std::rethrow_exception(failure_);
-  return opened_;
+  std::unique_lock lock(handover_.mutex);
+  if (!handover_.changed.wait_for(lock, kLongestWait, [this] { return handover_.opened || handover_.done; }))
+    return std::nullopt;
+  if (!handover_.opened) std::rethrow_exception(handover_.failure);
+  return handover_.opened;
 }
 
 EntryStep FolderRead::Next(ListedEntry& entry) {
-  if (nextTaken_ == taken_.size()) {
-    std::unique_lock lock(mutex_);
-    if (ready_.empty() && !done_) changed_.wait_for(lock, kLongestWait);
-    if (ready_.empty()) {
-      if (!done_) return EntryStep::kNone;
-      if (failure_) std::rethrow_exception(failure_);
+  if (taken_.next == taken_.entries.size()) {
+    std::unique_lock lock(handover_.mutex);
+    if (handover_.ready.empty() && !handover_.done) handover_.changed.wait_for(lock, kLongestWait);
+    if (handover_.ready.empty()) {
+      if (!handover_.done) return EntryStep::kNone;
+      if (handover_.failure) std::rethrow_exception(handover_.failure);
       return EntryStep::kEnd;
     }
-    taken_.clear();
-    taken_.swap(ready_);
-    nextTaken_ = 0;
+    taken_.entries.clear();
+    taken_.entries.swap(handover_.ready);
+    taken_.next = 0;
   }
-  entry = std::move(taken_[nextTaken_++]);
+  entry = std::move(taken_.entries[taken_.next++]);
   return EntryStep::kEntry;
 }
 
@@ -115,15 +135,15 @@ LookupStatus FolderRead::LookUp(Folder& folder, std::string_view hostName, Direc
   std::optional<SystemError> failure;
   LookupStatus status = LookUpListed(folder, hostName, record, failure);
   if (failure) {
-    std::lock_guard lock(mutex_);
-    if (!listingError_) listingError_ = failure;
+    std::lock_guard lock(handover_.mutex);
+    if (!handover_.listingError) handover_.listingError = failure;
   }
   return status;
 }
 
 std::optional<SystemError> FolderRead::ListingError() {
-  std::lock_guard lock(mutex_);
-  return listingError_;
+  std::lock_guard lock(handover_.mutex);
+  return handover_.listingError;
 }
 
 void FolderReadAhead::Stop() {
@@ -174,7 +194,7 @@ std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector
     if (threadCount_ > 0 && threads_.empty() && !stopped_) StartThreads();
     if (threadCount_ <= 0 || stopped_ || disabled_) return reads;
     for (std::size_t i = 0; i < folders.size(); ++i) {
-      reads[i] = std::make_shared<FolderRead>(folders[i]);
+      reads[i] = std::make_shared<FolderRead>(folders[i], ++lastSerial_);
       queue_.push_back(reads[i]);
       std::push_heap(queue_.begin(), queue_.end(), EnteredLater);
     }
@@ -190,27 +210,31 @@ void FolderReadAhead::Taken(FolderRead& read, bool claimed) {
   bool roomMade = false;
   {
     std::lock_guard lock(mutex_);
-    read.withWalk_ = true;
-    if (claimed) {
-      // No thread will run it; it may wait in the queue a while yet, and must not keep its
-      // parent's descriptor open meanwhile: the walk opens it through a handle of its own.
+    if (claimed) {  // no thread will run it
       --inFlight_;
-      read.folder_.parent.reset();
       return;
     }
     bool wasFull = !RoomToStart();
     --started_;
-    if (read.finished_) held_ -= read.entries_;
+    auto finished = finishedEntries_.find(read.Serial());
+    if (finished == finishedEntries_.end()) {
+      takenUnfinished_.insert(read.Serial());
+    } else {
+      held_ -= finished->second;
+      finishedEntries_.erase(finished);
+    }
     roomMade = wasFull && RoomToStart() && !queue_.empty();
   }
   if (roomMade) wake_.notify_one();
 }
 
-void FolderReadAhead::Finished(FolderRead& read) {
+void FolderReadAhead::Finished(const FolderRead& read, std::size_t entries) {
   std::lock_guard lock(mutex_);
-  read.finished_ = true;
   --inFlight_;
-  if (!read.withWalk_) held_ += read.entries_;
+  if (takenUnfinished_.erase(read.Serial()) == 0) {
+    finishedEntries_.emplace(read.Serial(), entries);
+    held_ += entries;
+  }
   if (inFlight_ == 0) allDone_.notify_all();
 }
 
@@ -218,6 +242,7 @@ void FolderReadAhead::Finished(FolderRead& read) {
 void FolderReadAhead::Work() {
   for (;;) {
     std::shared_ptr<FolderRead> read;
+    std::optional<FolderOpening> opening;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopped_ || (!queue_.empty() && RoomToStart()); });
@@ -229,11 +254,12 @@ void FolderReadAhead::Work() {
       std::pop_heap(queue_.begin(), queue_.end(), EnteredLater);
       read = std::move(queue_.back());
       queue_.pop_back();
-      if (!read->Claim()) continue;  // the walk's now
+      opening = read->Claim();
+      if (!opening) continue;  // the walk's now
       ++started_;
     }
-    read->Run(*this);
-    Finished(*read);
+    std::size_t entries = read->Run(std::move(*opening), *this);
+    Finished(*read, entries);
   }
 }
 

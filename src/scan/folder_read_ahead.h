@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/folder.h"
@@ -50,19 +52,40 @@ struct FolderToRead {
   WalkPlace place;
 };
 
+// What a thread needs to open a folder read ahead: the parent's handle and the name in it.
+struct FolderOpening {
+  std::shared_ptr<Folder> parent;
+  std::string hostName;
+};
+
 // One folder opened through its parent, listed and looked up by a thread of the read-ahead
 // while the walk writes the folders before it. Its entries come in the listing's order.
 // Once listed, it gives the reads of its own subfolders to the read-ahead, so that the
 // threads go down the tree ahead of the walk.
+//
+// The life of one read:
+//
+//   Give ──> queued ──(a thread claims it)──> started ──(the thread is done)──> finished
+//              │                                 │                               │
+//              │ the walk claims it              │ the walk takes it             │ the walk takes it
+//              v                                 v                               v
+//            taken: the walk opens and       taken: the walk waits for the folder and the
+//            lists the folder itself         entries as the thread hands them over (Next)
+//
+// A read counts against the read-ahead's room from started until taken, and its entries from
+// finished until taken. Whoever claims it first owns its opening; the thread that runs it and
+// the walk share only the handover, under its own mutex; the entries taken are the walk's
+// alone; the read-ahead keeps its count of each read in its own fields, by the read's serial.
 class FolderRead {
  public:
-  explicit FolderRead(FolderToRead folder);
+  FolderRead(FolderToRead folder, std::uint64_t serial);
 
-  // Whether no one started the read yet: it is then the caller's, and no thread's.
-  bool Claim() { return !claimed_.exchange(true); }
-  // A thread's work: opens the folder, lists it and looks up every entry, until done or
-  // the read-ahead stops.
-  void Run(FolderReadAhead& readAhead);
+  // The opening, to the first who asks: then the caller's, and no one else's (a thread that
+  // runs the read, or the walk that opens the folder itself and drops it).
+  std::optional<FolderOpening> Claim();
+  // A thread's work, once it claimed the read: opens the folder, lists it and looks up every
+  // entry, until done or the read-ahead stops. Gives the number of entries handed over.
+  std::size_t Run(FolderOpening opening, FolderReadAhead& readAhead);
 
   // For the walk, once the read is under way: the folder, or why it could not be opened; null
   // while the thread is still opening it, after a few milliseconds at most, so that the walk
@@ -76,34 +99,44 @@ class FolderRead {
   // Once Next gave kEnd: the reads given for the folder's subfolders, in the order of their
   // entries (null where none was given: another file system's root, or the read-ahead
   // disabled).
-  const std::vector<std::shared_ptr<FolderRead>>& SubfolderReads() const { return subfolderReads_; }
+  const std::vector<std::shared_ptr<FolderRead>>& SubfolderReads() const { return handover_.subfolderReads; }
+
+  const WalkPlace& Place() const { return place_; }
+  std::uint64_t Serial() const { return serial_; }
 
  private:
   static constexpr std::size_t kBatch = 256;
 
+  // What the thread that runs the read hands over to the walk, all under the mutex.
+  struct Handover {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Result<std::shared_ptr<Folder>>> opened;
+    std::vector<ListedEntry> ready;  // handed over, not yet taken
+    bool done = false;
+    std::optional<SystemError> listingError;
+    std::exception_ptr failure;
+    std::vector<std::shared_ptr<FolderRead>> subfolderReads;  // set before done
+  };
+
+  // The entries the walk took from the handover and has not yet stepped past.
+  struct WalkCursor {
+    std::vector<ListedEntry> entries;
+    std::size_t next = 0;
+  };
+
+  void ListAndGiveSubfolders(const std::shared_ptr<Folder>& folder, FolderReadAhead& readAhead,
+                             std::vector<ListedEntry>& batch, std::size_t& entries);
   void Hand(std::vector<ListedEntry>& batch, bool done);
   // A look-up that the system failed is noted as the folder's error, as a failing listing is.
   LookupStatus LookUp(Folder& folder, std::string_view hostName, DirectoryRecord& record);
 
-  FolderToRead folder_;
+  const WalkPlace place_;       // the read-ahead's order of its queue
+  const std::uint64_t serial_;  // the read-ahead's name for it
   std::atomic<bool> claimed_ = false;
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<Result<std::shared_ptr<Folder>>> opened_;
-  std::vector<ListedEntry> ready_;  // handed over by the thread, not yet taken
-  bool done_ = false;
-  std::optional<SystemError> listingError_;
-  std::exception_ptr failure_;
-  std::vector<std::shared_ptr<FolderRead>> subfolderReads_;  // set before done_
-
-  std::vector<ListedEntry> taken_;  // the walk's alone
-  std::size_t nextTaken_ = 0;
-
-  friend class FolderReadAhead;
-  std::size_t entries_ = 0;  // the thread's until it is done with the read
-  bool finished_ = false;  // guarded by the read-ahead's mutex: the thread is done with it
-  bool withWalk_ = false;  // guarded by the read-ahead's mutex: the walk has taken it
+  FolderOpening opening_;  // the claimer's
+  Handover handover_;      // the running thread's and the walk's
+  WalkCursor taken_;       // the walk's
 };
 
 // Starts a thread that runs work, or throws std::system_error where the system gives none.
@@ -147,26 +180,29 @@ class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
  private:
   void StartThreads();
   void Work();
-  void Finished(FolderRead& read);
+  void Finished(const FolderRead& read, std::size_t entries);
   // Whether a thread may start a read; under the mutex.
   bool RoomToStart() const { return started_ < foldersLimit_ && held_ < entriesLimit_; }
   static bool EnteredLater(const std::shared_ptr<FolderRead>& a, const std::shared_ptr<FolderRead>& b);
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards every field below but the limits, stopped_ and start_
   std::condition_variable wake_;     // a read to start, or the read-ahead stopped: for the threads
   std::condition_variable allDone_;  // no read queued or under way: for Drained
   std::condition_variable threadsEnded_;  // no thread running: for Stop
 
   int threadCount_;
   bool disabled_ = false;
-  std::size_t foldersLimit_;
-  std::size_t entriesLimit_;
+  const std::size_t foldersLimit_;
+  const std::size_t entriesLimit_;
+  std::uint64_t lastSerial_ = 0;
   std::size_t inFlight_ = 0;  // given and not yet done
   std::size_t started_ = 0;   // started by a thread and not yet taken by the walk
-  std::size_t held_ = 0;      // the entries of the reads done and not yet taken
+  std::size_t held_ = 0;      // the entries of the reads finished and not yet taken
+  std::unordered_map<std::uint64_t, std::size_t> finishedEntries_;  // those reads, by serial
+  std::unordered_set<std::uint64_t> takenUnfinished_;  // reads the walk took before they finished
   std::vector<std::shared_ptr<FolderRead>> queue_;
   std::atomic<bool> stopped_ = false;
-  ThreadStarter start_;
+  const ThreadStarter start_;
   std::vector<std::thread> threads_;  // started at the first read given
   int running_ = 0;                   // threads not yet ended
 };

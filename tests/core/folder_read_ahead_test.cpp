@@ -64,7 +64,7 @@ class ReadAhead {
 // Whether a read was left for the walk, once the threads had time to start it: claims it.
 bool NotStarted(FolderRead& read) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  return read.Claim();
+  return read.Claim().has_value();
 }
 
 TEST(FolderReadAhead, StartsNoMoreFoldersThanAllowedAndGivesTheRoomMadeToTheSoonest) {
@@ -100,8 +100,8 @@ TEST(FolderReadAhead, AReadTheWalkClaimedLetsGoOfItsParent) {
   ReadAhead readAhead(1, 1, 1000);
   std::vector<std::shared_ptr<FolderRead>> reads = readAhead->Give(tree.folders);
   AwaitRead(*reads[2]);  // the room there is, taken
-  ASSERT_TRUE(reads[0]->Claim());
   long holders = tree.folders[0].parent.use_count();
+  ASSERT_TRUE(reads[0]->Claim());
   readAhead->Taken(*reads[0], true);
   EXPECT_EQ(tree.folders[0].parent.use_count(), holders - 1);
 }
