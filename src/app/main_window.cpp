@@ -253,7 +253,7 @@ void TDriftmark::paintEvent(QPaintEvent* event) {
   const std::string& drive = ScannedDrivePath.empty() ? DrivePath : ScannedDrivePath;
   if (LastScan == LastScanKind::kSnapshot)
     ShowStatus(FinishedScanningText(drive, SnapshotFolderCount, SnapshotFileCount, SnapshotUnreadFolderCount));
-  if (LastScan == LastScanKind::kFindChanges) ShowStatus(FinishedScanningText(drive));
+  if (LastScan == LastScanKind::kFindChanges) ShowStatus(FinishedScanningText(drive) + changesFound_);
   if (StopRequestedFlag) ShowStatus(AbortedScanningText(drive));
 }
 

@@ -182,6 +182,9 @@ class TDriftmark : public QWidget, public ScanHost {
   QPlainTextEdit* memo1_ = nullptr;
   QShortcut* helpClosingKeys_ = nullptr;  // Escape, Enter: only while the help is shown
   QString applicationTitle_;
+  // What the last Find Changes found, after the text it finished with: its totals and the
+  // folders it could not check.
+  std::string changesFound_;
   bool escapeDown_ = false;
   bool busy_ = false;
   bool mountsChangedWhileBusy_ = false;

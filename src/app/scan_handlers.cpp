@@ -74,11 +74,16 @@ void TDriftmark::FindChangesClick() {
                      {WantNew, WantModified, WantDeleted}, false};
   ScannedDrivePath = job.drivePath;
   LastScan = LastScanKind::kNone;  // a repaint meanwhile shows no earlier scan's outcome
+  changesFound_.clear();
   bool cancelled = true;
   try {
     FindChangesOutcome outcome = FindChanges(platform_, *this, job);
     ReportFileName = outcome.reportPath;
     cancelled = outcome.cancelled;
+    const ChangeCounts& counts = outcome.counts;
+    changesFound_ = ChangeTotalsText(counts.newEntries, counts.modifiedEntries, counts.deletedEntries) +
+                    NotCheckedNote(outcome.FoldersNotChecked());
+    if (!cancelled) ShowStatus(FinishedScanningText(job.drivePath) + changesFound_);
   } catch (const std::exception& error) {
     StopRequestedFlag = true;
     ShowStatus(AbortedScanningText(job.drivePath));

@@ -65,7 +65,7 @@ TEST_P(BadSnapshotWindowTest, FindChangesWorksWithItOrSaysWhatIsWrong) {
   std::string reason = GetParam().reason;
   if (reason.empty()) {
     EXPECT_TRUE(dialogs->errors.empty()) << dialogs->errors[0].toStdString();
-    EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
+    EXPECT_TRUE(w.StatusText().startsWith("Finished scanning: C:\\ [")) << w.StatusText().toStdString();
     EXPECT_EQ(platform.opened.size(), 1u);
     return;
   }
@@ -80,7 +80,7 @@ TEST_P(BadSnapshotWindowTest, FindChangesWorksWithItOrSaysWhatIsWrong) {
   w.SnapFileNameChange();
   w.FindChangesClick();
   EXPECT_EQ(dialogs->errors.size(), 1u);
-  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
+  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [0 new, 0 modified, 0 deleted]");
   EXPECT_EQ(platform.opened.size(), 1u);
   ExpectIdle(w);
 }

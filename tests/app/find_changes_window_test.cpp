@@ -48,7 +48,7 @@ TEST_F(FindChangesWindowTest, WritesTheReportAndOpensIt) {
   EXPECT_EQ(platform.opened[0].second, "W:\\Reports\\");
   EXPECT_EQ(w.ReportFileName, "W:\\Reports\\Changes Of C on 1962003, 143005.txt");
   EXPECT_EQ(w.LastScan, LastScanKind::kFindChanges);
-  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
+  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [1 new, 0 modified, 1 deleted]");
   EXPECT_TRUE(dialogs->errors.empty());
   ExpectIdle(w);
 }
