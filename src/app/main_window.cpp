@@ -219,10 +219,10 @@ void TDriftmark::FormCreate() {
   }
   // What a killed program left unfinished under hidden names goes at the next start.
   for (const std::string* dir : {&SnapshotDir, &ReportDir}) platform_.RemoveUnfinishedFiles(*dir);
-  shellListView1_->SetRoot(QString::fromUtf8(platform_.HostPath(ReportDir).value_or(std::string()).c_str()));
+  shellListView1_->SetRoot(HostPathText(ReportDir));
   SetApplicationTitle(QStringLiteral("Driftmark"));
   memo1_->setGeometry(0, 0, width(), height());
-  memo1_->setPlainText(HelpTextLines().join(QLatin1Char('\n')));
+  memo1_->setPlainText(HelpTextLines(HostPathText(SnapshotDir), HostPathText(ReportDir)).join(QLatin1Char('\n')));
   FillDriveBox();
   SelectStartDrive();
   ShowDriveLettersProblem();
@@ -359,6 +359,10 @@ void TDriftmark::KeepOnScreen() {
   QPoint place(PlacedWithin(frame.left(), frame.width(), available.left(), available.width()),
                PlacedWithin(frame.top(), frame.height(), available.top(), available.height()));
   if (place != frame.topLeft()) move(place);
+}
+
+QString TDriftmark::HostPathText(const std::string& path) const {
+  return QFile::decodeName(platform_.HostPath(path).value_or(std::string()).c_str());
 }
 
 int TDriftmark::ReportsPanelHeight() const {

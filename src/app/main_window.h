@@ -132,6 +132,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void SetClientHeight(int height);
   // Moves the window, as little as it takes, into the available area of its screen.
   void KeepOnScreen();
+  // A path of the program's as the desktop names it.
+  QString HostPathText(const std::string& path) const;
   // The reports panel's height: as the form gives it, or what the screen leaves room for.
   int ReportsPanelHeight() const;
   // Help covers the form; the controls beneath it then take no keys.
