@@ -250,6 +250,7 @@ QString TDriftmark::StatusText() const { return statusBar1_->currentMessage(); }
 
 void TDriftmark::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
+  if (!note_.isEmpty()) return;
   const std::string& drive = ScannedDrivePath.empty() ? DrivePath : ScannedDrivePath;
   if (LastScan == LastScanKind::kSnapshot)
     ShowStatus(FinishedScanningText(drive, SnapshotFolderCount, SnapshotFileCount, SnapshotUnreadFolderCount));
@@ -305,6 +306,7 @@ std::array<QPushButton*, 8> TDriftmark::ActionButtons() const {
 
 void TDriftmark::EnterBusyState() {
   busy_ = true;
+  note_.clear();
   for (QPushButton* button : ActionButtons()) button->setEnabled(false);
   stopSnap_->show();
 }
@@ -319,6 +321,11 @@ void TDriftmark::LeaveBusyState() {
 void TDriftmark::StopSnapClick() { StopRequestedFlag = true; }
 
 void TDriftmark::ShowStatus(const std::string& text) { statusBar1_->showMessage(QString::fromUtf8(text.c_str())); }
+
+void TDriftmark::ShowNote(const QString& text) {
+  note_ = text;
+  statusBar1_->showMessage(text);
+}
 
 void TDriftmark::SetProgressRange(int minimum, int maximum) { progressBar1_->setRange(minimum, maximum); }
 

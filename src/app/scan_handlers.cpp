@@ -55,8 +55,11 @@ QString TDriftmark::MissingSnapshotText() const {
   if (!CurrentSnapshotPath.ends_with('\\')) return {};
   QString drive = QString::fromStdString(DrivePath);
   if (snapFileName_->count() > 0) return QStringLiteral("No snapshot of %1 is chosen: choose one first.").arg(drive);
-  QString none = QStringLiteral("%1 has no snapshot yet: take one first with Take Snapshot.").arg(drive);
-  return snapshotsLeftOut_.isEmpty() ? none : none + QStringLiteral("\n") + snapshotsLeftOut_;
+  return WithSnapshotsLeftOut(QStringLiteral("%1 has no snapshot yet: take one first with Take Snapshot.").arg(drive));
+}
+
+QString TDriftmark::WithSnapshotsLeftOut(const QString& text) const {
+  return snapshotsLeftOut_.isEmpty() ? text : text + QStringLiteral("\n") + snapshotsLeftOut_;
 }
 
 void TDriftmark::FindChangesClick() {
