@@ -79,6 +79,10 @@ QString TDriftmark::MoveSnapshot(const std::string& path, const QString& newHost
 }
 
 void TDriftmark::RenameSnapClick() {
+  if (QString none = NoSnapshotToText(QStringLiteral("rename")); !none.isEmpty()) {
+    dialogs_->ShowError(this, none);
+    return;
+  }
   std::optional<QString> chosen = dialogs_->ChooseSnapshotName(
       this, HostPathText(SnapshotDir), QString::fromStdString(NameOf(CurrentSnapshotPath)));
   if (!chosen || !platform_.FileExists(CurrentSnapshotPath)) return;

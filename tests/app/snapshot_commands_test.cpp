@@ -82,12 +82,13 @@ struct NoSnapshotCase {
   const char* typedName;  // typed into the snapshot box; null: as the drive's list leaves it
   bool withSnapshot;      // whether drive C has a snapshot
   const char* deleteText;
+  const char* renameText;
 };
 
 class NoSnapshotTest : public SnapshotCommandsTest, public ::testing::WithParamInterface<NoSnapshotCase> {};
 
-// Delete says that there is nothing to delete.
-TEST_P(NoSnapshotTest, DeleteSaysSo) {
+// Delete and Rename say that there is nothing to act on, and offer no dialog.
+TEST_P(NoSnapshotTest, DeleteAndRenameSaySo) {
   const NoSnapshotCase& param = GetParam();
   if (param.withSnapshot) WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
   TDriftmark& w = Window();
@@ -97,12 +98,14 @@ TEST_P(NoSnapshotTest, DeleteSaysSo) {
     w.SnapFileNameChange();
   }
   std::string missing = work.Path() + "/Snapshots/gone.txt";
-  for (auto [click, text] : {std::pair{&TDriftmark::DeleteSnapClick, param.deleteText}}) {
+  for (auto [click, text] : {std::pair{&TDriftmark::DeleteSnapClick, param.deleteText},
+                             std::pair{&TDriftmark::RenameSnapClick, param.renameText}}) {
     dialogs->errors.clear();
     (w.*click)();
     QString expected = QString::fromUtf8(text).replace("MISSING", QString::fromStdString(missing));
     EXPECT_EQ(dialogs->errors, std::vector<QString>{expected});
   }
+  EXPECT_TRUE(dialogs->saveStarts.empty());
   EXPECT_TRUE(dialogs->questions.empty());
   if (param.withSnapshot) {
     EXPECT_TRUE(std::filesystem::exists(work.Path() + "/Snapshots/Snap Of C on 1962003, 090000.txt"));
@@ -111,10 +114,13 @@ TEST_P(NoSnapshotTest, DeleteSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoSnapshotTest,
-    ::testing::Values(NoSnapshotCase{"none of the drive", nullptr, false, "C:\\ has no snapshot to delete."},
-                      NoSnapshotCase{"none chosen", "", true, "No snapshot of C:\\ is chosen to delete: choose one first."},
+    ::testing::Values(NoSnapshotCase{"none of the drive", nullptr, false, "C:\\ has no snapshot to delete.",
+                                     "C:\\ has no snapshot to rename."},
+                      NoSnapshotCase{"none chosen", "", true, "No snapshot of C:\\ is chosen to delete: choose one first.",
+                                     "No snapshot of C:\\ is chosen to rename: choose one first."},
                       NoSnapshotCase{"a name typed that names none", "gone.txt", true,
-                                     "There is no snapshot to delete: MISSING does not exist."}),
+                                     "There is no snapshot to delete: MISSING does not exist.",
+                                     "There is no snapshot to rename: MISSING does not exist."}),
     LabelName());
 
 // A letter given again to another disk: the earlier disk's snapshots are not offered, and
