@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
-#include "snapshot/snapshot_reading.h"
+#include "snapshot/snapshot_head.h"
 #include "snapshot/snapshot_record.h"
 
 namespace driftmark {
@@ -102,17 +102,15 @@ void TDriftmark::LoadSnapClick() {
   if (!chosen) return;
   std::string path = ChosenPath(platform_, *chosen);
   if (path.empty() || !platform_.FileExists(path)) return;
+  // A file that is no snapshot (a report, empty, binary) or one of a drive not listed here
+  // would otherwise load silently as nothing.
   std::string root;
   try {
-    root = DriveRootOf(ReadFirstLines(platform_.OpenFile(path), 3)[2]);
+    root = SnapshotDriveOf(platform_, path);
+    if (driveBox_->findText(QString::fromStdString(root), Qt::MatchFixedString) < 0)
+      throw IoError(path, "a snapshot of " + root + ", a drive that this machine does not have now");
   } catch (const std::exception& error) {
     ReportError(error, path);
-    return;
-  }
-  // A file that is no snapshot (empty, binary, cut short) or one of a drive not listed here
-  // would otherwise load silently as nothing.
-  if (driveBox_->findText(QString::fromStdString(root), Qt::MatchFixedString) < 0) {
-    ReportError(IoError(path, "no snapshot of a drive listed here: its third line does not end in the root of one"), path);
     return;
   }
   driveBox_->setEditText(QString::fromStdString(root));

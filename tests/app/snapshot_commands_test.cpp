@@ -239,7 +239,10 @@ TEST_F(SnapshotCommandsTest, LoadingAFileOfNoListedDriveChangesNothingAndSaysSo)
   driveC.WriteFile("stray.txt", "1\r\n\r\nDirectory: Q:\\\r\n");
   driveC.WriteFile("short.txt", "1\r\n");
   TDriftmark& w = Window();
-  for (const char* file : {"C:\\stray.txt", "C:\\short.txt"}) {
+  for (auto [file, why] :
+       {std::pair{"C:\\stray.txt", "a snapshot of Q:\\, a drive that this machine does not have now"},
+        std::pair{"C:\\short.txt", "it is no snapshot: its third line is empty or missing, where a snapshot's names "
+                                    "its drive, such as \"Directory: C:\\\""}}) {
     dialogs->errors.clear();
     dialogs->openAnswers.push_back(Host(*platform.HostPath(file)));
     w.LoadSnapClick();
@@ -247,8 +250,7 @@ TEST_F(SnapshotCommandsTest, LoadingAFileOfNoListedDriveChangesNothingAndSaysSo)
     EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\");
     ASSERT_EQ(dialogs->errors.size(), 1u);
     // A snapshot, loaded from anywhere, is named by its host path, as the dialog showed it.
-    EXPECT_EQ(dialogs->errors[0].toStdString(),
-              Shown(file) + ": no snapshot of a drive listed here: its third line does not end in the root of one");
+    EXPECT_EQ(dialogs->errors[0].toStdString(), Shown(file) + ": " + why);
   }
 }
 
