@@ -5,6 +5,7 @@
 #include <QComboBox>
 
 #include "app/main_window.h"
+#include "app/reports_panel.h"
 #include "platform/io_error.h"
 #include "report/find_changes.h"
 #include "scan/snapshot_walk.h"
@@ -97,7 +98,10 @@ void TDriftmark::FindChangesClick() {
     ReportError(error, job.snapshotPath);
   }
   LeaveBusyState();
-  if (!cancelled) opener_.Open(ReportFileName, ReportDir, QStringLiteral("the report"));
+  if (!cancelled) {
+    shellListView1_->SelectFile(HostPathText(ReportFileName));
+    opener_.Open(ReportFileName, ReportDir, QStringLiteral("the report"));
+  }
   ResetCaption();
   LastScan = LastScanKind::kFindChanges;
 }

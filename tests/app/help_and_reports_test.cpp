@@ -205,7 +205,7 @@ TEST_F(WindowTest, HelpCoversTheEnlargedWindowListIncludedUntilClicked) {
 }
 
 TEST_F(WindowTest, AReportWrittenWhileThePanelIsShownAppearsWithoutAClick) {
-  work.WriteFile("Reports/C 5-1-2003 9-07-03.txt", "report\r\n");
+  work.WriteFile("Reports/C 5-1-2003 9-07-03.txt", ReportText("report\r\n"));
   TDriftmark& window = Window();
   Controls ui(window);
   window.show();
@@ -213,11 +213,30 @@ TEST_F(WindowTest, AReportWrittenWhileThePanelIsShownAppearsWithoutAClick) {
   const ReportsPanel& panel = *ui.ShellListView1;
   ASSERT_TRUE(ListsInTime(panel, {"C 5-1-2003 9-07-03.txt"}));
 
-  work.WriteFile("Reports/D 19-6-2003 14-30-05.txt", "report\r\n");
+  work.WriteFile("Reports/D 19-6-2003 14-30-05.txt", ReportText("report\r\n"));
   EXPECT_TRUE(ListsInTime(panel, {"D 19-6-2003 14-30-05.txt", "C 5-1-2003 9-07-03.txt"}));  // the newest first
 
   std::filesystem::remove(work.Path() + "/Reports/C 5-1-2003 9-07-03.txt");
   EXPECT_TRUE(ListsInTime(panel, {"D 19-6-2003 14-30-05.txt"}));
+}
+
+// The report that Find Changes has just written is the one selected in the panel, shown or not.
+TEST_F(WindowTest, AReportJustWrittenIsSelected) {
+  work.WriteFile("Reports/C 5-1-2003 9-07-03.txt", ReportText("report\r\n"));
+  driveC.WriteFile("a.txt", "a");
+  TDriftmark& window = Window();
+  Controls ui(window);
+  window.show();
+  window.TakeSnapClick();
+  const ReportsPanel& panel = *ui.ShellListView1;
+  for (bool panelShown : {false, true}) {
+    if (panelShown) QTest::mouseClick(ui.ViewReports, Qt::LeftButton);
+    window.FindChangesClick();
+    ASSERT_FALSE(window.ReportFileName.empty());
+    QString written = QString::fromStdString(*platform.HostPath(window.ReportFileName));
+    EXPECT_TRUE(WaitUntil([&] { return panel.PathOf(panel.currentIndex()) == written; }))
+        << "selected: " << panel.PathOf(panel.currentIndex()).toStdString() << ", written: " << written.toStdString();
+  }
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ struct Controls {
   QPlainTextEdit* Memo1;
 };
 
+// A report's text, as Find Changes begins one, followed by body.
+std::string ReportText(const std::string& body);
+
 // Points the desktop's trash into a temporary home for the length of a test.
 class TemporaryHome {
  public:
