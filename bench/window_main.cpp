@@ -25,7 +25,7 @@ class FailingDialogs : public driftmark::Dialogs {
     std::fprintf(stderr, "driftmark_bench_window: %s\n", text.toLocal8Bit().constData());
     std::exit(1);
   }
-  bool Confirm(QWidget*, const QString&) override { return false; }
+  bool Confirm(QWidget*, const QString&, Answer) override { return false; }
 };
 
 }  // namespace

@@ -32,8 +32,10 @@ void DesktopDialogs::ShowError(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, QStringLiteral("Driftmark"), text);
 }
 
-bool DesktopDialogs::Confirm(QWidget* parent, const QString& question) {
-  return QMessageBox::question(parent, QStringLiteral("Driftmark"), question) == QMessageBox::Yes;
+bool DesktopDialogs::Confirm(QWidget* parent, const QString& question, Answer defaultAnswer) {
+  QMessageBox::StandardButton byDefault = defaultAnswer == Answer::kNo ? QMessageBox::No : QMessageBox::Yes;
+  return QMessageBox::question(parent, QStringLiteral("Driftmark"), question, QMessageBox::Yes | QMessageBox::No,
+                               byDefault) == QMessageBox::Yes;
 }
 
 }  // namespace driftmark

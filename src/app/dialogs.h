@@ -19,7 +19,9 @@ class Dialogs {
   virtual std::optional<QString> ChooseSnapshotName(QWidget* parent, const QString& startFolder,
                                                     const QString& currentName) = 0;
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
-  virtual bool Confirm(QWidget* parent, const QString& question) = 0;
+  // The answer that Enter gives: No where the step cannot be undone.
+  enum class Answer { kYes, kNo };
+  virtual bool Confirm(QWidget* parent, const QString& question, Answer defaultAnswer) = 0;
 };
 
 // The desktop's own dialogs and message boxes, titled "Driftmark".
@@ -29,7 +31,7 @@ class DesktopDialogs : public Dialogs {
   std::optional<QString> ChooseSnapshotName(QWidget* parent, const QString& startFolder,
                                             const QString& currentName) override;
   void ShowError(QWidget* parent, const QString& text) override;
-  bool Confirm(QWidget* parent, const QString& question) override;
+  bool Confirm(QWidget* parent, const QString& question, Answer defaultAnswer) override;
 };
 
 }  // namespace driftmark

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -37,6 +39,20 @@ bool MoveToTrash(const QString& hostPath) {
   QFile::remove(trash.filePath(QStringLiteral("info/") + trashed.fileName() + QStringLiteral(".trashinfo")));
   for (const char* folder : {"files", "info"}) trash.rmdir(QLatin1String(folder));
   return false;
+}
+
+// Why an entry has no trash to go to, as the desktop's trash is found: the home trash for the
+// home's file system, a trash folder at its top for any other.
+QString NoTrashReason(const QString& hostPath) {
+  QStorageInfo drive(QFileInfo(hostPath).absolutePath());
+  if (drive.rootPath() != QStorageInfo(QDir::homePath()).rootPath())
+    return QStringLiteral("its drive, mounted at %1, has no trash folder for this user, and none can be made there")
+        .arg(drive.rootPath());
+  QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  QString trash = QDir(dataFolder).filePath(QStringLiteral("Trash"));
+  if (!QFileInfo(dataFolder).isDir())
+    return QStringLiteral("the trash folder %1 cannot be made, as %2 does not exist").arg(trash, dataFolder);
+  return QStringLiteral("the trash folder %1 cannot be made or written").arg(trash);
 }
 
 }  // namespace
@@ -78,8 +94,9 @@ QString EntryActions::MoveTo(const QString& hostPath, const QString& newHostPath
 
 QString EntryActions::Delete(const QString& hostPath) {
   QString name = Quoted(QFileInfo(hostPath).fileName());
-  if (!dialogs_.Confirm(dialogParent_, QStringLiteral("Move %1 to the trash?").arg(name))) return {};
-  return Discard(hostPath);
+  if (!dialogs_.Confirm(dialogParent_, QStringLiteral("Move %1 to the trash?").arg(name), Dialogs::Answer::kYes))
+    return {};
+  return Discard(hostPath).problem;
 }
 
 QString EntryActions::DiscardCompanion(const QString& hostPath) {
@@ -91,19 +108,21 @@ QString EntryActions::DiscardCompanion(const QString& hostPath) {
       .arg(Quoted(QFileInfo(hostPath).fileName()), SystemReason(deleted.Error().number));
 }
 
-QString EntryActions::Discard(const QString& hostPath) {
+EntryActions::Discarded EntryActions::Discard(const QString& hostPath) {
   QFileInfo entry(hostPath);
   QString name = Quoted(entry.fileName());
-  if (MoveToTrash(hostPath)) return {};
+  if (MoveToTrash(hostPath)) return {Disposal::kToTrash, {}};
+  QString reason = NoTrashReason(hostPath);
   bool isFolder = entry.isDir() && !entry.isSymLink();
-  if (isFolder) return QStringLiteral("Cannot delete %1: it cannot be moved to the trash.").arg(name);
-  QString question = QStringLiteral("%1 cannot be moved to the trash. Delete it for good?").arg(name);
-  if (!dialogs_.Confirm(dialogParent_, question)) return {};
+  if (isFolder)
+    return {Disposal::kKept, QStringLiteral("Cannot delete %1: it cannot be moved to the trash: %2.").arg(name, reason)};
+  QString question = QStringLiteral("%1 cannot be moved to the trash: %2. Delete it for good?").arg(name, reason);
+  if (!dialogs_.Confirm(dialogParent_, question, Dialogs::Answer::kNo)) return {};
   std::optional<std::string> path = platform_.ProgramPath(QFile::encodeName(hostPath).toStdString());
-  if (!path) return QStringLiteral("Cannot delete %1: it lies on no drive.").arg(name);
+  if (!path) return {Disposal::kKept, QStringLiteral("Cannot delete %1: it lies on no drive.").arg(name)};
   Result<void> deleted = platform_.DeleteFile(*path);
-  if (deleted) return {};
-  return QStringLiteral("Cannot delete %1: %2.").arg(name, SystemReason(deleted.Error().number));
+  if (deleted) return {Disposal::kForGood, {}};
+  return {Disposal::kKept, QStringLiteral("Cannot delete %1: %2.").arg(name, SystemReason(deleted.Error().number))};
 }
 
 }  // namespace driftmark

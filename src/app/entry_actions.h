@@ -28,9 +28,16 @@ class EntryActions {
   QString MoveTo(const QString& hostPath, const QString& newHostPath);
   // Asks first, then discards the entry.
   QString Delete(const QString& hostPath);
+  // What Discard did with an entry, and the message to show when it could not.
+  enum class Disposal { kKept, kToTrash, kForGood };
+  struct Discarded {
+    Disposal disposal = Disposal::kKept;
+    QString problem;
+  };
   // Moves the entry to the desktop's trash, from where it can be restored; where there is no
-  // trash, deletes a file for good once the user agrees.
-  QString Discard(const QString& hostPath);
+  // trash, deletes a file for good once the user agrees to the question that says why (No is
+  // its default answer).
+  Discarded Discard(const QString& hostPath);
   // Discards a file that belongs to one just discarded (a snapshot's record) the same way,
   // without asking again: to the trash, or else for good.
   QString DiscardCompanion(const QString& hostPath);

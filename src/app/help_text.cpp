@@ -7,10 +7,51 @@ namespace {
 
 QString Rule(int length) { return QString(length, QLatin1Char('-')); }
 
+// How to leave the help, the keys, and where the files are: what a user asks first.
+QStringList KeysAndFiles(const QString& snapshotsFolder, const QString& reportsFolder) {
+  return {
+      QStringLiteral("How do I return from this help?"),
+      Rule(31),
+      QStringLiteral("Click anywhere on it, or press Escape, Enter or F1."),
+      QString(),
+      QStringLiteral("Which keys are there?"),
+      Rule(21),
+      QStringLiteral("* Alt and the underlined letter of a button or option - Clicks it: Alt+T Take Snapshot, Alt+V View "
+                     "Snapshot, Alt+F Find Changes, Alt+S Show/Hide Reports, Alt+L Load Snapshot, Alt+D Delete "
+                     "Snapshot, Alt+R Rename Snapshot, Alt+H Help, Alt+N New Files, Alt+M Modified Files, Alt+E "
+                     "Deleted Files."),
+      QStringLiteral("* Escape or Alt+O - Stops a running scan, as Stop does."),
+      QStringLiteral("* F1 - Shows this help, or returns from it."),
+      QStringLiteral("* Ctrl+Q - Closes the window; a running scan is stopped first."),
+      QStringLiteral("* In the reports list - Enter opens a report, F2 renames it, Delete moves it to the trash, "
+                     "Alt+Enter shows its properties, F5 reads the folder again, Backspace goes up a folder."),
+      QString(),
+      QStringLiteral("Where are my files?"),
+      Rule(19),
+      QStringLiteral("* Snapshots - %1").arg(snapshotsFolder),
+      QStringLiteral("* Reports - %1").arg(reportsFolder),
+      QStringLiteral("* Delete Snapshot moves the snapshot to the desktop's trash, from where it can be restored; where "
+                     "there is no trash it asks before deleting it for good."),
+      QString(),
+  };
+}
+
+// The project has no address of its own: the package names its maintainer's, and the manual
+// pages stand in for a web page.
+QStringList Credits() {
+  return {
+      QStringLiteral("Any bugs or suggestions (aside from a better help system) can be emailed to "
+                     "the maintainer of the Driftmark project's package, whom \"apt show driftmark\" names."),
+      Rule(51),
+      QStringLiteral("Manual: \"man driftmark\" and \"man driftmark-cli\", from the Driftmark project"),
+      QStringLiteral("Driftmark v%1 by the Driftmark project - Freeware - 2026").arg(QLatin1String(kProgramVersion)),
+  };
+}
+
 }  // namespace
 
-QStringList HelpTextLines() {
-  return {
+QStringList HelpTextLines(const QString& snapshotsFolder, const QString& reportsFolder) {
+  QStringList lines{
       QStringLiteral("Welcome to Abbreviated Help for Driftmark v%1").arg(QLatin1String(kProgramVersion)),
       Rule(91),
       QString(),
@@ -51,13 +92,8 @@ QStringList HelpTextLines() {
       QStringLiteral("* Modified Files - Select if you want the report to display modified files since snapshot."),
       QStringLiteral("* Deleted Files - Select if you want the report to display deleted files since snapshot."),
       QString(),
-      // The project has no address of its own to give; its issue tracker is where reports go.
-      QStringLiteral("Any bugs or suggestions (aside from a better help system) can be emailed to "
-                     "the Driftmark project through its issue tracker."),
-      Rule(51),
-      QStringLiteral("Home: the Driftmark project's source repository and issue tracker"),
-      QStringLiteral("Driftmark v%1 by the Driftmark project - Freeware - 2026").arg(QLatin1String(kProgramVersion)),
   };
+  return lines + KeysAndFiles(snapshotsFolder, reportsFolder) + Credits();
 }
 
 }  // namespace driftmark

@@ -219,10 +219,10 @@ void TDriftmark::FormCreate() {
   }
   // What a killed program left unfinished under hidden names goes at the next start.
   for (const std::string* dir : {&SnapshotDir, &ReportDir}) platform_.RemoveUnfinishedFiles(*dir);
-  shellListView1_->SetRoot(QString::fromUtf8(platform_.HostPath(ReportDir).value_or(std::string()).c_str()));
+  shellListView1_->SetRoot(HostPathText(ReportDir));
   SetApplicationTitle(QStringLiteral("Driftmark"));
   memo1_->setGeometry(0, 0, width(), height());
-  memo1_->setPlainText(HelpTextLines().join(QLatin1Char('\n')));
+  memo1_->setPlainText(HelpTextLines(HostPathText(SnapshotDir), HostPathText(ReportDir)).join(QLatin1Char('\n')));
   FillDriveBox();
   SelectStartDrive();
   ShowDriveLettersProblem();
@@ -250,10 +250,11 @@ QString TDriftmark::StatusText() const { return statusBar1_->currentMessage(); }
 
 void TDriftmark::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
+  if (!note_.isEmpty()) return;
   const std::string& drive = ScannedDrivePath.empty() ? DrivePath : ScannedDrivePath;
   if (LastScan == LastScanKind::kSnapshot)
     ShowStatus(FinishedScanningText(drive, SnapshotFolderCount, SnapshotFileCount, SnapshotUnreadFolderCount));
-  if (LastScan == LastScanKind::kFindChanges) ShowStatus(FinishedScanningText(drive));
+  if (LastScan == LastScanKind::kFindChanges) ShowStatus(FinishedScanningText(drive) + changesFound_);
   if (StopRequestedFlag) ShowStatus(AbortedScanningText(drive));
 }
 
@@ -305,6 +306,7 @@ std::array<QPushButton*, 8> TDriftmark::ActionButtons() const {
 
 void TDriftmark::EnterBusyState() {
   busy_ = true;
+  note_.clear();
   for (QPushButton* button : ActionButtons()) button->setEnabled(false);
   stopSnap_->show();
 }
@@ -319,6 +321,11 @@ void TDriftmark::LeaveBusyState() {
 void TDriftmark::StopSnapClick() { StopRequestedFlag = true; }
 
 void TDriftmark::ShowStatus(const std::string& text) { statusBar1_->showMessage(QString::fromUtf8(text.c_str())); }
+
+void TDriftmark::ShowNote(const QString& text) {
+  note_ = text;
+  statusBar1_->showMessage(text);
+}
 
 void TDriftmark::SetProgressRange(int minimum, int maximum) { progressBar1_->setRange(minimum, maximum); }
 
@@ -359,6 +366,10 @@ void TDriftmark::KeepOnScreen() {
   QPoint place(PlacedWithin(frame.left(), frame.width(), available.left(), available.width()),
                PlacedWithin(frame.top(), frame.height(), available.top(), available.height()));
   if (place != frame.topLeft()) move(place);
+}
+
+QString TDriftmark::HostPathText(const std::string& path) const {
+  return QFile::decodeName(platform_.HostPath(path).value_or(std::string()).c_str());
 }
 
 int TDriftmark::ReportsPanelHeight() const {

@@ -132,6 +132,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void SetClientHeight(int height);
   // Moves the window, as little as it takes, into the available area of its screen.
   void KeepOnScreen();
+  // A path of the program's as the desktop names it.
+  QString HostPathText(const std::string& path) const;
   // The reports panel's height: as the form gives it, or what the screen leaves room for.
   int ReportsPanelHeight() const;
   // Help covers the form; the controls beneath it then take no keys.
@@ -150,6 +152,14 @@ class TDriftmark : public QWidget, public ScanHost {
   void ShowDrivePlace();
   // Why Find Changes cannot start without a snapshot; empty when one is chosen.
   QString MissingSnapshotText() const;
+  // Why there is no snapshot to act on (verb: "delete", "rename"); empty when the current
+  // snapshot is a file.
+  QString NoSnapshotToText(const QString& verb) const;
+  // A text followed, on a line of its own, by why the snapshot box leaves some out, if it does.
+  QString WithSnapshotsLeftOut(const QString& text) const;
+  // A command's outcome on the status line, such as where a deleted snapshot went: it stays
+  // there over the last scan's outcome until the next scan starts.
+  void ShowNote(const QString& text);
 
   Platform& platform_;
   std::unique_ptr<Dialogs> dialogs_;
@@ -182,6 +192,10 @@ class TDriftmark : public QWidget, public ScanHost {
   QPlainTextEdit* memo1_ = nullptr;
   QShortcut* helpClosingKeys_ = nullptr;  // Escape, Enter: only while the help is shown
   QString applicationTitle_;
+  QString note_;  // ShowNote's; empty when the status line shows the last scan's outcome
+  // What the last Find Changes found, after the text it finished with: its totals and the
+  // folders it could not check.
+  std::string changesFound_;
   bool escapeDown_ = false;
   bool busy_ = false;
   bool mountsChangedWhileBusy_ = false;

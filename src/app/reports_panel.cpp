@@ -13,7 +13,11 @@
 
 #include "app/dialogs.h"
 #include "app/properties_dialog.h"
+#include "platform/io_error.h"
+#include "platform/platform.h"
 #include "platform/text_file.h"
+#include "snapshot/snapshot_head.h"
+#include "snapshot/snapshot_reading.h"
 
 namespace driftmark {
 namespace {
@@ -51,7 +55,7 @@ class RenamingModel : public QFileSystemModel {
 }  // namespace
 
 ReportsPanel::ReportsPanel(QWidget* parent, Platform& platform, Dialogs& dialogs)
-    : QTreeView(parent), dialogs_(dialogs), actions_(platform, dialogs, parent->window()) {
+    : QTreeView(parent), platform_(platform), dialogs_(dialogs), actions_(platform, dialogs, parent->window()) {
   // One folder at a time: a folder is entered, not unfolded.
   setRootIsDecorated(false);
   setItemsExpandable(false);
@@ -59,6 +63,8 @@ ReportsPanel::ReportsPanel(QWidget* parent, Platform& platform, Dialogs& dialogs
   setUniformRowHeights(true);
   setAllColumnsShowFocus(true);
   setIconSize(QSize(16, 16));
+  // Reports of one drive differ at the ends of their names, which stay in sight.
+  setTextElideMode(Qt::ElideMiddle);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSortingEnabled(true);
   header()->setSectionsMovable(false);
@@ -112,7 +118,7 @@ void ReportsPanel::ReplaceModel(QFileSystemModel* model) {
   model_ = model;
   setModel(model_);  // none: an empty list
   if (model_) {
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &ReportsPanel::HideUnfinished);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &ReportsPanel::HideWhatIsNoReport);
     setRootIndex(model_->setRootPath(shownFolder_));
     ShowColumns();
   }
@@ -120,22 +126,55 @@ void ReportsPanel::ReplaceModel(QFileSystemModel* model) {
   if (oldModel) oldModel->deleteLater();
 }
 
-// A report still being written on a file system without unnamed files (or one that a killed
-// program left, until the next start removes it) has a hidden name of its own: it is no report.
-void ReportsPanel::HideUnfinished(const QModelIndex& parent, int first, int last) {
+// Folders are listed, and files that are reports: a report still being written on a file
+// system without unnamed files (or one that a killed program left, until the next start
+// removes it) has a hidden name of its own, and any other file is told by its first lines.
+void ReportsPanel::HideWhatIsNoReport(const QModelIndex& parent, int first, int last) {
   if (parent != rootIndex()) return;
-  for (int row = first; row <= last; ++row)
-    if (IsUnfinishedFileName(QFile::encodeName(model_->fileName(model_->index(row, 0, parent))).toStdString()))
-      setRowHidden(row, parent, true);
+  for (int row = first; row <= last; ++row) {
+    QModelIndex item = model_->index(row, 0, parent);
+    bool unfinished = IsUnfinishedFileName(QFile::encodeName(model_->fileName(item)).toStdString());
+    if (unfinished || (!model_->isDir(item) && !IsReport(model_->filePath(item)))) setRowHidden(row, parent, true);
+  }
+  SelectPendingFile();
 }
 
-// Name, date and size, each as wide as what it shows, so that no name is cut; sorted as last
-// chosen by a click on a column's title, at first the newest first: the reports are named by
-// a date that does not sort by name.
+bool ReportsPanel::IsReport(const QString& hostPath) {
+  std::optional<std::string> path = platform_.ProgramPath(QFile::encodeName(hostPath).toStdString());
+  try {
+    return path && IsReportHead(ReadFirstLines(platform_.OpenFile(*path), 2));
+  } catch (const IoError&) {
+    return false;  // unreadable, or no regular file: nothing that the panel could open
+  }
+}
+
+void ReportsPanel::SelectFile(const QString& hostPath) {
+  pendingSelection_ = hostPath;
+  SelectPendingFile();
+}
+
+void ReportsPanel::SelectPendingFile() {
+  if (pendingSelection_.isEmpty() || !model_) return;
+  QModelIndex root = rootIndex();
+  for (int row = 0; row < model_->rowCount(root); ++row) {
+    QModelIndex item = model_->index(row, kName, root);
+    if (model_->filePath(item) != pendingSelection_ || isRowHidden(row, root)) continue;
+    setCurrentIndex(item);
+    scrollTo(item);
+    pendingSelection_.clear();
+    return;
+  }
+}
+
+// Date and size as wide as what they show, the name taking the width left, so that all three
+// are in sight without scrolling sideways (a name cut short shows whole as its tooltip); sorted
+// as last chosen by a click on a column's title, at first the newest first: the reports are
+// named by a date that does not sort by name.
 void ReportsPanel::ShowColumns() {
   setColumnHidden(kType, true);
   header()->moveSection(header()->visualIndex(kModified), 1);
-  for (int column : {kName, kModified, kSize}) header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  header()->setSectionResizeMode(kName, QHeaderView::Stretch);
+  for (int column : {kModified, kSize}) header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
   sortByColumn(header()->sortIndicatorSection(), header()->sortIndicatorOrder());
 }
 

@@ -17,8 +17,9 @@ namespace driftmark {
 class Dialogs;
 class Platform;
 
-// A folder's files and folders with the desktop's icons, in a details view of their whole
-// names, dates and sizes, the newest first: the Reports folder at start. It follows changes by
+// A folder's reports and folders with the desktop's icons, in a details view of their names,
+// dates and sizes, the newest first: the Reports folder at start. A file that is no report (an
+// editor's swap file, one still being written) is not listed. It follows changes by
 // itself, also when the folder it shows is removed (then it shows nothing) and made again.
 // Double-click or Enter opens a file or enters a folder, Backspace goes up, F5 reloads,
 // Alt+Enter shows properties, Delete and the context menu's Delete move an entry to the trash,
@@ -35,6 +36,8 @@ class ReportsPanel : public QTreeView {
   // The model of the shown folder; null while that folder is missing.
   QFileSystemModel* Model() const { return model_; }
   QString PathOf(const QModelIndex& item) const;
+  // Makes the file at hostPath the current item, once it is listed: a report just written.
+  void SelectFile(const QString& hostPath);
 
   // What the keys and the context menu do.
   void OpenItem(const QModelIndex& item);
@@ -56,7 +59,9 @@ class ReportsPanel : public QTreeView {
   void ShowFolder(const QString& hostFolder);
   QFileSystemModel* NewModel();
   void ReplaceModel(QFileSystemModel* model);
-  void HideUnfinished(const QModelIndex& parent, int first, int last);
+  void HideWhatIsNoReport(const QModelIndex& parent, int first, int last);
+  bool IsReport(const QString& hostPath);
+  void SelectPendingFile();
   void ShowColumns();
   // Watches the nearest existing folder above the shown one, where its removal or return shows.
   void FollowShownFolder();
@@ -65,6 +70,7 @@ class ReportsPanel : public QTreeView {
   // would take that editor's focus in the middle of the commit.
   void Report(const QString& problem);
 
+  Platform& platform_;
   Dialogs& dialogs_;
   EntryActions actions_;
   QFileIconProvider iconProvider_;
@@ -72,6 +78,7 @@ class ReportsPanel : public QTreeView {
   QFileSystemModel* model_ = nullptr;
   QString shownFolder_;
   FolderIdentity shownIdentity_;  // tells a folder made again from the one that was shown
+  QString pendingSelection_;      // SelectFile's, until it is listed
 };
 
 }  // namespace driftmark

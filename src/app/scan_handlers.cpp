@@ -5,6 +5,7 @@
 #include <QComboBox>
 
 #include "app/main_window.h"
+#include "app/reports_panel.h"
 #include "platform/io_error.h"
 #include "report/find_changes.h"
 #include "scan/snapshot_walk.h"
@@ -55,15 +56,22 @@ QString TDriftmark::MissingSnapshotText() const {
   if (!CurrentSnapshotPath.ends_with('\\')) return {};
   QString drive = QString::fromStdString(DrivePath);
   if (snapFileName_->count() > 0) return QStringLiteral("No snapshot of %1 is chosen: choose one first.").arg(drive);
-  QString none = QStringLiteral("%1 has no snapshot yet: take one first with Take Snapshot.").arg(drive);
-  return snapshotsLeftOut_.isEmpty() ? none : none + QStringLiteral("\n") + snapshotsLeftOut_;
+  return WithSnapshotsLeftOut(QStringLiteral("%1 has no snapshot yet: take one first with Take Snapshot.").arg(drive));
+}
+
+QString TDriftmark::WithSnapshotsLeftOut(const QString& text) const {
+  return snapshotsLeftOut_.isEmpty() ? text : text + QStringLiteral("\n") + snapshotsLeftOut_;
 }
 
 void TDriftmark::FindChangesClick() {
   WantNew = newCheck_->isChecked();
   WantModified = modCheck_->isChecked();
   WantDeleted = delCheck_->isChecked();
-  if (!WantNew && !WantModified && !WantDeleted) return;
+  if (!WantNew && !WantModified && !WantDeleted) {
+    dialogs_->ShowError(this, QStringLiteral("Find Changes has nothing to look for: tick New Files, Modified Files or "
+                                             "Deleted Files, the changes that the report is to list."));
+    return;
+  }
   if (!DriveReadyForScan()) return;
   if (QString missing = MissingSnapshotText(); !missing.isEmpty()) {
     dialogs_->ShowError(this, missing);
@@ -74,18 +82,26 @@ void TDriftmark::FindChangesClick() {
                      {WantNew, WantModified, WantDeleted}, false};
   ScannedDrivePath = job.drivePath;
   LastScan = LastScanKind::kNone;  // a repaint meanwhile shows no earlier scan's outcome
+  changesFound_.clear();
   bool cancelled = true;
   try {
     FindChangesOutcome outcome = FindChanges(platform_, *this, job);
     ReportFileName = outcome.reportPath;
     cancelled = outcome.cancelled;
+    const ChangeCounts& counts = outcome.counts;
+    changesFound_ = ChangeTotalsText(counts.newEntries, counts.modifiedEntries, counts.deletedEntries) +
+                    NotCheckedNote(outcome.FoldersNotChecked());
+    if (!cancelled) ShowStatus(FinishedScanningText(job.drivePath) + changesFound_);
   } catch (const std::exception& error) {
     StopRequestedFlag = true;
     ShowStatus(AbortedScanningText(job.drivePath));
     ReportError(error, job.snapshotPath);
   }
   LeaveBusyState();
-  if (!cancelled) opener_.Open(ReportFileName, ReportDir, QStringLiteral("the report"));
+  if (!cancelled) {
+    shellListView1_->SelectFile(HostPathText(ReportFileName));
+    opener_.Open(ReportFileName, ReportDir, QStringLiteral("the report"));
+  }
   ResetCaption();
   LastScan = LastScanKind::kFindChanges;
 }

@@ -1,12 +1,13 @@
 // View, Delete, Rename and Load Snapshot.
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/entry_actions.h"
 #include "app/main_window.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
-#include "snapshot/snapshot_reading.h"
+#include "snapshot/snapshot_head.h"
 #include "snapshot/snapshot_record.h"
 
 namespace driftmark {
@@ -15,10 +16,6 @@ namespace {
 // A path chosen in a dialog, in the program's form; empty when it lies on no drive.
 std::string ChosenPath(Platform& platform, const QString& hostPath) {
   return platform.ProgramPath(QFile::encodeName(hostPath).toStdString()).value_or(std::string());
-}
-
-QString HostPathOf(Platform& platform, const std::string& path) {
-  return QFile::decodeName(platform.HostPath(path).value_or(std::string()).c_str());
 }
 
 }  // namespace
@@ -33,25 +30,48 @@ void TDriftmark::ViewSnapClick() {
 // the user agrees.
 // The snapshot's record goes with it, so that a snapshot restored from the trash keeps it and
 // a later one of the same name is not taken for the snapshot it was written for.
+// Says on the status line where the snapshot went.
 void TDriftmark::DeleteSnapClick() {
-  if (platform_.FileExists(CurrentSnapshotPath)) {
-    EntryActions actions(platform_, *dialogs_, this);
-    QString problem = actions.Discard(HostPathOf(platform_, CurrentSnapshotPath));
-    if (problem.isEmpty() && !platform_.FileExists(CurrentSnapshotPath))
-      problem = actions.DiscardCompanion(HostPathOf(platform_, RecordPathOf(CurrentSnapshotPath)));
-    if (!problem.isEmpty()) dialogs_->ShowError(this, problem);
+  if (QString none = NoSnapshotToText(QStringLiteral("delete")); !none.isEmpty()) {
+    dialogs_->ShowError(this, none);
+    return;
   }
+  EntryActions actions(platform_, *dialogs_, this);
+  QString snapshot = HostPathText(CurrentSnapshotPath);
+  EntryActions::Discarded discarded = actions.Discard(snapshot);
+  QString problem = discarded.problem;
+  if (problem.isEmpty() && !platform_.FileExists(CurrentSnapshotPath))
+    problem = actions.DiscardCompanion(HostPathText(RecordPathOf(CurrentSnapshotPath)));
   DriveBoxChange();
+  if (!problem.isEmpty()) dialogs_->ShowError(this, problem);
+  QString name = QLatin1Char('"') + QFileInfo(snapshot).fileName() + QLatin1Char('"');
+  if (discarded.disposal == EntryActions::Disposal::kToTrash)
+    ShowNote(QStringLiteral("%1 was moved to the trash, from where it can be restored.").arg(name));
+  if (discarded.disposal == EntryActions::Disposal::kForGood)
+    ShowNote(QStringLiteral("%1 was deleted for good.").arg(name));
+}
+
+QString TDriftmark::NoSnapshotToText(const QString& verb) const {
+  // With no snapshot chosen, the current snapshot is the Snapshots folder itself.
+  if (!CurrentSnapshotPath.ends_with('\\')) {
+    if (platform_.FileExists(CurrentSnapshotPath)) return {};
+    return QStringLiteral("There is no snapshot to %1: %2 does not exist.")
+        .arg(verb, HostPathText(CurrentSnapshotPath));
+  }
+  QString drive = QString::fromStdString(DrivePath);
+  if (snapFileName_->count() > 0)
+    return QStringLiteral("No snapshot of %1 is chosen to %2: choose one first.").arg(drive, verb);
+  return WithSnapshotsLeftOut(QStringLiteral("%1 has no snapshot to %2.").arg(drive, verb));
 }
 
 // With its record: where the record's new name is taken, the snapshot goes back, so that it
 // never goes without it.
 QString TDriftmark::MoveSnapshot(const std::string& path, const QString& newHostPath) {
   EntryActions actions(platform_, *dialogs_, this);
-  QString snapshot = HostPathOf(platform_, path);
+  QString snapshot = HostPathText(path);
   QString problem = actions.MoveTo(snapshot, newHostPath);
   if (!problem.isEmpty() || !platform_.FileExists(RecordPathOf(path))) return problem;
-  problem = actions.MoveTo(HostPathOf(platform_, RecordPathOf(path)),
+  problem = actions.MoveTo(HostPathText(RecordPathOf(path)),
                            newHostPath + QString::fromUtf8(kRecordSuffix.data(), kRecordSuffix.size()));
   if (problem.isEmpty()) return problem;
   if (QString back = actions.MoveTo(newHostPath, snapshot); !back.isEmpty()) problem += QLatin1Char('\n') + back;
@@ -59,8 +79,12 @@ QString TDriftmark::MoveSnapshot(const std::string& path, const QString& newHost
 }
 
 void TDriftmark::RenameSnapClick() {
+  if (QString none = NoSnapshotToText(QStringLiteral("rename")); !none.isEmpty()) {
+    dialogs_->ShowError(this, none);
+    return;
+  }
   std::optional<QString> chosen = dialogs_->ChooseSnapshotName(
-      this, HostPathOf(platform_, SnapshotDir), QString::fromStdString(NameOf(CurrentSnapshotPath)));
+      this, HostPathText(SnapshotDir), QString::fromStdString(NameOf(CurrentSnapshotPath)));
   if (!chosen || !platform_.FileExists(CurrentSnapshotPath)) return;
   // Never onto an existing file: a refused rename says why, and the snapshot stays selected.
   std::string selected = CurrentSnapshotPath;
@@ -74,21 +98,19 @@ void TDriftmark::RenameSnapClick() {
 }
 
 void TDriftmark::LoadSnapClick() {
-  std::optional<QString> chosen = dialogs_->ChooseSnapshotToOpen(this, HostPathOf(platform_, SnapshotDir));
+  std::optional<QString> chosen = dialogs_->ChooseSnapshotToOpen(this, HostPathText(SnapshotDir));
   if (!chosen) return;
   std::string path = ChosenPath(platform_, *chosen);
   if (path.empty() || !platform_.FileExists(path)) return;
+  // A file that is no snapshot (a report, empty, binary) or one of a drive not listed here
+  // would otherwise load silently as nothing.
   std::string root;
   try {
-    root = DriveRootOf(ReadFirstLines(platform_.OpenFile(path), 3)[2]);
+    root = SnapshotDriveOf(platform_, path);
+    if (driveBox_->findText(QString::fromStdString(root), Qt::MatchFixedString) < 0)
+      throw IoError(path, "a snapshot of " + root + ", a drive that this machine does not have now");
   } catch (const std::exception& error) {
     ReportError(error, path);
-    return;
-  }
-  // A file that is no snapshot (empty, binary, cut short) or one of a drive not listed here
-  // would otherwise load silently as nothing.
-  if (driveBox_->findText(QString::fromStdString(root), Qt::MatchFixedString) < 0) {
-    ReportError(IoError(path, "no snapshot of a drive listed here: its third line does not end in the root of one"), path);
     return;
   }
   driveBox_->setEditText(QString::fromStdString(root));

@@ -20,6 +20,7 @@
 #include "report/snapshot_diff.h"
 #include "report/working_folders.h"
 #include "scan/snapshot_walk.h"
+#include "snapshot/snapshot_head.h"
 #include "snapshot/snapshot_record_file.h"
 #include "snapshot/snapshot_selection.h"
 
@@ -53,6 +54,9 @@ class Session {
   int Changes() {
     Drive drive = DriveToScan();
     std::string snapshot = SnapshotToCompare(drive);
+    // A file named that is no snapshot, or one of another drive, is told as what it is.
+    if (std::string root = SnapshotDriveOf(platform_, snapshot); root != drive.Root())
+      throw IoError(snapshot, "a snapshot of " + root + ", not of " + drive.Root());
     ClaimOutputs({snapshot});
     FindChangesJob job{drive.Root(), ReportDir(), snapshot, NameOf(snapshot), Options(), request_.anyFileSystem};
     WarnOfOtherFileSystem(job.snapshotPath);
@@ -69,6 +73,9 @@ class Session {
   int Diff() {
     SnapshotDiffJob job{ProgramPathOf(platform_, request_.oldSnapshot), ProgramPathOf(platform_, request_.newSnapshot),
                         "", Options(), request_.anyFileSystem};
+    // A file named that is no snapshot is told as what it is; the pair's drives are compared
+    // as the report is made.
+    for (const std::string* path : {&job.oldPath, &job.newPath}) SnapshotDriveOf(platform_, *path);
     ClaimOutputs({job.oldPath, job.newPath});
     std::string drivePath;
     ReportWritten report = WriteReportAsAsked(

@@ -33,9 +33,11 @@ enum class DriveState {
 };
 
 struct DiskSpace {
-  std::uint64_t freeToCaller = 0;
+  std::uint64_t free = 0;  // every free byte, those reserved for root included
   std::uint64_t total = 0;
-  std::uint64_t Used() const { return total - freeToCaller; }
+  std::uint64_t freeToCaller = 0;  // what an unprivileged user may still write
+  // As df counts it: blocks reserved for root are free, not used, though a user cannot write them.
+  std::uint64_t Used() const { return total - free; }
 };
 
 }  // namespace driftmark

@@ -171,7 +171,8 @@ Result<DiskSpace> LinuxPlatform::DiskFreeSpace(const std::string& driveRoot) {
   if (!host) return SystemError{ENOENT};
   struct statvfs status {};
   if (statvfs(host->c_str(), &status) != 0) return SystemError{errno};
-  return DiskSpace{std::uint64_t{status.f_bavail} * status.f_frsize, std::uint64_t{status.f_blocks} * status.f_frsize};
+  return DiskSpace{std::uint64_t{status.f_bfree} * status.f_frsize, std::uint64_t{status.f_blocks} * status.f_frsize,
+                   std::uint64_t{status.f_bavail} * status.f_frsize};
 }
 
 Result<std::unique_ptr<Folder>> LinuxPlatform::OpenFolder(const std::string& folderPath) {

@@ -33,6 +33,18 @@ std::string FinishedScanningText(std::string_view drivePath, std::int64_t folder
   return text;
 }
 
+std::string ChangeTotalsText(std::optional<std::int64_t> newEntries, std::optional<std::int64_t> modifiedEntries,
+                             std::optional<std::int64_t> deletedEntries) {
+  std::string totals;
+  auto add = [&](std::optional<std::int64_t> count, const char* kind) {
+    if (count) totals += (totals.empty() ? "" : ", ") + std::to_string(*count) + kind;
+  };
+  add(newEntries, " new");
+  add(modifiedEntries, " modified");
+  add(deletedEntries, " deleted");
+  return totals.empty() ? totals : " [" + totals + "]";
+}
+
 std::string NotCheckedNote(std::size_t folders) {
   if (folders == 0) return "";
   return " - " + std::to_string(folders) + (folders == 1 ? " folder" : " folders") + " could not be checked";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ std::string FinishedScanningText(std::string_view drivePath);
 // " - 1 folder could not be read fully" when listings failed.
 std::string FinishedScanningText(std::string_view drivePath, std::int64_t folders, std::int64_t files,
                                  std::size_t unreadFolders = 0);
+// " [3 new, 1 modified, 2 deleted]": the entries that a comparison's sections list, after the
+// text it ends with; a section that was not wanted is left out (null).
+std::string ChangeTotalsText(std::optional<std::int64_t> newEntries, std::optional<std::int64_t> modifiedEntries,
+                             std::optional<std::int64_t> deletedEntries);
 // " - 2 folders could not be checked", after the text that a comparison ends with, when its
 // report names folders not read fully or not checked; empty when there are none.
 std::string NotCheckedNote(std::size_t folders);

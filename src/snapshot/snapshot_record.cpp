@@ -11,7 +11,6 @@
 namespace driftmark {
 namespace {
 
-constexpr std::string_view kFormatLine = "Driftmark snapshot record 1";
 constexpr std::string_view kNote =
     "# What Driftmark knows of the snapshot of the same name, less \".record\"; described in "
     "docs/file-formats.md of its source.";
@@ -69,7 +68,7 @@ std::string FileSystemIdentity::Description() const {
 
 std::string SnapshotRecordText(const SnapshotRecord& record) {
   std::string text;
-  text.append(kFormatLine).append("\r\n").append(kNote).append("\r\n");
+  text.append(kRecordFormatLine).append("\r\n").append(kNote).append("\r\n");
   AppendField(text, "Snapshot", std::to_string(record.snapshotLength) + " " + record.snapshotChecksum);
   AppendField(text, "Drive", record.drivePath);
   const FileSystemIdentity& fs = record.fileSystem;
@@ -87,8 +86,8 @@ std::string SnapshotRecordText(const SnapshotRecord& record) {
 SnapshotRecord ReadSnapshotRecord(std::unique_ptr<InputFile> file, const std::string& path) {
   SnapshotLines lines(std::move(file), path);
   std::string line;
-  if (!lines.Next(line) || line != kFormatLine)
-    throw IoError(path, "no snapshot record: its first line does not read \"" + std::string(kFormatLine) + "\"");
+  if (!lines.Next(line) || line != kRecordFormatLine)
+    throw IoError(path, "no snapshot record: its first line does not read \"" + std::string(kRecordFormatLine) + "\"");
   SnapshotRecord record;
   bool hasSnapshot = false, hasDrive = false;
   std::map<std::string_view, std::string*> words{{"UUID", &record.fileSystem.uuid},

@@ -55,6 +55,8 @@ struct SnapshotRecord {
 // The record of the snapshot at a path: the same path with ".record" added.
 inline std::string RecordPathOf(const std::string& snapshotPath) { return snapshotPath + ".record"; }
 inline constexpr std::string_view kRecordSuffix = ".record";
+// A record's first line.
+inline constexpr std::string_view kRecordFormatLine = "Driftmark snapshot record 1";
 
 // The record's text: its first line names the format, then one "Key: value" line each.
 std::string SnapshotRecordText(const SnapshotRecord& record);

@@ -28,8 +28,9 @@ struct BadFileCase {
   std::function<std::string(const std::string& real)> bytes;
   // What Find Changes' message box says after the file's path; empty when it works with it.
   const char* reason;
-  // Whether Load Snapshot, which reads the first three lines only, takes it as one of C:.
-  bool loads;
+  // What Load Snapshot, which reads the first three lines only, says after the file's path;
+  // empty when it takes it as one of C:.
+  const char* loadReason;
 };
 
 void PrintTo(const BadFileCase& value, std::ostream* out) { *out << value.label; }
@@ -65,7 +66,7 @@ TEST_P(BadSnapshotWindowTest, FindChangesWorksWithItOrSaysWhatIsWrong) {
   std::string reason = GetParam().reason;
   if (reason.empty()) {
     EXPECT_TRUE(dialogs->errors.empty()) << dialogs->errors[0].toStdString();
-    EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
+    EXPECT_TRUE(w.StatusText().startsWith("Finished scanning: C:\\ [")) << w.StatusText().toStdString();
     EXPECT_EQ(platform.opened.size(), 1u);
     return;
   }
@@ -80,7 +81,7 @@ TEST_P(BadSnapshotWindowTest, FindChangesWorksWithItOrSaysWhatIsWrong) {
   w.SnapFileNameChange();
   w.FindChangesClick();
   EXPECT_EQ(dialogs->errors.size(), 1u);
-  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
+  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [0 new, 0 modified, 0 deleted]");
   EXPECT_EQ(platform.opened.size(), 1u);
   ExpectIdle(w);
 }
@@ -92,43 +93,65 @@ TEST_P(BadSnapshotWindowTest, LoadSnapshotLoadsItOrSaysWhatIsWrong) {
   w.LoadSnapClick();
   ExpectIdle(w);
   EXPECT_EQ(w.DrivePath, "C:\\");
-  if (GetParam().loads) {
+  std::string reason = GetParam().loadReason;
+  if (reason.empty()) {
     EXPECT_TRUE(dialogs->errors.empty());
     EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\bad.txt");
     return;
   }
   ASSERT_EQ(dialogs->errors.size(), 1u);
-  EXPECT_EQ(dialogs->errors[0].toStdString(),
-            Shown("W:\\Snapshots\\bad.txt") +
-                ": no snapshot of a drive listed here: its third line does not end in the root of one");
+  EXPECT_EQ(dialogs->errors[0].toStdString(), Shown("W:\\Snapshots\\bad.txt") + ": " + reason);
   EXPECT_EQ(w.CurrentSnapshotPath, current);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadSnapshotWindowTest,
     ::testing::Values(
-        BadFileCase{"empty", [](const std::string&) { return std::string(); }, kNotOfC, false},
+        BadFileCase{"empty", [](const std::string&) { return std::string(); }, kNotOfC,
+                    "the file is empty: it is no snapshot"},
         BadFileCase{"binary",
                     [](const std::string&) {
                       std::string bytes;
                       for (int byte = 0; byte < 256; ++byte) bytes += static_cast<char>(byte);
                       return bytes + bytes;
                     },
-                    kNotOfC, false},
+                    kNotOfC, "the file holds binary data, not the text of a snapshot"},
         BadFileCase{"one line of 10 MB", [](const std::string&) { return std::string(kTenMegabytes, 'x'); },
-                    "its first line is longer than 4096 bytes: no snapshot's count of used bytes is", false},
+                    "its first line is longer than 4096 bytes: no snapshot's count of used bytes is",
+                    "its first line is longer than 4096 bytes: it is no snapshot"},
+        BadFileCase{"a report of changes",
+                    [](const std::string&) {
+                      return "---\r\nReport of Changes on C:\\ as at 19/06/03 compared against \"a.txt\"\r\n---\r\n";
+                    },
+                    kNotOfC,
+                    "this is a report of changes (\"Report of Changes on C:\\ as at 19/06/03 compared against "
+                    "\"a.txt\"\"), which Find Changes writes, not a snapshot"},
+        BadFileCase{"a snapshot's record",
+                    [](const std::string&) { return "Driftmark snapshot record 1\r\nnote\r\nSnapshot: 1 2\r\n"; },
+                    kNotOfC,
+                    "this is the record that goes beside a snapshot (the snapshot is the file of the same name "
+                    "without \".record\"), not a snapshot"},
+        BadFileCase{"some other text", [](const std::string&) { return "Dear diary,\r\n\r\ntoday\r\n"; }, kNotOfC,
+                    "it is no snapshot: its third line reads \"today\", where a snapshot's names its drive, such as "
+                    "\"Directory: C:\\\""},
+        BadFileCase{"two lines", [](const std::string&) { return "1\r\n\r\n"; }, kNotOfC,
+                    "it is no snapshot: its third line is empty or missing, where a snapshot's names its drive, "
+                    "such as \"Directory: C:\\\""},
+        BadFileCase{"of a drive this machine lacks", [](const std::string&) { return "1\r\n\r\nDirectory: Q:\\\r\n"; },
+                    "not a snapshot of C:\\: its third line does not read \"Directory: C:\\\"",
+                    "a snapshot of Q:\\, a drive that this machine does not have now"},
         BadFileCase{"cut short", [](const std::string& real) { return real.substr(0, real.size() - 5); },
-                    "its last line has no line end: the snapshot was cut short", true},
+                    "its last line has no line end: the snapshot was cut short", ""},
         BadFileCase{"a line longer than 16 MiB",
                     [](const std::string& real) { return real + std::string((16 << 20) + 1, 'x') + "\r\n"; },
-                    "line 6 is longer than 16 MiB: no snapshot holds such a line", true},
+                    "line 6 is longer than 16 MiB: no snapshot holds such a line", ""},
         BadFileCase{"a folder path of 10 MB",
                     [](const std::string& real) {
                       return real + "\r\nDirectory: C:\\" + std::string(kTenMegabytes, 'f') + "\\\r\n";
                     },
-                    "", true},
-        BadFileCase{"LF only", [](const std::string& real) { return WithLineEnds(real, "\n"); }, "", true},
-        BadFileCase{"CR only", [](const std::string& real) { return WithLineEnds(real, "\r"); }, "", true}),
+                    "", ""},
+        BadFileCase{"LF only", [](const std::string& real) { return WithLineEnds(real, "\n"); }, "", ""},
+        BadFileCase{"CR only", [](const std::string& real) { return WithLineEnds(real, "\r"); }, "", ""}),
     LabelName());
 
 }  // namespace

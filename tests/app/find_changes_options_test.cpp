@@ -1,5 +1,5 @@
 // One table over the seven ways to tick the three option boxes, through the window: each
-// report holds exactly the sections wanted. The drive has one new, one modified and one
+// report holds exactly the sections wanted, and the status line their totals. The drive has one new, one modified and one
 // deleted file, so that a box read for another one shows in the report.
 #include <QCheckBox>
 #include <filesystem>
@@ -64,10 +64,16 @@ TEST_P(FindChangesOptionsTest, TheReportHoldsExactlyTheWantedSections) {
   w.FindChangesClick();
 
   Sections expected;
-  if (options.wantNew) expected.push_back({"New Files", {"C:\\new.txt"}});
-  if (options.wantModified) expected.push_back({"Modified Files", {"C:\\changed.txt"}});
-  if (options.wantDeleted) expected.push_back({"Deleted Files/Directories", {"C:\\gone.txt"}});
+  std::vector<std::string> totals;
+  if (options.wantNew) expected.push_back({"New Files", {"C:\\new.txt"}}), totals.push_back("1 new");
+  if (options.wantModified) expected.push_back({"Modified Files", {"C:\\changed.txt"}}), totals.push_back("1 modified");
+  if (options.wantDeleted)
+    expected.push_back({"Deleted Files/Directories", {"C:\\gone.txt"}}), totals.push_back("1 deleted");
   EXPECT_EQ(SectionsOf(ReadLines(work.Path() + "/Reports/Changes Of C on 1962003, 143005.txt")), expected);
+  std::string shown;
+  for (const std::string& total : totals) shown += (shown.empty() ? "" : ", ") + total;
+  w.repaint();  // the window's repaints show the last scan's outcome again
+  EXPECT_EQ(w.StatusText().toStdString(), "Finished scanning: C:\\ [" + shown + "]");
   EXPECT_TRUE(dialogs->errors.empty());
   ExpectIdle(w);
 }

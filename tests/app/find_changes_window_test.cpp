@@ -48,12 +48,12 @@ TEST_F(FindChangesWindowTest, WritesTheReportAndOpensIt) {
   EXPECT_EQ(platform.opened[0].second, "W:\\Reports\\");
   EXPECT_EQ(w.ReportFileName, "W:\\Reports\\Changes Of C on 1962003, 143005.txt");
   EXPECT_EQ(w.LastScan, LastScanKind::kFindChanges);
-  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
+  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [1 new, 0 modified, 1 deleted]");
   EXPECT_TRUE(dialogs->errors.empty());
   ExpectIdle(w);
 }
 
-TEST_F(FindChangesWindowTest, NoOptionTickedDoesNothing) {
+TEST_F(FindChangesWindowTest, NoOptionTickedWritesNothingAndSaysWhy) {
   TDriftmark& w = SnapshotThenChange();
   Controls ui(w);
   ui.NewCheck->setChecked(false);
@@ -63,6 +63,8 @@ TEST_F(FindChangesWindowTest, NoOptionTickedDoesNothing) {
   EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
   EXPECT_TRUE(platform.opened.empty());
   EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);
+  EXPECT_EQ(dialogs->errors, std::vector<QString>{"Find Changes has nothing to look for: tick New Files, Modified "
+                                                  "Files or Deleted Files, the changes that the report is to list."});
 }
 
 TEST_F(FindChangesWindowTest, ADriveThatDoesNotAnswerIsNamedWithTheReasonAndLeftAlone) {

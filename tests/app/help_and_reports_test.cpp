@@ -26,12 +26,19 @@ void PrintTo(const HelpItem& item, std::ostream* out) { *out << "item " << item.
 
 std::string Rule(std::size_t length) { return std::string(length, '-'); }
 
+QStringList Help() { return HelpTextLines(QStringLiteral("/data/Snapshots/"), QStringLiteral("/data/Reports/")); }
+
+// The forty items, with what a user asks first (how to return, the keys, where the files are)
+// between the last item on the options and the four that close the help.
+const int kAddedLines = 18;
+
 class HelpTextItem : public ::testing::TestWithParam<HelpItem> {};
 
 TEST_P(HelpTextItem, ReadsExactly) {
-  QStringList lines = HelpTextLines();
-  ASSERT_EQ(lines.size(), 40);
-  EXPECT_EQ(lines[GetParam().number - 1].toStdString(), GetParam().text);
+  QStringList lines = Help();
+  ASSERT_EQ(lines.size(), 40 + kAddedLines);
+  int number = GetParam().number;
+  EXPECT_EQ(lines[number <= 36 ? number - 1 : number - 1 + kAddedLines].toStdString(), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,30 +78,53 @@ INSTANTIATE_TEST_SUITE_P(
         HelpItem{35, "* Deleted Files - Select if you want the report to display deleted files since snapshot."},
         HelpItem{36, ""},
         HelpItem{37,
-                 "Any bugs or suggestions (aside from a better help system) can be emailed to the Driftmark project "
-                 "through its issue tracker."},
-        HelpItem{38, Rule(51)}, HelpItem{39, "Home: the Driftmark project's source repository and issue tracker"},
+                 "Any bugs or suggestions (aside from a better help system) can be emailed to the maintainer of the "
+                 "Driftmark project's package, whom \"apt show driftmark\" names."},
+        HelpItem{38, Rule(51)},
+        HelpItem{39, "Manual: \"man driftmark\" and \"man driftmark-cli\", from the Driftmark project"},
         HelpItem{40, std::string("Driftmark v") + kProgramVersion + " by the Driftmark project - Freeware - 2026"}),
     [](const ::testing::TestParamInfo<HelpItem>& info) { return "Item" + std::to_string(info.param.number); });
 
 // The project's own items name the project and give no address that could belong to anyone.
 TEST(HelpText, ContactItemsNameTheProjectAndNoAddress) {
-  QStringList lines = HelpTextLines();
-  ASSERT_EQ(lines.size(), 40);
+  QStringList lines = Help();
+  ASSERT_EQ(lines.size(), 40 + kAddedLines);
   for (int number : {37, 39, 40}) {
-    const QString& line = lines[number - 1];
+    const QString& line = lines[number - 1 + kAddedLines];
     SCOPED_TRACE("item " + std::to_string(number));
     EXPECT_TRUE(line.contains(QStringLiteral("the Driftmark project")));
     for (const char* addressMark : {"@", "://", "www.", ".org", ".com", ".net"})
       EXPECT_FALSE(line.contains(QLatin1String(addressMark))) << addressMark;
   }
-  EXPECT_TRUE(lines[39].contains(QStringLiteral("Freeware")));
+  EXPECT_TRUE(lines.back().contains(QStringLiteral("Freeware")));
+}
+
+// The window's help says how to return from it, every key of the form, where this program's
+// files are, and where a deleted snapshot goes.
+TEST_F(WindowTest, HelpTellsHowToReturnTheKeysTheFoldersAndTheTrash) {
+  TDriftmark& window = Window();
+  Controls ui(window);
+  QString help = ui.Memo1->toPlainText();
+  EXPECT_TRUE(help.contains("How do I return from this help?\n" + QString(31, '-') +
+                            "\nClick anywhere on it, or press Escape, Enter or F1."));
+  for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{
+           ui.TakeSnap, ui.ViewSnap, ui.FindChanges, ui.ViewReports, ui.LoadSnap, ui.DeleteSnap, ui.RenameSnap, ui.Help,
+           ui.NewCheck, ui.ModCheck, ui.DelCheck, ui.StopSnap}) {
+    QString caption = control->text();
+    QChar key = caption.at(caption.indexOf('&') + 1).toUpper();
+    EXPECT_TRUE(help.contains(QStringLiteral("Alt+") + key)) << caption.toStdString();
+  }
+  for (const char* key : {"Ctrl+Q", "F2", "F5", "Alt+Enter", "Backspace"}) EXPECT_TRUE(help.contains(key)) << key;
+  EXPECT_TRUE(help.contains(QString::fromStdString("* Snapshots - " + work.Path() + "/Snapshots/")));
+  EXPECT_TRUE(help.contains(QString::fromStdString("* Reports - " + work.Path() + "/Reports/")));
+  EXPECT_TRUE(help.contains("Delete Snapshot moves the snapshot to the desktop's trash"));
 }
 
 TEST_F(WindowTest, Memo1HoldsTheHelpOneItemALineWrappedAndScrolling) {
   TDriftmark& window = Window();
   Controls ui(window);
-  QStringList expected = HelpTextLines();
+  QStringList expected = ui.Memo1->toPlainText().split('\n');
+  ASSERT_EQ(expected.size(), 40 + kAddedLines);
   QTextDocument* help = ui.Memo1->document();
   ASSERT_EQ(help->blockCount(), expected.size());
   for (int item = 0; item < expected.size(); ++item)
@@ -175,7 +205,7 @@ TEST_F(WindowTest, HelpCoversTheEnlargedWindowListIncludedUntilClicked) {
 }
 
 TEST_F(WindowTest, AReportWrittenWhileThePanelIsShownAppearsWithoutAClick) {
-  work.WriteFile("Reports/C 5-1-2003 9-07-03.txt", "report\r\n");
+  work.WriteFile("Reports/C 5-1-2003 9-07-03.txt", ReportText("report\r\n"));
   TDriftmark& window = Window();
   Controls ui(window);
   window.show();
@@ -183,11 +213,30 @@ TEST_F(WindowTest, AReportWrittenWhileThePanelIsShownAppearsWithoutAClick) {
   const ReportsPanel& panel = *ui.ShellListView1;
   ASSERT_TRUE(ListsInTime(panel, {"C 5-1-2003 9-07-03.txt"}));
 
-  work.WriteFile("Reports/D 19-6-2003 14-30-05.txt", "report\r\n");
+  work.WriteFile("Reports/D 19-6-2003 14-30-05.txt", ReportText("report\r\n"));
   EXPECT_TRUE(ListsInTime(panel, {"D 19-6-2003 14-30-05.txt", "C 5-1-2003 9-07-03.txt"}));  // the newest first
 
   std::filesystem::remove(work.Path() + "/Reports/C 5-1-2003 9-07-03.txt");
   EXPECT_TRUE(ListsInTime(panel, {"D 19-6-2003 14-30-05.txt"}));
+}
+
+// The report that Find Changes has just written is the one selected in the panel, shown or not.
+TEST_F(WindowTest, AReportJustWrittenIsSelected) {
+  work.WriteFile("Reports/C 5-1-2003 9-07-03.txt", ReportText("report\r\n"));
+  driveC.WriteFile("a.txt", "a");
+  TDriftmark& window = Window();
+  Controls ui(window);
+  window.show();
+  window.TakeSnapClick();
+  const ReportsPanel& panel = *ui.ShellListView1;
+  for (bool panelShown : {false, true}) {
+    if (panelShown) QTest::mouseClick(ui.ViewReports, Qt::LeftButton);
+    window.FindChangesClick();
+    ASSERT_FALSE(window.ReportFileName.empty());
+    QString written = QString::fromStdString(*platform.HostPath(window.ReportFileName));
+    EXPECT_TRUE(WaitUntil([&] { return panel.PathOf(panel.currentIndex()) == written; }))
+        << "selected: " << panel.PathOf(panel.currentIndex()).toStdString() << ", written: " << written.toStdString();
+  }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(MainWindowTest, WorkingFoldersBelowAFolderGetOneBackslash) {
 TEST_F(MainWindowTest, WhatAKilledProgramLeftUnfinishedIsRemovedAtStart) {
   WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
   WriteSnapshotFile(".driftmark-unfinished-7-1", "Directory: C:\\", At(10, 0));
-  work.WriteFile("Reports/Changes Of C on 1962003, 090000.txt", "report");
+  work.WriteFile("Reports/Changes Of C on 1962003, 090000.txt", ReportText("report"));
   work.WriteFile("Reports/.driftmark-unfinished-7-2", "cut sh");
   TDriftmark& w = Window();
   Controls ui(w);

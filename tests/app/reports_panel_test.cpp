@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <filesystem>
@@ -75,10 +76,10 @@ class ReportsPanelTest : public WindowTest {
   std::string Reports(const std::string& relative = "") const { return work.Path() + "/Reports/" + relative; }
 
   void WriteReports() {
-    SetFileTimes(work.WriteFile("Reports/b.txt", "report b"), At(14));
-    SetFileTimes(work.WriteFile("Reports/A.txt", "report A"), At(13));
-    SetFileTimes(work.WriteFile("Reports/.hidden.txt", "hidden"), At(12));
-    work.WriteFile("Reports/old/C 5-1-2003 9-07-03.txt", "old report");
+    SetFileTimes(work.WriteFile("Reports/b.txt", ReportText("report b")), At(14));
+    SetFileTimes(work.WriteFile("Reports/A.txt", ReportText("report A")), At(13));
+    SetFileTimes(work.WriteFile("Reports/.hidden.txt", ReportText("hidden")), At(12));
+    work.WriteFile("Reports/old/C 5-1-2003 9-07-03.txt", ReportText("old report"));
     SetFileTimes(Reports("old"), At(11));
   }
 
@@ -93,9 +94,18 @@ class ReportsPanelTest : public WindowTest {
   }
 };
 
-TEST_F(ReportsPanelTest, ListsEverythingHiddenIncludedNewestFirst) {
+// An editor's swap file, a note of the user's and anything else that is no report is not
+// listed, at start or when it comes; a report is, whatever its name, and so is a folder.
+TEST_F(ReportsPanelTest, ListsReportsAndFoldersOnlyNewestFirst) {
   WriteReports();
+  work.WriteFile("Reports/.b.txt.swp", std::string("b0VIM 9.0\0\0\0\0\x10\0\0", 16));
+  work.WriteFile("Reports/notes.txt", "to do\r\n");
+  work.WriteFile("Reports/empty.txt");
   ReportsPanel& panel = ShownPanel();
+  work.WriteFile("Reports/.A.txt.swp", std::string("b0VIM 9.0\0\0\0\0\x10\0\0", 16));
+  work.WriteFile("Reports/later notes.txt", "----\r\nnot quite\r\n");
+  SetFileTimes(work.WriteFile("Reports/kept.log", ReportText("renamed")), At(15));
+  EXPECT_TRUE(ListsInTime(panel, QStringList{"kept.log"} + kReportNames));
   EXPECT_EQ(panel.ShownFolder().toStdString(), work.Path() + "/Reports");
   EXPECT_FALSE(panel.editTriggers() & QAbstractItemView::DoubleClicked);  // a double-click opens
   EXPECT_TRUE(panel.editTriggers() & QAbstractItemView::EditKeyPressed);
@@ -111,16 +121,17 @@ TEST_F(ReportsPanelTest, AReportStillBeingWrittenIsNotListed) {
   work.WriteFile("Reports/.driftmark-unfinished-7-1", "cut sh");
   ReportsPanel& panel = ShownPanel();
   work.WriteFile("Reports/.driftmark-unfinished-7-2", "being writ");
-  work.WriteFile("Reports/c.txt", "report c");
+  work.WriteFile("Reports/c.txt", ReportText("report c"));
   EXPECT_TRUE(ListsInTime(panel, QStringList{"c.txt"} + kReportNames));
 }
 
-// Reports of one drive differ only at the end of their names: each shows whole, with its date
-// and size, and its tooltip tells the name too.
-TEST_F(ReportsPanelTest, ShowsWholeNamesWithTheirDatesAndSizes) {
+// Reports of one drive differ only at the end of their names: the date and size of each are in
+// sight whole without scrolling sideways, the name takes the width left, and its tooltip tells
+// it whole.
+TEST_F(ReportsPanelTest, ShowsNamesWithTheirDatesAndSizesInSight) {
   const QStringList names{"Changes Of F on 1562003, 170003.txt", "Changes Of F on 1562003, 143005.txt"};
-  SetFileTimes(work.WriteFile("Reports/" + names[1].toStdString(), "earlier"), At(14));
-  SetFileTimes(work.WriteFile("Reports/" + names[0].toStdString(), "later report"), At(17));
+  SetFileTimes(work.WriteFile("Reports/" + names[1].toStdString(), ReportText("earlier")), At(14));
+  SetFileTimes(work.WriteFile("Reports/" + names[0].toStdString(), ReportText("later report")), At(17));
   ReportsPanel& panel = ShownPanel(names);
   QHeaderView& columns = *panel.header();
   QStringList titles;
@@ -129,13 +140,21 @@ TEST_F(ReportsPanelTest, ShowsWholeNamesWithTheirDatesAndSizes) {
     if (!panel.isColumnHidden(column)) titles << panel.model()->headerData(column, Qt::Horizontal).toString();
   }
   EXPECT_EQ(titles, (QStringList{"Name", "Date Modified", "Size"}));
-  for (auto [name, size, written] : {std::tuple{names[0], 12, At(17)}, {names[1], 7, At(14)}}) {
+  EXPECT_EQ(panel.horizontalScrollBar()->maximum(), 0);
+  for (auto [name, size, written] : {std::tuple{names[0], ReportText("later report").size(), At(17)},
+                                     std::tuple{names[1], ReportText("earlier").size(), At(14)}}) {
     QModelIndex item = ShownItem(panel, name);
-    EXPECT_GE(panel.visualRect(item).width(), panel.fontMetrics().horizontalAdvance(name)) << name.toStdString();
     EXPECT_EQ(item.data(Qt::ToolTipRole).toString(), name);
-    EXPECT_EQ(item.siblingAtColumn(1).data().toString(), QLocale::system().formattedDataSize(size));
+    EXPECT_EQ(item.siblingAtColumn(1).data().toString(), QLocale::system().formattedDataSize(static_cast<qint64>(size)));
     EXPECT_EQ(item.siblingAtColumn(3).data().toString(),
               QLocale::system().toString(QDateTime::fromSecsSinceEpoch(written), QLocale::ShortFormat));
+    for (int column : {1, 3}) {
+      QRect cell = panel.visualRect(item.siblingAtColumn(column));
+      EXPECT_GE(cell.left(), 0) << column;
+      EXPECT_LE(cell.right(), panel.viewport()->width()) << column;
+      EXPECT_GE(cell.width(), panel.fontMetrics().horizontalAdvance(item.siblingAtColumn(column).data().toString()))
+          << column;
+    }
   }
 }
 
@@ -208,13 +227,13 @@ TEST_F(ReportsPanelTest, AnEditedLabelRenamesTheFileKeepingItsContent) {
   ReportsPanel& panel = ShownPanel();
   RenameByEditing(panel, "A.txt", "renamed.txt");
   EXPECT_TRUE(ListsInTime(panel, {"b.txt", "renamed.txt", ".hidden.txt", "old"}));
-  EXPECT_EQ(ReadBytes(Reports("renamed.txt")), "report A");
+  EXPECT_EQ(ReadBytes(Reports("renamed.txt")), ReportText("report A"));
   EXPECT_FALSE(std::filesystem::exists(Reports("A.txt")));
 
   // A backslash is an ordinary character of a name here, not a separator.
   RenameByEditing(panel, "b.txt", "b\\c.txt");
   EXPECT_TRUE(ListsInTime(panel, {"b\\c.txt", "renamed.txt", ".hidden.txt", "old"}));
-  EXPECT_EQ(ReadBytes(Reports("b\\c.txt")), "report b");
+  EXPECT_EQ(ReadBytes(Reports("b\\c.txt")), ReportText("report b"));
   EXPECT_TRUE(dialogs->errors.empty());
 }
 
@@ -235,12 +254,12 @@ TEST_F(ReportsPanelTest, ContextMenuDeleteAsksThenMovesTheReportToTheTrash) {
 
   dialogs->confirmAnswer = false;
   remove->trigger();
-  EXPECT_EQ(ReadBytes(Reports("A.txt")), "report A");
+  EXPECT_EQ(ReadBytes(Reports("A.txt")), ReportText("report A"));
 
   dialogs->confirmAnswer = true;
   remove->trigger();
   EXPECT_FALSE(std::filesystem::exists(Reports("A.txt")));
-  EXPECT_EQ(ReadBytes(home.DataFolder() + "/Trash/files/A.txt"), "report A");
+  EXPECT_EQ(ReadBytes(home.DataFolder() + "/Trash/files/A.txt"), ReportText("report A"));
   EXPECT_TRUE(std::filesystem::exists(home.DataFolder() + "/Trash/info/A.txt.trashinfo"));
   EXPECT_TRUE(ListsInTime(panel, {"b.txt", ".hidden.txt", "old"}));
   EXPECT_TRUE(dialogs->errors.empty());
@@ -257,7 +276,7 @@ TEST_F(ReportsPanelTest, WithNoTrashTheDeleteKeyDeletesForGoodOnceAgreed) {
   // Nothing went to a makeshift trash in the working directory either.
   EXPECT_FALSE(std::filesystem::exists("files"));
   EXPECT_FALSE(std::filesystem::exists("info"));
-  EXPECT_EQ(ReadBytes(Reports("A.txt")), "report A");
+  EXPECT_EQ(ReadBytes(Reports("A.txt")), ReportText("report A"));
   EXPECT_TRUE(ListsInTime(panel, {"A.txt", ".hidden.txt", "old"}));
   EXPECT_TRUE(dialogs->errors.empty());
 }
@@ -270,10 +289,11 @@ QString Field(const QDialog& dialog, const char* name) {
 TEST_F(ReportsPanelTest, AltEnterShowsTheNameSizeAndDatesOfTheCurrentItem) {
   WriteReports();
   std::string path = Reports("A.txt");
+  ReportsPanel& panel = ShownPanel();
+  // Set once listed: the panel reads a file's first lines to tell a report.
   const long long modified = 1041757623;  // 5 January 2003 09:07:03 UTC
   struct timespec times[2] = {{modified, 0}, {modified, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  ReportsPanel& panel = ShownPanel({"b.txt", ".hidden.txt", "old", "A.txt"});
   panel.setCurrentIndex(ShownItem(panel, "A.txt"));
   QTest::keyClick(&panel, Qt::Key_Return, Qt::AltModifier);
 
@@ -284,7 +304,7 @@ TEST_F(ReportsPanelTest, AltEnterShowsTheNameSizeAndDatesOfTheCurrentItem) {
   EXPECT_EQ(Field(*dialog, "name"), QStringLiteral("A.txt"));
   EXPECT_EQ(Field(*dialog, "type"), QStringLiteral("File"));
   EXPECT_EQ(Field(*dialog, "location").toStdString(), work.Path() + "/Reports");
-  EXPECT_EQ(Field(*dialog, "size"), QStringLiteral("8 bytes"));
+  EXPECT_EQ(Field(*dialog, "size").toStdString(), std::to_string(ReportText("report A").size()) + " bytes");
   EXPECT_EQ(Field(*dialog, "modified"),
             QLocale().toString(QDateTime::fromSecsSinceEpoch(modified), QLocale::LongFormat));
   EXPECT_EQ(Field(*dialog, "accessed"),
@@ -300,16 +320,16 @@ TEST_F(ReportsPanelTest, ARemovedReportsFolderShowsEmptyAndRecoversWhenMadeAgain
   ASSERT_TRUE(ListsInTime(panel, {}));
   EXPECT_EQ(panel.Model(), nullptr);
 
-  work.WriteFile("Reports/D 19-6-2003 14-30-05.txt", "new report");
+  work.WriteFile("Reports/D 19-6-2003 14-30-05.txt", ReportText("new report"));
   ASSERT_TRUE(ListsInTime(panel, {"D 19-6-2003 14-30-05.txt"}));
-  work.WriteFile("Reports/E 19-6-2003 14-31-00.txt", "next report");
+  work.WriteFile("Reports/E 19-6-2003 14-31-00.txt", ReportText("next report"));
   EXPECT_TRUE(ListsInTime(panel, {"E 19-6-2003 14-31-00.txt", "D 19-6-2003 14-30-05.txt"}));
 
   // Removed and made again at once: the panel still follows the new folder.
   std::filesystem::remove_all(Reports());
-  work.WriteFile("Reports/F 19-6-2003 15-00-00.txt", "report");
+  work.WriteFile("Reports/F 19-6-2003 15-00-00.txt", ReportText("report"));
   ASSERT_TRUE(ListsInTime(panel, {"F 19-6-2003 15-00-00.txt"}));
-  work.WriteFile("Reports/G 19-6-2003 15-01-00.txt", "report");
+  work.WriteFile("Reports/G 19-6-2003 15-01-00.txt", ReportText("report"));
   EXPECT_TRUE(ListsInTime(panel, {"G 19-6-2003 15-01-00.txt", "F 19-6-2003 15-00-00.txt"}));
 }
 

@@ -88,7 +88,8 @@ TEST_P(ScannedDriveWindowTest, TextsNameTheScannedDriveAfterTheDriveBoxChangedMi
 INSTANTIATE_TEST_SUITE_P(
     Scans, ScannedDriveWindowTest,
     ::testing::Values(ScanCase{"Take Snapshot", Scan::kSnapshot, "Finished scanning: C:\\ [2 folders, 2 files]"},
-                      ScanCase{"Find Changes", Scan::kFindChanges, "Finished scanning: C:\\"}),
+                      ScanCase{"Find Changes", Scan::kFindChanges,
+                                       "Finished scanning: C:\\ [1 new, 0 modified, 0 deleted]"}),
     LabelName());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/case_names.h"
 #include "window_fixture.h"
 
 namespace driftmark::testing {
@@ -37,6 +38,12 @@ TEST_F(SnapshotCommandsTest, DeletingMovesTheOnlySnapshotToTheTrashAndLeavesNone
   EXPECT_TRUE(dialogs->errors.empty());
   EXPECT_EQ(ui.SnapFileName->currentText(), "");
   EXPECT_EQ(ui.SnapInfo->text(), "No Snapshot Taken");
+  // Said where it went, and still said after the window repaints.
+  const char* said = "\"Snap Of C on 1962003, 090000.txt\" was moved to the trash, from where it can be restored.";
+  EXPECT_EQ(w.StatusText(), said);
+  w.show();
+  w.repaint();
+  EXPECT_EQ(w.StatusText(), said);
 }
 
 TEST_F(SnapshotCommandsTest, WithNoTrashDeletingAsksBeforeDeletingForGood) {
@@ -49,9 +56,15 @@ TEST_F(SnapshotCommandsTest, WithNoTrashDeletingAsksBeforeDeletingForGood) {
   w.DeleteSnapClick();
   EXPECT_TRUE(std::filesystem::exists(only));
   EXPECT_TRUE(std::filesystem::exists(only + ".record"));
+  // Why, and No unless the user chooses Yes.
   EXPECT_EQ(dialogs->questions,
-            std::vector<QString>{"\"Snap Of C on 1962003, 090000.txt\" cannot be moved to the trash. Delete it for good?"});
+            std::vector<QString>{QString::fromStdString(
+                "\"Snap Of C on 1962003, 090000.txt\" cannot be moved to the trash: the trash folder " +
+                home.DataFolder() + "/Trash cannot be made, as " + home.DataFolder() +
+                " does not exist. Delete it for good?")});
+  EXPECT_EQ(dialogs->defaultAnswers, std::vector<Dialogs::Answer>{Dialogs::Answer::kNo});
   EXPECT_EQ(ui.SnapFileName->currentText(), "Snap Of C on 1962003, 090000.txt");
+  EXPECT_EQ(w.StatusText(), "");
 
   dialogs->confirmAnswer = true;
   w.DeleteSnapClick();
@@ -61,7 +74,54 @@ TEST_F(SnapshotCommandsTest, WithNoTrashDeletingAsksBeforeDeletingForGood) {
   EXPECT_FALSE(std::filesystem::exists(home.DataFolder()));
   EXPECT_TRUE(dialogs->errors.empty());
   EXPECT_EQ(ui.SnapFileName->currentText(), "");
+  EXPECT_EQ(w.StatusText(), "\"Snap Of C on 1962003, 090000.txt\" was deleted for good.");
 }
+
+struct NoSnapshotCase {
+  const char* label;
+  const char* typedName;  // typed into the snapshot box; null: as the drive's list leaves it
+  bool withSnapshot;      // whether drive C has a snapshot
+  const char* deleteText;
+  const char* renameText;
+};
+
+class NoSnapshotTest : public SnapshotCommandsTest, public ::testing::WithParamInterface<NoSnapshotCase> {};
+
+// Delete and Rename say that there is nothing to act on, and offer no dialog.
+TEST_P(NoSnapshotTest, DeleteAndRenameSaySo) {
+  const NoSnapshotCase& param = GetParam();
+  if (param.withSnapshot) WriteSnapshotFile("Snap Of C on 1962003, 090000.txt", "Directory: C:\\", At(9, 0));
+  TDriftmark& w = Window();
+  Controls ui(w);
+  if (param.typedName) {
+    ui.SnapFileName->setEditText(QString::fromUtf8(param.typedName));
+    w.SnapFileNameChange();
+  }
+  std::string missing = work.Path() + "/Snapshots/gone.txt";
+  for (auto [click, text] : {std::pair{&TDriftmark::DeleteSnapClick, param.deleteText},
+                             std::pair{&TDriftmark::RenameSnapClick, param.renameText}}) {
+    dialogs->errors.clear();
+    (w.*click)();
+    QString expected = QString::fromUtf8(text).replace("MISSING", QString::fromStdString(missing));
+    EXPECT_EQ(dialogs->errors, std::vector<QString>{expected});
+  }
+  EXPECT_TRUE(dialogs->saveStarts.empty());
+  EXPECT_TRUE(dialogs->questions.empty());
+  if (param.withSnapshot) {
+    EXPECT_TRUE(std::filesystem::exists(work.Path() + "/Snapshots/Snap Of C on 1962003, 090000.txt"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoSnapshotTest,
+    ::testing::Values(NoSnapshotCase{"none of the drive", nullptr, false, "C:\\ has no snapshot to delete.",
+                                     "C:\\ has no snapshot to rename."},
+                      NoSnapshotCase{"none chosen", "", true, "No snapshot of C:\\ is chosen to delete: choose one first.",
+                                     "No snapshot of C:\\ is chosen to rename: choose one first."},
+                      NoSnapshotCase{"a name typed that names none", "gone.txt", true,
+                                     "There is no snapshot to delete: MISSING does not exist.",
+                                     "There is no snapshot to rename: MISSING does not exist."}),
+    LabelName());
 
 // A letter given again to another disk: the earlier disk's snapshots are not offered, and
 // the box and Find Changes say why.
@@ -179,7 +239,10 @@ TEST_F(SnapshotCommandsTest, LoadingAFileOfNoListedDriveChangesNothingAndSaysSo)
   driveC.WriteFile("stray.txt", "1\r\n\r\nDirectory: Q:\\\r\n");
   driveC.WriteFile("short.txt", "1\r\n");
   TDriftmark& w = Window();
-  for (const char* file : {"C:\\stray.txt", "C:\\short.txt"}) {
+  for (auto [file, why] :
+       {std::pair{"C:\\stray.txt", "a snapshot of Q:\\, a drive that this machine does not have now"},
+        std::pair{"C:\\short.txt", "it is no snapshot: its third line is empty or missing, where a snapshot's names "
+                                    "its drive, such as \"Directory: C:\\\""}}) {
     dialogs->errors.clear();
     dialogs->openAnswers.push_back(Host(*platform.HostPath(file)));
     w.LoadSnapClick();
@@ -187,8 +250,7 @@ TEST_F(SnapshotCommandsTest, LoadingAFileOfNoListedDriveChangesNothingAndSaysSo)
     EXPECT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\");
     ASSERT_EQ(dialogs->errors.size(), 1u);
     // A snapshot, loaded from anywhere, is named by its host path, as the dialog showed it.
-    EXPECT_EQ(dialogs->errors[0].toStdString(),
-              Shown(file) + ": no snapshot of a drive listed here: its third line does not end in the root of one");
+    EXPECT_EQ(dialogs->errors[0].toStdString(), Shown(file) + ": " + why);
   }
 }
 

@@ -67,6 +67,12 @@ std::optional<QString> ScriptedDialogs::ChooseSnapshotName(QWidget*, const QStri
   return NextAnswer(saveAnswers);
 }
 
+std::string ReportText(const std::string& body) {
+  const std::string title = "Report of Changes on C:\\ as at 19/06/03 compared against \"Snap.txt\"";
+  const std::string rule(title.size(), '-');
+  return rule + "\r\n" + title + "\r\n" + rule + "\r\n" + body;
+}
+
 TemporaryHome::TemporaryHome(bool withTrash) {
   for (const char* name : {"HOME", "XDG_DATA_HOME"})
     if (qEnvironmentVariableIsSet(name)) saved_[name] = qgetenv(name);

@@ -32,8 +32,9 @@ class ScriptedDialogs : public Dialogs {
   std::optional<QString> ChooseSnapshotToOpen(QWidget*, const QString& startFolder) override;
   std::optional<QString> ChooseSnapshotName(QWidget*, const QString& startFolder, const QString& currentName) override;
   void ShowError(QWidget*, const QString& text) override { errors.push_back(text); }
-  bool Confirm(QWidget*, const QString& question) override {
+  bool Confirm(QWidget*, const QString& question, Answer defaultAnswer) override {
     questions.push_back(question);
+    defaultAnswers.push_back(defaultAnswer);
     return confirmAnswer;
   }
 
@@ -43,6 +44,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<std::pair<QString, QString>> saveStarts;  // (folder, name filled in)
   std::vector<QString> errors;
   std::vector<QString> questions;
+  std::vector<Answer> defaultAnswers;  // one for each question
   bool confirmAnswer = true;
 };
 
@@ -72,6 +74,9 @@ struct Controls {
   ReportsPanel* ShellListView1;
   QPlainTextEdit* Memo1;
 };
+
+// A report's text, as Find Changes begins one, followed by body.
+std::string ReportText(const std::string& body);
 
 // Points the desktop's trash into a temporary home for the length of a test.
 class TemporaryHome {

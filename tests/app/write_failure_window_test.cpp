@@ -114,7 +114,7 @@ TEST_P(WriteFailureWindowTest, NamesTheFileAndReasonLosesNothingAndTheNextScanWo
     EXPECT_EQ(after.erase("Snap Of C on 1962003, 143005 (2).txt.record"), 1u);
     EXPECT_EQ(after, before);
   } else {
-    EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\");
+    EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [1 new, 0 modified, 0 deleted]");  // b.txt
     EXPECT_EQ(ListingOrder(work.Path() + "/Reports"), std::vector<std::string>{"Changes Of C on 1962003, 143005.txt"});
     ASSERT_EQ(platform.opened.size(), 1u);
     EXPECT_EQ(platform.opened[0].first, "W:\\Reports\\Changes Of C on 1962003, 143005.txt");

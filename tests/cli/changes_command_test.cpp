@@ -117,9 +117,13 @@ TEST_F(ChangesCommandTest, SnapshotNamesAFileOrAFolderToTakeTheNewestFrom) {
 
   CliRun otherDrive = Cli({"changes", "C:", "--snapshot", folder + "/not-a-snapshot.txt"});
   EXPECT_EQ(otherDrive.status, 2);
-  EXPECT_EQ(otherDrive.err, "driftmark-cli: " + folder +
-                                "/not-a-snapshot.txt: not a snapshot of C:\\: its third line does not read "
-                                "\"Directory: C:\\\"\n");
+  EXPECT_EQ(otherDrive.err, "driftmark-cli: " + folder + "/not-a-snapshot.txt: a snapshot of D:\\, not of C:\\\n");
+  std::string report = scene.work.WriteFile("kept/report.txt", "--\r\nReport of Changes on C:\\ as at now\r\n--\r\n");
+  CliRun aReport = Cli({"changes", "C:", "--snapshot", report});
+  EXPECT_EQ(aReport.status, 2);
+  EXPECT_EQ(aReport.err, "driftmark-cli: " + report +
+                             ": this is a report of changes (\"Report of Changes on C:\\ as at now\"), which Find "
+                             "Changes writes, not a snapshot\n");
   EXPECT_TRUE(FilesIn("Reports").empty()) << "the begun report is removed";
 }
 

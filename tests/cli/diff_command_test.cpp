@@ -122,8 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadPair{"OtherDrive", "", "1\r\n\r\nDirectory: D:\\\r\n",
                               "a snapshot of D:\\, not of C:\\ as the older one is", false},
                       BadPair{"NoSnapshot", "hello\r\n", "",
-                              "no snapshot: its third line does not read \"Directory: \" and the root of a drive",
+                              "it is no snapshot: its third line is empty or missing, where a snapshot's names its "
+                              "drive, such as \"Directory: C:\\\"",
                               true},
+                      BadPair{"AReport", "", "----\r\nReport of Changes on C:\\ as at 19/06/03\r\n----\r\n",
+                              "this is a report of changes (\"Report of Changes on C:\\ as at 19/06/03\"), which "
+                              "Find Changes writes, not a snapshot",
+                              false},
                       BadPair{"CutShort", "", "1\r\n\r\nDirectory: C:\\\r\nFile: C:\\a",
                               "its last line has no line end: the snapshot was cut short", false}),
     [](const auto& info) { return info.param.name; });

@@ -350,6 +350,7 @@ TEST_F(SnapshotWalkTest, AFileRemovedBetweenItsListingAndItsLookUpIsLeftOut) {
 struct ProgressCase {
   const char* label;
   std::uint64_t used;
+  std::uint64_t keptForRoot = 0;  // free, but not to a user
 };
 
 class SnapshotProgressTest : public SnapshotWalkTest, public ::testing::WithParamInterface<ProgressCase> {};
@@ -358,7 +359,8 @@ class SnapshotProgressTest : public SnapshotWalkTest, public ::testing::WithPara
 // at least 1), within 1 to 5000; a sparse file of 1 GiB adds only the blocks it holds.
 TEST_P(SnapshotProgressTest, MovesWithTheBlocksSeen) {
   const ProgressCase& param = GetParam();
-  platform.diskSpace["C:\\"] = {100'000'000'000 - param.used, 100'000'000'000};
+  std::uint64_t free = 100'000'000'000 - param.used;
+  platform.diskSpace["C:\\"] = {free, 100'000'000'000, free - param.keptForRoot};
   File("one.bin", std::string(100'000, 'x'));
   File("two.bin", std::string(250'000, 'x'));
   File("sparse.bin");
@@ -386,7 +388,9 @@ INSTANTIATE_TEST_SUITE_P(UsedBytes, SnapshotProgressTest,
                                            ProgressCase{"exactly 5000: step 1", 5000},
                                            ProgressCase{"fewer than 5000", 4999},
                                            ProgressCase{"none", 0},
-                                           ProgressCase{"a drive far fuller than the files", 90'000'000'000}),
+                                           ProgressCase{"a drive far fuller than the files", 90'000'000'000},
+                                           ProgressCase{"blocks kept for root are not used", 5'000'000,
+                                                        5'000'000'000}),
                          testing::LabelName());
 
 TEST_F(SnapshotWalkTest, ProgressStopsAtTheEndOfTheBar) {
