@@ -31,6 +31,12 @@ void AddOutputOptions(CLI::App& command, Request& request, bool reports) {
       ->type_name("FILE")
       ->excludes("--dir");
   command.add_flag("--json", request.json, "Print one line of JSON: the report's path and its numbers of entries");
+  command
+      .add_option_function<std::string>(
+          "--format", [&request](const std::string& format) { request.events = format == "ndjson"; },
+          "text: the report (the default); ndjson: one line of JSON per change, on standard output or into -o FILE")
+      ->check(CLI::IsMember({"text", "ndjson"}))
+      ->type_name("FORMAT");
   command.add_flag("--new", request.wantNew, "List new files and folders");
   command.add_flag("--modified", request.wantModified, "List modified files");
   command.add_flag("--deleted", request.wantDeleted, "List deleted files and folders (all three when none is given)");
@@ -118,6 +124,10 @@ int RunCommandLine(int argc, const char* const* argv, Platform& platform, Consol
   }
   if (request.json && request.output == "-")
     return BadUsage(app, console, "--json and -o - both write to standard output: choose one");
+  if (request.json && request.events && request.output.empty())
+    return BadUsage(app, console, "--json and --format ndjson both write to standard output: give -o FILE too");
+  if (request.events && !request.dir.empty())
+    return BadUsage(app, console, "--format ndjson writes no report into a folder: give -o FILE instead of --dir");
   return RunRequest(request, platform, console, cancelRequested);
 }
 

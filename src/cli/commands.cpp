@@ -56,13 +56,20 @@ class Session {
     ClaimOutputs({snapshot});
     FindChangesJob job{drive.Root(), ReportDir(), snapshot, NameOf(snapshot), Options(), request_.anyFileSystem};
     WarnOfOtherFileSystem(job.snapshotPath);
+    auto writeInto = [&](TextWriter& into) { return WriteChangesReport(platform_, host_, job, platform_.Now(), into); };
+    if (request_.events)
+      return Conclude("changes", drive.letter, WriteEventsAsAsked(request_.output, platform_, console_.out,
+                                                                  [&](ChangeSink& sink, TextWriter& into) {
+                                                                    job.sink = &sink;
+                                                                    return writeInto(into);
+                                                                  }));
     ReportWritten report = WriteReportAsAsked(
         request_.output, platform_, host_, console_.out,
         [&] {
           FindChangesOutcome outcome = FindChanges(platform_, host_, job);
           return ReportWritten{outcome, outcome.reportPath};
         },
-        [&](TextWriter& into) { return WriteChangesReport(platform_, host_, job, platform_.Now(), into); });
+        writeInto);
     return Conclude("changes", drive.letter, report);
   }
 
@@ -71,6 +78,19 @@ class Session {
                         "", Options(), request_.anyFileSystem};
     ClaimOutputs({job.oldPath, job.newPath});
     std::string drivePath;
+    auto writeInto = [&](TextWriter& into) {
+      SnapshotDiffOutcome outcome = WriteDiffReport(platform_, host_, job, into);
+      drivePath = outcome.drivePath;
+      return ChangesWritten(outcome);
+    };
+    if (request_.events) {
+      ReportWritten events = WriteEventsAsAsked(request_.output, platform_, console_.out,
+                                                [&](ChangeSink& sink, TextWriter& into) {
+                                                  job.sink = &sink;
+                                                  return writeInto(into);
+                                                });
+      return Conclude("diff", drivePath[0], events);
+    }
     ReportWritten report = WriteReportAsAsked(
         request_.output, platform_, host_, console_.out,
         [&] {
@@ -79,11 +99,7 @@ class Session {
           drivePath = outcome.drivePath;
           return ReportWritten{outcome, outcome.reportPath};
         },
-        [&](TextWriter& into) {
-          SnapshotDiffOutcome outcome = WriteDiffReport(platform_, host_, job, into);
-          drivePath = outcome.drivePath;
-          return ChangesWritten(outcome);
-        });
+        writeInto);
     return Conclude("diff", drivePath[0], report);
   }
 

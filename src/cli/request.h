@@ -19,6 +19,7 @@ struct Request {
   std::string dir;      // the folder to write the snapshot or report into
   std::string output;   // the report's file instead, or "-" for standard output
   bool json = false;    // one JSON line on standard output instead of the report's path
+  bool events = false;  // --format ndjson: a line of JSON per change instead of the report
   std::string metrics;  // a file to write the run's metrics into
   bool quiet = false;   // no progress line
   bool anyFileSystem = false;  // changes, diff: compare even with another file system's snapshot
