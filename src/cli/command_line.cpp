@@ -45,6 +45,13 @@ void AddOutputOptions(CLI::App& command, Request& request, bool reports) {
                    "error)");
 }
 
+void AddKeepOption(CLI::App& command, Request& request, const std::string& files) {
+  command.add_option("--keep", request.keep,
+                     "Then remove all but the newest N of the drive's " + files + " in the folder written into")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+}
+
 void DescribeCommands(CLI::App& app, Request& request) {
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string(kProgramName) + " " + kProgramVersion,
@@ -59,6 +66,7 @@ void DescribeCommands(CLI::App& app, Request& request) {
       ->required()
       ->type_name("");
   AddOutputOptions(*snapshot, request, false);
+  AddKeepOption(*snapshot, request, "snapshots");
   snapshot->callback([&] { request.command = Command::kSnapshot; });
 
   CLI::App* changes = app.add_subcommand(
@@ -69,6 +77,7 @@ void DescribeCommands(CLI::App& app, Request& request) {
   changes->add_option("-s,--snapshot", request.snapshot, "Compare with FILE, or the newest snapshot in a folder")
       ->type_name("FILE");
   AddOutputOptions(*changes, request, true);
+  AddKeepOption(*changes, request, "reports");
   changes->callback([&] { request.command = Command::kChanges; });
 
   CLI::App* diff = app.add_subcommand(
@@ -126,6 +135,8 @@ int RunCommandLine(int argc, const char* const* argv, Platform& platform, Consol
     return BadUsage(app, console, "--json and -o - both write to standard output: choose one");
   if (request.json && request.events && request.output.empty())
     return BadUsage(app, console, "--json and --format ndjson both write to standard output: give -o FILE too");
+  if (request.keep > 0 && (!request.output.empty() || request.events))
+    return BadUsage(app, console, "--keep prunes the folder that the report goes into: not with -o or --format ndjson");
   if (request.events && !request.dir.empty())
     return BadUsage(app, console, "--format ndjson writes no report into a folder: give -o FILE instead of --dir");
   return RunRequest(request, platform, console, cancelRequested);

@@ -10,6 +10,7 @@
 #include "cli/drive_argument.h"
 #include "cli/drive_list.h"
 #include "cli/host_paths.h"
+#include "cli/kept_files.h"
 #include "cli/report_output.h"
 #include "cli/run_summary.h"
 #include "cli/terminal_text.h"
@@ -46,6 +47,7 @@ class Session {
                                                         : std::vector<std::string>{RecordPathOf(outcome.path), outcome.path});
     WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt);
     WarnOfUnreadFolders(outcome.counts);
+    KeepNewest(outcome.path, "Snap Of ", drive.letter, true);
     console_.out << HostPathOf(platform_, outcome.path) << '\n';
     return kNoChanges;
   }
@@ -209,12 +211,20 @@ class Session {
     WriteMetrics(command, driveLetter, report);
     if (report.walked) WarnOfUnreadFolders(*report.walked);
     WarnOfFoldersNotChecked(report);
+    if (request_.output.empty() && !report.path.empty()) KeepNewest(report.path, "Changes Of ", driveLetter, false);
     std::string path = report.path.empty() ? "" : HostPathOf(platform_, report.path);
     if (request_.json) console_.out << JsonSummary(path, report.counts, report.FoldersNotChecked()) << '\n';
     else if (!path.empty()) console_.out << path << '\n';
     console_.out.flush();
     if (report.FoldersNotChecked() > 0) return kNotAllChecked;
     return report.counts.Any() ? kChangesFound : kNoChanges;
+  }
+
+  // --keep: the newest of the drive's snapshots or reports beside the one just written stay.
+  void KeepNewest(const std::string& written, const std::string& prefix, char driveLetter, bool snapshots) {
+    if (request_.keep == 0) return;
+    KeptFiles kept{FolderOf(written), prefix, driveLetter, request_.keep, NameOf(written), snapshots};
+    RemoveAllButNewest(platform_, kept, console_.err);
   }
 
   // Where the drive holds another file system than the snapshot was taken of, and the user

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace driftmark {
@@ -22,6 +23,7 @@ struct Request {
   bool events = false;  // --format ndjson: a line of JSON per change instead of the report
   std::string metrics;  // a file to write the run's metrics into
   bool quiet = false;   // no progress line
+  std::size_t keep = 0;  // snapshot, changes: the drive's files to keep in the folder written into; 0 all
   bool anyFileSystem = false;  // changes, diff: compare even with another file system's snapshot
 };
 
