@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "cli/command_error.h"
@@ -270,7 +271,7 @@ class Session {
                     std::optional<WalkCounts> walked, std::optional<std::int64_t> foldersNotChecked) {
     host_.Erase();
     if (request_.metrics.empty()) return;
-    RunSummary summary{command, std::string(1, driveLetter) + ":", "", counts, walked, foldersNotChecked};
+    RunSummary summary{command, std::string(1, driveLetter) + ":", "", counts, std::move(walked), foldersNotChecked};
     for (const Drive& drive : platform_.Drives())
       if (drive.letter == driveLetter) summary.mountPoint = drive.mountPoint;
     summary.durationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
