@@ -59,7 +59,8 @@ Json IsoTime(std::string_view date, std::string_view time) {
   return text;
 }
 
-// Size, attribute code and times of a details line, into object; nothing for an empty one.
+// Size, attribute code and times of a details line, into object; nothing for an empty one, and
+// nothing of a value that a damaged line does not tell.
 void AddValues(Json& object, Json& codeHolder, std::string_view details) {
   if (details.empty()) return;
   CurrentValues values = RecordedValues(details);
@@ -69,8 +70,9 @@ void AddValues(Json& object, Json& codeHolder, std::string_view details) {
   std::string_view sizeText = sizeAndCode.substr(0, blank);
   std::from_chars_result read = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
   if (read.ec == std::errc() && read.ptr == sizeText.data() + sizeText.size()) object["size"] = size;
-  object["mtime"] = IsoTime(values.lastWriteDate, values.lastWriteTime);
-  object["created"] = IsoTime(values.creationDate, values.creationTime);
+  for (auto [key, time] : {std::pair{"mtime", IsoTime(values.lastWriteDate, values.lastWriteTime)},
+                            std::pair{"created", IsoTime(values.creationDate, values.creationTime)}})
+    if (!time.is_null()) object[key] = std::move(time);
   if (blank != std::string_view::npos)
     codeHolder["attribute_code"] = JsonNameText(sizeAndCode.substr(blank + 1), NameForm::kDrive);
 }
@@ -106,7 +108,7 @@ void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::st
   file["type"] = folder ? "dir" : "file";
   Json mountPoint = drive ? Json(JsonNameText(drive->mountPoint, NameForm::kHost)) : Json();
   Json ours{{"path", JsonNameText(path, NameForm::kDrive)},
-            {"drive", {{"letter", std::string(path.substr(0, 2))}, {"mount_point", std::move(mountPoint)}}}};
+            {"drive", {{"letter", JsonNameText(path.substr(0, 2), NameForm::kDrive)}, {"mount_point", std::move(mountPoint)}}}};
   AddValues(file, ours, action == ChangeAction::kDeleted ? before : now);
   if (action == ChangeAction::kUpdated) {
     Json old = Json::object();

@@ -125,6 +125,27 @@ TEST_F(ChangeEventsTest, DiffTellsTheSameChangesAsFindChanges) {
   EXPECT_EQ(fromDiff, fromChanges);
 }
 
+// diff looks nothing up: a crafted snapshot's entry that is no path of the drive, bytes that
+// are no UTF-8 in its place of the letter, still makes a line of JSON.
+TEST_F(CliTest, DiffOfACraftedSnapshotStillWritesJson) {
+  const std::string details = "FS: 1 [-----A---] CD: 1-1-2003 CDTime: 0:0:0:0 MD: 1-1-2003 MDTime: 0:0:0:0";
+  std::string older = scene.work.WriteFile("older.txt", "1000\r\n\r\nDirectory: C:\\\r\nFile: \xff\xfe\\x\r\n" +
+                                                            details + "\r\nFile: C:\\\xc3\r\n1\r\n");
+  std::string newer = scene.work.WriteFile("newer.txt", "1000\r\n\r\nDirectory: C:\\\r\n");
+  CliRun run = Cli({"diff", older, newer, "--format", "ndjson"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::map<std::string, Json> events = ByPath(CheckedByJq(run.out));
+  ASSERT_EQ(events.size(), 2u) << run.out;
+  std::map<std::string, Json> byBytes;
+  for (const auto& [path, event] : events) byBytes[NameBytes(path)] = event;
+  const Json& offDrive = byBytes["\xff\xfe\\x"];
+  EXPECT_FALSE(offDrive["file"].contains("path")) << offDrive.dump();
+  EXPECT_EQ(offDrive["file"]["size"], 1);
+  const Json& damaged = byBytes["C:\\\xc3"];
+  EXPECT_EQ(NameBytes(damaged["file"]["path"]), scene.drive.Path() + "/\xc3");
+  EXPECT_FALSE(damaged["file"].contains("mtime")) << damaged.dump();  // a details line without times
+}
+
 TEST_F(ChangeEventsTest, OutputFileIsWrittenWholeAndNamed) {
   std::string file = scene.work.Path() + "/changes.ndjson";
   CliRun run = Cli({"changes", "C:", "--format", "ndjson", "-o", file, "--json"});
