@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -38,30 +37,24 @@ std::optional<std::vector<int>> NumbersOf(std::string_view text, char separator,
 
 // A details line's date and time, local time of this machine's zone, in ISO 8601 with the
 // offset in force then ("2003-06-19T14:30:05.000+02:00"); null when they do not read as such.
-Json IsoTime(std::string_view date, std::string_view time) {
+Json IsoTime(std::string_view date, std::string_view time, LocalTimes& zone) {
   std::optional<std::vector<int>> day = NumbersOf(date, '-', 3);
   std::optional<std::vector<int>> clock = NumbersOf(time, ':', 4);
   if (!day || !clock) return nullptr;
-  std::tm local{};
-  local.tm_mday = (*day)[0];
-  local.tm_mon = (*day)[1] - 1;
-  local.tm_year = (*day)[2] - 1900;
-  local.tm_hour = (*clock)[0];
-  local.tm_min = (*clock)[1];
-  local.tm_sec = (*clock)[2];
-  local.tm_isdst = -1;
-  if (std::mktime(&local) == -1) return nullptr;
-  int offset = static_cast<int>(local.tm_gmtoff / 60);
+  LocalTime local{(*day)[2], (*day)[1], (*day)[0], (*clock)[0], (*clock)[1], (*clock)[2], (*clock)[3]};
+  std::optional<std::int64_t> offset = zone.OffsetAtReading(local);
+  if (!offset) return nullptr;
+  int minutes = static_cast<int>(*offset / 60);
   char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, (*clock)[3] % 1000,
-                offset < 0 ? '-' : '+', std::abs(offset) / 60, std::abs(offset) % 60);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", local.year, local.month, local.day,
+                local.hour, local.minute, local.second, local.millisecond % 1000, minutes < 0 ? '-' : '+',
+                std::abs(minutes) / 60, std::abs(minutes) % 60);
   return text;
 }
 
 // Size, attribute code and times of a details line, into object; nothing for an empty one, and
 // nothing of a value that a damaged line does not tell.
-void AddValues(Json& object, Json& codeHolder, std::string_view details) {
+void AddValues(Json& object, Json& codeHolder, std::string_view details, LocalTimes& zone) {
   if (details.empty()) return;
   CurrentValues values = RecordedValues(details);
   std::string_view sizeAndCode = values.sizeAndCode;
@@ -70,8 +63,8 @@ void AddValues(Json& object, Json& codeHolder, std::string_view details) {
   std::string_view sizeText = sizeAndCode.substr(0, blank);
   std::from_chars_result read = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
   if (read.ec == std::errc() && read.ptr == sizeText.data() + sizeText.size()) object["size"] = size;
-  for (auto [key, time] : {std::pair{"mtime", IsoTime(values.lastWriteDate, values.lastWriteTime)},
-                            std::pair{"created", IsoTime(values.creationDate, values.creationTime)}})
+  for (auto [key, time] : {std::pair{"mtime", IsoTime(values.lastWriteDate, values.lastWriteTime, zone)},
+                            std::pair{"created", IsoTime(values.creationDate, values.creationTime, zone)}})
     if (!time.is_null()) object[key] = std::move(time);
   if (blank != std::string_view::npos)
     codeHolder["attribute_code"] = JsonNameText(sizeAndCode.substr(blank + 1), NameForm::kDrive);
@@ -109,10 +102,10 @@ void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::st
   Json mountPoint = drive ? Json(JsonNameText(drive->mountPoint, NameForm::kHost)) : Json();
   Json ours{{"path", JsonNameText(path, NameForm::kDrive)},
             {"drive", {{"letter", JsonNameText(path.substr(0, 2), NameForm::kDrive)}, {"mount_point", std::move(mountPoint)}}}};
-  AddValues(file, ours, action == ChangeAction::kDeleted ? before : now);
+  AddValues(file, ours, action == ChangeAction::kDeleted ? before : now, zone_);
   if (action == ChangeAction::kUpdated) {
     Json old = Json::object();
-    AddValues(old, old, before);
+    AddValues(old, old, before, zone_);
     ours["old"] = std::move(old);
   }
   Json line{{"event", EventOf(action)}, {"file", std::move(file)}, {"driftmark", std::move(ours)}};

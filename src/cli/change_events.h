@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/drive.h"
+#include "platform/local_times.h"
 #include "platform/text_file.h"
 #include "report/change_sink.h"
 
@@ -32,6 +33,7 @@ class ChangeEventLines : public ChangeSink {
 
   OutputFile& out_;
   std::vector<Drive> drives_;
+  LocalTimes zone_;  // the zone of the run, read once
   std::string pending_;
 };
 
