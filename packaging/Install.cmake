@@ -51,12 +51,17 @@ install(FILES ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT gui)
 install(FILES ${PACKAGING_BINARY_DIR}/driftmark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT gui)
 
-# Component cli: the command line, its manual page, and the systemd user units of docs/ as
-# examples to copy. No Qt: a server can take it alone.
+# Component cli: the command line, its manual page, the systemd user and system units of docs/
+# as examples to copy, and the alert rules for Prometheus. No Qt: a server can take it alone.
 install(TARGETS driftmark-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 install(FILES ${PACKAGING_BINARY_DIR}/driftmark-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
-file(GLOB systemd_units CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/systemd/*)
-install(FILES ${systemd_units} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/driftmark-cli/examples/systemd COMPONENT cli)
+set(cli_examples ${CMAKE_INSTALL_DATADIR}/doc/driftmark-cli/examples)
+file(GLOB systemd_units CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/systemd/driftmark-*)
+install(FILES ${systemd_units} DESTINATION ${cli_examples}/systemd COMPONENT cli)
+file(GLOB systemd_system_units CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/systemd/system/driftmark-*)
+install(FILES ${systemd_system_units} DESTINATION ${cli_examples}/systemd/system COMPONENT cli)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/prometheus/driftmark-alerts.yml DESTINATION ${cli_examples}/prometheus
+  COMPONENT cli)
 
 # One Debian package per component, each with the libraries it links declared by
 # dpkg-shlibdeps.

@@ -44,7 +44,9 @@ cli_files() {
   echo bin/driftmark-cli
   for unit in changes.service changes.timer snapshot.service snapshot.timer; do
     echo share/doc/driftmark-cli/examples/systemd/driftmark-$unit
+    echo share/doc/driftmark-cli/examples/systemd/system/driftmark-$unit
   done
+  echo share/doc/driftmark-cli/examples/prometheus/driftmark-alerts.yml
   echo share/man/man1/driftmark-cli.1.gz
 }
 expected_files() { gui_files && cli_files; }

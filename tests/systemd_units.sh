@@ -1,7 +1,8 @@
 #!/bin/bash
 # The systemd user units of docs/systemd, judged by systemd-analyze verify as a user manager
-# would load them: a snapshot weekly and a report daily, each a oneshot service started by a
-# persistent timer, with nothing that systemd warns about. The units start driftmark-cli by its
+# would load them, and the system units of docs/systemd/system as the system manager would: a
+# snapshot weekly and a report daily, each a oneshot service started by a persistent timer,
+# with nothing that systemd warns about; the system ones keep their data in /var/lib/driftmark. The units start driftmark-cli by its
 # name, which systemd finds in /usr/bin or /usr/local/bin; here the built program stands in
 # for it, and the built manual page for the one their Documentation= names. Needs no running
 # systemd: a runtime folder of the test's own is enough. Exits 77 (skipped) without
@@ -29,14 +30,20 @@ mkdir -p "$scratch/units" "$scratch/runtime" "$scratch/man/man1"
 chmod 700 "$scratch/runtime"
 cp "$manual" "$scratch/man/man1/"
 
-units=()
-for unit in "$docs"/systemd/driftmark-*; do
-  name=$(basename "$unit")
-  sed "s|^ExecStart=driftmark-cli |ExecStart=$binary |" "$unit" >"$scratch/units/$name"
-  units+=("$name")
-done
-[ "${units[*]}" = "driftmark-changes.service driftmark-changes.timer driftmark-snapshot.service driftmark-snapshot.timer" ] ||
-  fail "docs/systemd holds ${units[*]}"
+# copy <folder> <into>: the units of a folder with the built program in their ExecStart;
+# sets units to their names.
+copy() {
+  units=()
+  mkdir -p "$2"
+  for unit in "$1"/driftmark-*; do
+    name=$(basename "$unit")
+    sed "s|^ExecStart=driftmark-cli |ExecStart=$binary |" "$unit" >"$2/$name"
+    units+=("$name")
+  done
+  [ "${units[*]}" = "driftmark-changes.service driftmark-changes.timer driftmark-snapshot.service driftmark-snapshot.timer" ] ||
+    fail "$1 holds ${units[*]}"
+}
+copy "$docs/systemd" "$scratch/units"
 
 # What each unit is for.
 expect() {
@@ -58,4 +65,24 @@ expect driftmark-changes.timer "OnCalendar=*-*-* 06:00"
   fail "systemd-analyze verify: $(cat "$scratch/verify.log")"
 [ ! -s "$scratch/verify.log" ] || fail "systemd-analyze verify warns: $(cat "$scratch/verify.log")"
 echo "systemd_units: systemd-analyze verify --user passes ${units[*]} without a word"
+
+# The system's units: the same runs, as root, with the data folder in /var/lib/driftmark.
+system=$docs/systemd/system
+copy "$system" "$scratch/system"
+expect system/driftmark-snapshot.service "ExecStart=driftmark-cli snapshot --quiet --keep 8 C:"
+expect system/driftmark-changes.service "ExecStart=driftmark-cli changes --quiet --keep 30 C:"
+expect system/driftmark-changes.service "SuccessExitStatus=1"
+for service in driftmark-snapshot.service driftmark-changes.service; do
+  for line in "Type=oneshot" "Environment=XDG_DATA_HOME=/var/lib" "StateDirectory=driftmark"; do
+    expect system/$service "$line"
+  done
+done
+for timer in driftmark-snapshot.timer driftmark-changes.timer; do
+  expect system/$timer "Persistent=true"
+  expect system/$timer "WantedBy=timers.target"
+done
+(cd "$scratch/system" && MANPATH="$scratch/man" systemd-analyze verify "${units[@]}") >"$scratch/verify.log" 2>&1 ||
+  fail "systemd-analyze verify: $(cat "$scratch/verify.log")"
+[ ! -s "$scratch/verify.log" ] || fail "systemd-analyze verify warns: $(cat "$scratch/verify.log")"
+echo "systemd_units: systemd-analyze verify passes the system's ${units[*]} without a word"
 echo "systemd_units: PASSED"

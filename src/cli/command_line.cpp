@@ -31,12 +31,25 @@ void AddOutputOptions(CLI::App& command, Request& request, bool reports) {
       ->type_name("FILE")
       ->excludes("--dir");
   command.add_flag("--json", request.json, "Print one line of JSON: the report's path and its numbers of entries");
+  command
+      .add_option_function<std::string>(
+          "--format", [&request](const std::string& format) { request.events = format == "ndjson"; },
+          "text: the report (the default); ndjson: one line of JSON per change, on standard output or into -o FILE")
+      ->check(CLI::IsMember({"text", "ndjson"}))
+      ->type_name("FORMAT");
   command.add_flag("--new", request.wantNew, "List new files and folders");
   command.add_flag("--modified", request.wantModified, "List modified files");
   command.add_flag("--deleted", request.wantDeleted, "List deleted files and folders (all three when none is given)");
   command.add_flag("--any-file-system", request.anyFileSystem,
                    "Compare even with a snapshot taken of another file system than the drive's (said on standard "
                    "error)");
+}
+
+void AddKeepOption(CLI::App& command, Request& request, const std::string& files) {
+  command.add_option("--keep", request.keep,
+                     "Then remove all but the newest N of the drive's " + files + " in the folder written into")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
 }
 
 void DescribeCommands(CLI::App& app, Request& request) {
@@ -53,6 +66,7 @@ void DescribeCommands(CLI::App& app, Request& request) {
       ->required()
       ->type_name("");
   AddOutputOptions(*snapshot, request, false);
+  AddKeepOption(*snapshot, request, "snapshots");
   snapshot->callback([&] { request.command = Command::kSnapshot; });
 
   CLI::App* changes = app.add_subcommand(
@@ -63,6 +77,7 @@ void DescribeCommands(CLI::App& app, Request& request) {
   changes->add_option("-s,--snapshot", request.snapshot, "Compare with FILE, or the newest snapshot in a folder")
       ->type_name("FILE");
   AddOutputOptions(*changes, request, true);
+  AddKeepOption(*changes, request, "reports");
   changes->callback([&] { request.command = Command::kChanges; });
 
   CLI::App* diff = app.add_subcommand(
@@ -118,6 +133,12 @@ int RunCommandLine(int argc, const char* const* argv, Platform& platform, Consol
   }
   if (request.json && request.output == "-")
     return BadUsage(app, console, "--json and -o - both write to standard output: choose one");
+  if (request.json && request.events && request.output.empty())
+    return BadUsage(app, console, "--json and --format ndjson both write to standard output: give -o FILE too");
+  if (request.keep > 0 && (!request.output.empty() || request.events))
+    return BadUsage(app, console, "--keep prunes the folder that the report goes into: not with -o or --format ndjson");
+  if (request.events && !request.dir.empty())
+    return BadUsage(app, console, "--format ndjson writes no report into a folder: give -o FILE instead of --dir");
   return RunRequest(request, platform, console, cancelRequested);
 }
 

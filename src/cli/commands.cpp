@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "cli/command_error.h"
@@ -10,6 +11,7 @@
 #include "cli/drive_argument.h"
 #include "cli/drive_list.h"
 #include "cli/host_paths.h"
+#include "cli/kept_files.h"
 #include "cli/report_output.h"
 #include "cli/run_summary.h"
 #include "cli/terminal_text.h"
@@ -47,6 +49,7 @@ class Session {
                                                         : std::vector<std::string>{RecordPathOf(outcome.path), outcome.path});
     WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt);
     WarnOfUnreadFolders(outcome.counts);
+    KeepNewest(outcome.path, "Snap Of ", drive.letter, true);
     console_.out << HostPathOf(platform_, outcome.path) << '\n';
     return kNoChanges;
   }
@@ -60,13 +63,20 @@ class Session {
     ClaimOutputs({snapshot});
     FindChangesJob job{drive.Root(), ReportDir(), snapshot, NameOf(snapshot), Options(), request_.anyFileSystem};
     WarnOfOtherFileSystem(job.snapshotPath);
+    auto writeInto = [&](TextWriter& into) { return WriteChangesReport(platform_, host_, job, platform_.Now(), into); };
+    if (request_.events)
+      return Conclude("changes", drive.letter, WriteEventsAsAsked(request_.output, platform_, console_.out,
+                                                                  [&](ChangeSink& sink, TextWriter& into) {
+                                                                    job.sink = &sink;
+                                                                    return writeInto(into);
+                                                                  }));
     ReportWritten report = WriteReportAsAsked(
         request_.output, platform_, host_, console_.out,
         [&] {
           FindChangesOutcome outcome = FindChanges(platform_, host_, job);
           return ReportWritten{outcome, outcome.reportPath};
         },
-        [&](TextWriter& into) { return WriteChangesReport(platform_, host_, job, platform_.Now(), into); });
+        writeInto);
     return Conclude("changes", drive.letter, report);
   }
 
@@ -78,6 +88,19 @@ class Session {
     for (const std::string* path : {&job.oldPath, &job.newPath}) SnapshotDriveOf(platform_, *path);
     ClaimOutputs({job.oldPath, job.newPath});
     std::string drivePath;
+    auto writeInto = [&](TextWriter& into) {
+      SnapshotDiffOutcome outcome = WriteDiffReport(platform_, host_, job, into);
+      drivePath = outcome.drivePath;
+      return ChangesWritten(outcome);
+    };
+    if (request_.events) {
+      ReportWritten events = WriteEventsAsAsked(request_.output, platform_, console_.out,
+                                                [&](ChangeSink& sink, TextWriter& into) {
+                                                  job.sink = &sink;
+                                                  return writeInto(into);
+                                                });
+      return Conclude("diff", drivePath[0], events);
+    }
     ReportWritten report = WriteReportAsAsked(
         request_.output, platform_, host_, console_.out,
         [&] {
@@ -86,11 +109,7 @@ class Session {
           drivePath = outcome.drivePath;
           return ReportWritten{outcome, outcome.reportPath};
         },
-        [&](TextWriter& into) {
-          SnapshotDiffOutcome outcome = WriteDiffReport(platform_, host_, job, into);
-          drivePath = outcome.drivePath;
-          return ChangesWritten(outcome);
-        });
+        writeInto);
     return Conclude("diff", drivePath[0], report);
   }
 
@@ -200,12 +219,20 @@ class Session {
     WriteMetrics(command, driveLetter, report);
     if (report.walked) WarnOfUnreadFolders(*report.walked);
     WarnOfFoldersNotChecked(report);
+    if (request_.output.empty() && !report.path.empty()) KeepNewest(report.path, "Changes Of ", driveLetter, false);
     std::string path = report.path.empty() ? "" : HostPathOf(platform_, report.path);
     if (request_.json) console_.out << JsonSummary(path, report.counts, report.FoldersNotChecked()) << '\n';
     else if (!path.empty()) console_.out << path << '\n';
     console_.out.flush();
     if (report.FoldersNotChecked() > 0) return kNotAllChecked;
     return report.counts.Any() ? kChangesFound : kNoChanges;
+  }
+
+  // --keep: the newest of the drive's snapshots or reports beside the one just written stay.
+  void KeepNewest(const std::string& written, const std::string& prefix, char driveLetter, bool snapshots) {
+    if (request_.keep == 0) return;
+    KeptFiles kept{FolderOf(written), prefix, driveLetter, request_.keep, NameOf(written), snapshots};
+    RemoveAllButNewest(platform_, kept, console_.err);
   }
 
   // Where the drive holds another file system than the snapshot was taken of, and the user
@@ -251,7 +278,7 @@ class Session {
                     std::optional<WalkCounts> walked, std::optional<std::int64_t> foldersNotChecked) {
     host_.Erase();
     if (request_.metrics.empty()) return;
-    RunSummary summary{command, std::string(1, driveLetter) + ":", "", counts, walked, foldersNotChecked};
+    RunSummary summary{command, std::string(1, driveLetter) + ":", "", counts, std::move(walked), foldersNotChecked};
     for (const Drive& drive : platform_.Drives())
       if (drive.letter == driveLetter) summary.mountPoint = drive.mountPoint;
     summary.durationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "cli/change_events.h"
 #include "cli/host_paths.h"
 #include "platform/io_error.h"
 #include "platform/stop_signals.h"
@@ -32,6 +33,13 @@ class StreamOutputFile : public OutputFile {
   std::ostream& out_;
 };
 
+// Where a report goes that nobody reads: the change events stand in for it.
+class DiscardedFile : public OutputFile {
+ public:
+  void Write(std::string_view) override {}
+  void Close() override {}
+};
+
 }  // namespace
 
 std::unique_ptr<OutputFile> StandardOutputFile(std::ostream& out) { return std::make_unique<StreamOutputFile>(out); }
@@ -58,6 +66,28 @@ ReportWritten WriteReportAsAsked(const std::string& output, Platform& platform, 
                                   written = writeInto(file);
                                   return !written.cancelled && ReceivedStopSignal() == 0;
                                 });
+  return report;
+}
+
+ReportWritten WriteEventsAsAsked(const std::string& output, Platform& platform, std::ostream& out,
+                                 const std::function<ChangesWritten(ChangeSink& sink, TextWriter& report)>& pass) {
+  TextWriter discarded(std::make_unique<DiscardedFile>());
+  ReportWritten report;
+  ChangesWritten& written = report;
+  std::unique_ptr<NewFile> named;
+  if (!output.empty() && output != "-") {
+    ReportPlace place = ChosenPlace(platform, output);
+    named = platform.CreateNewFile(place.folder, place.name, place.taken);
+  }
+  std::unique_ptr<OutputFile> standardOutput = named ? nullptr : StandardOutputFile(out);
+  OutputFile& file = named ? *named : *standardOutput;
+  ChangeEventLines lines(file, platform.Drives());
+  written = pass(lines, discarded);
+  // A cancelled file, or one finished after a stop signal, is never named: it goes unclosed.
+  if (named && (written.cancelled || ReceivedStopSignal() != 0)) return report;
+  lines.Flush();
+  file.Close();
+  if (named) report.path = named->Path();
   return report;
 }
 

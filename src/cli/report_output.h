@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/text_file.h"
 #include "report/change_counts.h"
+#include "report/change_sink.h"
 #include "report/report_file.h"
 #include "scan/scan_host.h"
 
@@ -33,5 +34,11 @@ struct ReportWritten : ChangesWritten {
 ReportWritten WriteReportAsAsked(const std::string& output, Platform& platform, ScanHost& host, std::ostream& out,
                                  const std::function<ReportWritten()>& inReportsFolder,
                                  const std::function<ChangesWritten(TextWriter& report)>& writeInto);
+
+// Writes a pass's changes as lines of JSON (ChangeEventLines) to -o FILE (a host path), whole
+// as a report is, or else to standard output as they are found. The pass tells sink each
+// change; the report it writes goes nowhere.
+ReportWritten WriteEventsAsAsked(const std::string& output, Platform& platform, std::ostream& out,
+                                 const std::function<ChangesWritten(ChangeSink& sink, TextWriter& report)>& pass);
 
 }  // namespace driftmark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace driftmark {
@@ -19,8 +20,10 @@ struct Request {
   std::string dir;      // the folder to write the snapshot or report into
   std::string output;   // the report's file instead, or "-" for standard output
   bool json = false;    // one JSON line on standard output instead of the report's path
+  bool events = false;  // --format ndjson: a line of JSON per change instead of the report
   std::string metrics;  // a file to write the run's metrics into
   bool quiet = false;   // no progress line
+  std::size_t keep = 0;  // snapshot, changes: the drive's files to keep in the folder written into; 0 all
   bool anyFileSystem = false;  // changes, diff: compare even with another file system's snapshot
 };
 

@@ -88,14 +88,19 @@ std::int64_t LocalTimes::SteadyOffset(std::int64_t day) {
   return atStart == atEnd ? atStart : kUnsteady;
 }
 
-LocalTime LocalTimes::Of(FileTime time) {
-  if (days_.empty()) return LocalTimeOf(time);
-  std::int64_t seconds = FloorDivide(time, 1000);
+std::int64_t LocalTimes::DayOffset(std::int64_t seconds) {
+  if (days_.empty()) return kUnsteady;
   std::int64_t day = FloorDivide(seconds, kDaySeconds);
   Day& known = days_[static_cast<std::size_t>(day) & (kDaySlots - 1)];
   if (known.day != day) known = {day, SteadyOffset(day)};
-  if (known.offset == kUnsteady) return LocalTimeOf(time);
-  std::int64_t localSeconds = seconds + known.offset;
+  return known.offset;
+}
+
+LocalTime LocalTimes::Of(FileTime time) {
+  std::int64_t seconds = FloorDivide(time, 1000);
+  std::int64_t offset = DayOffset(seconds);
+  if (offset == kUnsteady) return LocalTimeOf(time);
+  std::int64_t localSeconds = seconds + offset;
   std::int64_t localDay = FloorDivide(localSeconds, kDaySeconds);
   int secondOfDay = static_cast<int>(localSeconds - localDay * kDaySeconds);
   LocalTime local;
@@ -107,6 +112,23 @@ LocalTime LocalTimes::Of(FileTime time) {
   std::int64_t millisecond = time % 1000;
   local.millisecond = static_cast<int>(millisecond < 0 ? millisecond + 1000 : millisecond);
   return local;
+}
+
+// The reading taken as UTC is off by the offset: the offset there is a first guess, and the
+// offset at the instant that guess gives is the one in force, but within an offset's width of
+// a change.
+std::optional<std::int64_t> LocalTimes::OffsetAtReading(const LocalTime& local) {
+  std::int64_t reading = DaysFromCivil(local.year, local.month, local.day) * kDaySeconds +
+                         local.hour * std::int64_t{3600} + local.minute * std::int64_t{60} + local.second;
+  auto offsetAt = [this](std::int64_t seconds) {
+    std::int64_t offset = DayOffset(seconds);
+    return offset != kUnsteady ? offset : OffsetAt(seconds);
+  };
+  std::int64_t guess = offsetAt(reading);
+  if (guess == kUnsteady) return std::nullopt;
+  std::int64_t offset = offsetAt(reading - guess);
+  if (offset == kUnsteady) return std::nullopt;
+  return offset;
 }
 
 }  // namespace driftmark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/records.h"
@@ -17,6 +18,10 @@ class LocalTimes {
   LocalTimes();
 
   LocalTime Of(FileTime time);
+  // The offset (seconds to add to UTC) in force when the local clock read local, as mktime
+  // finds it, without its look at the zone's file each time; in the hour that a change to
+  // winter time repeats, the offset of one of the two. None where the system cannot tell.
+  std::optional<std::int64_t> OffsetAtReading(const LocalTime& local);
 
  private:
   struct Day {
@@ -26,6 +31,8 @@ class LocalTimes {
 
   // The offset that holds through the whole day, or kUnsteady.
   static std::int64_t SteadyOffset(std::int64_t day);
+  // The offset at seconds since 1970 where it holds through that day (UTC), or kUnsteady.
+  std::int64_t DayOffset(std::int64_t seconds);
 
   std::vector<Day> days_;  // empty where the zone's offsets cannot be trusted per day
 };

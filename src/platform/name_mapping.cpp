@@ -78,4 +78,12 @@ std::string HostName(std::string_view programName) {
   return name;
 }
 
+std::string HostPathUnder(const std::string& mountPoint, const std::vector<std::string>& names,
+                          bool trailingSeparator) {
+  std::string host = mountPoint == "/" ? "" : mountPoint;
+  for (const std::string& name : names) host.append("/").append(HostName(name));
+  if (host.empty() || trailingSeparator) host += "/";
+  return host;
+}
+
 }  // namespace driftmark

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace driftmark {
 
@@ -17,5 +18,9 @@ std::string ProgramName(std::string_view hostName);
 void AssignProgramName(std::string& name, std::string_view hostName);
 // The program's form of a name or path piece back to host bytes.
 std::string HostName(std::string_view programName);
+// The host path of a path's names on a drive mounted at mountPoint: "/mnt/d/a/b", with a
+// trailing "/" for a folder (trailingSeparator) or the root of "/".
+std::string HostPathUnder(const std::string& mountPoint, const std::vector<std::string>& names,
+                          bool trailingSeparator);
 
 }  // namespace driftmark

@@ -60,11 +60,7 @@ std::optional<std::string> Platform::HostPath(const std::string& programPath) {
   std::optional<ProgramPathParts> parts = SplitProgramPath(programPath);
   if (!parts) return std::nullopt;
   for (const Drive& drive : Drives()) {
-    if (drive.letter != parts->letter) continue;
-    std::string host = drive.mountPoint == "/" ? "" : drive.mountPoint;
-    for (const std::string& name : parts->names) host.append("/").append(HostName(name));
-    if (host.empty() || parts->trailingSeparator) host += "/";
-    return host;
+    if (drive.letter == parts->letter) return HostPathUnder(drive.mountPoint, parts->names, parts->trailingSeparator);
   }
   return std::nullopt;
 }

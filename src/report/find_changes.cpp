@@ -124,9 +124,19 @@ class SnapshotComparison {
     if (presence == Presence::kThere && job_.options.wantModified) {
       described_.clear();
       AppendDetailsLine(described_, record_, localTimes_);
-      if (details_ != described_) findings_.modified.Add(path, details_);
+      if (details_ != described_) Modified(path);
     }
-    if (presence == Presence::kGone && job_.options.wantDeleted) findings_.deleted.Add(path, details_);
+    if (presence == Presence::kGone && job_.options.wantDeleted) Deleted(path, details_);
+  }
+
+  void Modified(std::string_view path) {
+    findings_.modified.Add(path, details_);
+    if (job_.sink) job_.sink->Found(ChangeAction::kUpdated, path, details_, described_);
+  }
+
+  void Deleted(std::string_view path, std::string_view details) {
+    findings_.deleted.Add(path, details);
+    if (job_.sink) job_.sink->Found(ChangeAction::kDeleted, path, details, "");
   }
 
   // Into record_. The index tells a folder by the backslash that ends its path.
@@ -151,7 +161,7 @@ class SnapshotComparison {
   void CompareFolder(std::string_view path) {
     host_.ShowStatus(ScanText(job_.options.wantNew ? 2 : 1, path));
     Presence presence = PresenceOf(Lookup(path), record_, true);
-    if (presence == Presence::kGone && job_.options.wantDeleted) findings_.deleted.Add(path, "");
+    if (presence == Presence::kGone && job_.options.wantDeleted) Deleted(path, "");
     if (presence != Presence::kGone && current_) current_->Remove(path);
   }
 
@@ -176,20 +186,34 @@ bool LookUpAgain(PathResolver& resolver, std::string_view path, DirectoryRecord&
   return false;
 }
 
-ChangeCounts WriteSections(Platform& platform, TextWriter& report, const ChangeOptions& options,
+// What is left in the index, but for what cannot be told; the sink hears of each entry with
+// the values that the report shows.
+std::int64_t WriteNewSection(Platform& platform, TextWriter& report, const LengthBuckets& current,
+                             const UnreadFolderSet& unread, const SnapshotGaps* gaps, ChangeSink* sink) {
+  ReportSection section(report, "New Files");
+  PathResolver resolver(platform);
+  DirectoryRecord record;
+  LocalTimes localTimes;
+  std::string now;
+  current.ForEachEntry(1, [&](std::string_view path) {
+    if (unread.HoldsFile(path) || (gaps && gaps->Hides(path))) return;
+    now.clear();
+    if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report)) {
+      WriteNewFileEntry(record, report);
+      if (sink) AppendDetailsLine(now, record, localTimes);
+    }
+    if (sink) sink->Found(ChangeAction::kCreated, path, "", now);
+  });
+  return section.End();
+}
+
+ChangeCounts WriteSections(Platform& platform, TextWriter& report, const FindChangesJob& job,
                            LengthBuckets* current, const UnreadFolderSet& unread, const SnapshotGaps* gaps,
                            const Findings& findings) {
+  const ChangeOptions& options = job.options;
   ChangeCounts counts;
   DirectoryRecord record;
-  if (options.wantNew) {
-    ReportSection section(report, "New Files");
-    PathResolver resolver(platform);
-    current->ForEachEntry(1, [&](std::string_view path) {
-      if (unread.HoldsFile(path) || (gaps && gaps->Hides(path))) return;
-      if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report)) WriteNewFileEntry(record, report);
-    });
-    counts.newEntries = section.End();
-  }
+  if (options.wantNew) counts.newEntries = WriteNewSection(platform, report, *current, unread, gaps, job.sink);
   if (options.wantModified) {
     ReportSection section(report, "Modified Files");
     PathResolver resolver(platform);
@@ -267,7 +291,7 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   std::optional<SnapshotGaps> gaps;
   if (index) index->Gather();
   if (record && index) gaps.emplace(record->notReadFully, *index);
-  written.counts = WriteSections(platform, report, job.options, index, unread, gaps ? &*gaps : nullptr, findings);
+  written.counts = WriteSections(platform, report, job, index, unread, gaps ? &*gaps : nullptr, findings);
   WriteUnreadFolders(report, unreadFolders);
   written.notChecked = FoldersNotChecked(record, job, unread, findings);
   WriteFoldersNotChecked(report, written.notChecked);

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/text_file.h"
 #include "report/change_counts.h"
+#include "report/change_sink.h"
 #include "scan/scan_host.h"
 
 namespace driftmark {
@@ -21,6 +22,8 @@ struct FindChangesJob {
   ChangeOptions options;
   // Compares even where the snapshot's record names another file system than the drive's.
   bool anyFileSystem = false;
+  // Told of each entry as the comparison finds it, beside the report; none when null.
+  ChangeSink* sink = nullptr;
 };
 
 struct FindChangesOutcome : ChangesWritten {

@@ -103,8 +103,15 @@ struct Findings {
 // Reads the older snapshot line by line: every entry that the newer one holds is struck off it,
 // a file whose details line differs there is modified, and every entry that the newer one
 // lacks is deleted. Progress 50 to 100 %, by the bytes read of the file.
-Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const ChangeOptions& options, ScanHost& host,
+Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const SnapshotDiffJob& job, ScanHost& host,
                       PathTable& newer) {
+  const ChangeOptions& options = job.options;
+  auto found = [&](ChangeList& list, ChangeAction action, std::string_view path, std::string_view before,
+                   std::string_view now) {
+    if (action == ChangeAction::kUpdated) list.Add(path, std::string(before) + "\n" + std::string(now));
+    else list.Add(path, before);
+    if (job.sink) job.sink->Found(action, path, before, now);
+  };
   Findings findings;
   ProgressMeter progress(host, fileBytes, 100, 50);
   CancelPoll poll(host);
@@ -121,25 +128,26 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Chan
       reader.NextDetails(details);
       std::optional<std::string_view> recorded = newer.Find(path);
       if (recorded && options.wantModified && *recorded != details)
-        findings.modified.Add(path, details + "\n" + std::string(*recorded));
-      if (!recorded && options.wantDeleted) findings.deleted.Add(path, details);
+        found(findings.modified, ChangeAction::kUpdated, path, details, *recorded);
+      if (!recorded && options.wantDeleted) found(findings.deleted, ChangeAction::kDeleted, path, details, "");
       newer.Erase(path);
       progress.Reach(reader.Position());
     } else if (kind == EntryKind::kFolder) {
       host.ShowStatus(ScanText(2, path));
-      if (!newer.Erase(path) && options.wantDeleted) findings.deleted.Add(path, "");
+      if (!newer.Erase(path) && options.wantDeleted) found(findings.deleted, ChangeAction::kDeleted, path, "", "");
     }
   }
   return findings;
 }
 
 // The entries of the newer snapshot left after the older one struck its own off, in name order.
-std::int64_t WriteNewSection(TextWriter& report, const PathTable& newer) {
+std::int64_t WriteNewSection(TextWriter& report, const PathTable& newer, ChangeSink* sink) {
   ReportSection section(report, "New Files");
   std::vector<PathTable::Handle> left = newer.Handles();
   for (std::size_t index : NameOrder(left.size(), [&](std::size_t i) { return newer.View(left[i]); })) {
     PathTable::Handle entry = left[index];
     if (section.BeginEntry(newer.View(entry))) WriteNewFileEntry(RecordedValues(newer.Carried(entry)), report);
+    if (sink) sink->Found(ChangeAction::kCreated, newer.View(entry), "", newer.Carried(entry));
   }
   return section.End();
 }
@@ -169,11 +177,11 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
   if (!ReadNewer(newerLines, pair.newer.fileBytes, keepDetails, host, newer)) return {true, {}, std::nullopt, {}};
   if (pair.newer.record) CheckRecordBinding(job.newPath, *pair.newer.record, newerRead);
   SnapshotLines olderLines(OpenSnapshot(platform, job.oldPath, pair.older.record, olderRead), job.oldPath);
-  Findings findings = CompareOlder(olderLines, pair.older.fileBytes, options, host, newer);
+  Findings findings = CompareOlder(olderLines, pair.older.fileBytes, job, host, newer);
   ChangesWritten written{findings.cancelled, {}, std::nullopt, {}};
   if (findings.cancelled) return written;
   if (pair.older.record) CheckRecordBinding(job.oldPath, *pair.older.record, olderRead);
-  if (options.wantNew) written.counts.newEntries = WriteNewSection(report, newer);
+  if (options.wantNew) written.counts.newEntries = WriteNewSection(report, newer, job.sink);
   if (options.wantModified) written.counts.modifiedEntries = WriteModifiedSection(report, findings.modified);
   if (options.wantDeleted) written.counts.deletedEntries = WriteDeletedSection(report, findings.deleted);
   return written;

@@ -17,6 +17,8 @@ struct SnapshotDiffJob {
   ChangeOptions options;
   // Compares even where the snapshots' records name two file systems.
   bool anyFileSystem = false;
+  // Told of each entry as the comparison finds it, beside the report; none when null.
+  ChangeSink* sink = nullptr;
 };
 
 struct SnapshotDiffOutcome : ChangesWritten {

@@ -11,6 +11,10 @@ namespace driftmark {
 // "Snap Of C on 1962003, 143005.txt".
 std::string DatedFileName(std::string_view prefix, char driveLetter, const LocalTime& now);
 
+// Whether name is one that DatedFileName gives for prefix and driveLetter (any date and time),
+// or such a name numbered where it was taken ("... 143005 (2).txt").
+bool IsDatedFileName(std::string_view name, std::string_view prefix, char driveLetter);
+
 inline std::string SnapshotName(char driveLetter, const LocalTime& now) {
   return DatedFileName("Snap Of ", driveLetter, now);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -51,6 +52,29 @@ TEST_P(LocalTimesTest, GiveWhatLocaltimeGivesAtEveryTime) {
   ExpectSameAsEachConversion(times, Utc(1890, 1, 1, 0, 0, 0, 0), Utc(2040, 1, 1, 0, 0, 0, 0), 86399 * kSecond * 3 + 1);
   for (FileTime extreme : std::initializer_list<FileTime>{INT64_MIN, INT64_MIN + 1, INT64_MAX, -1, 0})
     EXPECT_EQ(Fields(times.Of(extreme)), Fields(LocalTimeOf(extreme))) << extreme;
+}
+
+// The offset found for a clock's reading is one at which the reading names that very instant:
+// the one in force, either of the two in a repeated hour.
+TEST_P(LocalTimesTest, FindTheOffsetOfEachReading) {
+  std::optional<ZoneGuard> zone;
+  if (*GetParam() != '\0') zone.emplace(GetParam());
+  LocalTimes times;
+  int differences = 0;
+  for (FileTime time = Utc(2015, 1, 1, 0, 0, 0, 0); time < Utc(2018, 1, 1, 0, 0, 0, 0) && differences < 5;
+       time += 599 * 1000 + 3) {
+    LocalTime reading = LocalTimeOf(time);
+    std::optional<std::int64_t> offset = times.OffsetAtReading(reading);
+    ASSERT_TRUE(offset) << time;
+    // The reading as if it were UTC, by the calendar alone: timegm counts a "right/" zone's leap seconds.
+    namespace chrono = std::chrono;
+    chrono::sys_days date{chrono::year(reading.year) / reading.month / reading.day};
+    FileTime asUtc = chrono::duration_cast<chrono::milliseconds>(date.time_since_epoch()).count() +
+                     ((reading.hour * 60 + reading.minute) * 60 + reading.second) * FileTime{1000} + reading.millisecond;
+    if (Fields(LocalTimeOf(asUtc - *offset * 1000)) == Fields(reading)) continue;
+    ++differences;
+    ADD_FAILURE() << ::testing::PrintToString(Fields(reading)) << ": offset " << *offset;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, LocalTimesTest,

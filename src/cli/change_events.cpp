@@ -1,0 +1,123 @@
+#include "cli/change_events.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "cli/json_names.h"
+#include "platform/name_mapping.h"
+#include "platform/program_path.h"
+#include "report/entry_writers.h"
+
+namespace driftmark {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::size_t kBlockSize = 1 << 16;
+
+// The whole numbers of a text such as "19-6-2003" or "14:30:5:0", split at separator; none
+// when the text is not exactly count of them.
+std::optional<std::vector<int>> NumbersOf(std::string_view text, char separator, std::size_t count) {
+  std::vector<int> numbers;
+  while (numbers.size() < count) {
+    int number = 0;
+    std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (read.ec != std::errc()) return std::nullopt;
+    numbers.push_back(number);
+    text.remove_prefix(static_cast<std::size_t>(read.ptr - text.data()));
+    if (numbers.size() < count && (text.empty() || text.front() != separator)) return std::nullopt;
+    if (numbers.size() < count) text.remove_prefix(1);
+  }
+  if (!text.empty()) return std::nullopt;
+  return numbers;
+}
+
+// A details line's date and time, local time of this machine's zone, in ISO 8601 with the
+// offset in force then ("2003-06-19T14:30:05.000+02:00"); null when they do not read as such.
+Json IsoTime(std::string_view date, std::string_view time, LocalTimes& zone) {
+  std::optional<std::vector<int>> day = NumbersOf(date, '-', 3);
+  std::optional<std::vector<int>> clock = NumbersOf(time, ':', 4);
+  if (!day || !clock) return nullptr;
+  LocalTime local{(*day)[2], (*day)[1], (*day)[0], (*clock)[0], (*clock)[1], (*clock)[2], (*clock)[3]};
+  std::optional<std::int64_t> offset = zone.OffsetAtReading(local);
+  if (!offset) return nullptr;
+  int minutes = static_cast<int>(*offset / 60);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", local.year, local.month, local.day,
+                local.hour, local.minute, local.second, local.millisecond % 1000, minutes < 0 ? '-' : '+',
+                std::abs(minutes) / 60, std::abs(minutes) % 60);
+  return text;
+}
+
+// Size, attribute code and times of a details line, into object; nothing for an empty one, and
+// nothing of a value that a damaged line does not tell.
+void AddValues(Json& object, Json& codeHolder, std::string_view details, LocalTimes& zone) {
+  if (details.empty()) return;
+  CurrentValues values = RecordedValues(details);
+  std::string_view sizeAndCode = values.sizeAndCode;
+  std::size_t blank = sizeAndCode.find(' ');
+  std::uint64_t size = 0;
+  std::string_view sizeText = sizeAndCode.substr(0, blank);
+  std::from_chars_result read = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+  if (read.ec == std::errc() && read.ptr == sizeText.data() + sizeText.size()) object["size"] = size;
+  for (auto [key, time] : {std::pair{"mtime", IsoTime(values.lastWriteDate, values.lastWriteTime, zone)},
+                            std::pair{"created", IsoTime(values.creationDate, values.creationTime, zone)}})
+    if (!time.is_null()) object[key] = std::move(time);
+  if (blank != std::string_view::npos)
+    codeHolder["attribute_code"] = JsonNameText(sizeAndCode.substr(blank + 1), NameForm::kDrive);
+}
+
+Json EventOf(ChangeAction action) {
+  static constexpr const char* kActions[] = {"created", "updated", "deleted"};
+  static constexpr const char* kTypes[] = {"creation", "change", "deletion"};
+  auto index = static_cast<std::size_t>(action);
+  return Json{{"kind", "event"}, {"category", Json::array({"file"})}, {"type", Json::array({kTypes[index]})},
+              {"action", kActions[index]}};
+}
+
+}  // namespace
+
+ChangeEventLines::ChangeEventLines(OutputFile& out, std::vector<Drive> drives)
+    : out_(out), drives_(std::move(drives)) {}
+
+const Drive* ChangeEventLines::DriveOf(std::string_view path) const {
+  for (const Drive& drive : drives_)
+    if (!path.empty() && drive.letter == path.front()) return &drive;
+  return nullptr;
+}
+
+void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::string_view before,
+                             std::string_view now) {
+  bool folder = path.ends_with('\\');
+  const Drive* drive = DriveOf(path);
+  std::optional<ProgramPathParts> parts = SplitProgramPath(std::string(path));
+  Json file;
+  if (drive && parts)
+    file["path"] = JsonNameText(HostPathUnder(drive->mountPoint, parts->names, parts->trailingSeparator),
+                                NameForm::kHost);
+  file["type"] = folder ? "dir" : "file";
+  Json mountPoint = drive ? Json(JsonNameText(drive->mountPoint, NameForm::kHost)) : Json();
+  Json ours{{"path", JsonNameText(path, NameForm::kDrive)},
+            {"drive", {{"letter", JsonNameText(path.substr(0, 2), NameForm::kDrive)}, {"mount_point", std::move(mountPoint)}}}};
+  AddValues(file, ours, action == ChangeAction::kDeleted ? before : now, zone_);
+  if (action == ChangeAction::kUpdated) {
+    Json old = Json::object();
+    AddValues(old, old, before, zone_);
+    ours["old"] = std::move(old);
+  }
+  Json line{{"event", EventOf(action)}, {"file", std::move(file)}, {"driftmark", std::move(ours)}};
+  pending_ += line.dump();
+  pending_ += '\n';
+  if (pending_.size() >= kBlockSize) Flush();
+}
+
+void ChangeEventLines::Flush() {
+  if (pending_.empty()) return;
+  out_.Write(pending_);
+  pending_.clear();
+}
+
+}  // namespace driftmark

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/drive.h"
+#include "platform/local_times.h"
+#include "platform/text_file.h"
+#include "report/change_sink.h"
+
+namespace driftmark {
+
+// One JSON object per line (NDJSON) for each change, written as the comparison finds it, for
+// log shippers. Fields are named as the Elastic Common Schema names them where one fits:
+// event.kind, event.category, event.type, event.action (created, updated, deleted),
+// file.path (the host path, where the drive is mounted here), file.type (file or dir),
+// file.size, file.mtime and file.created (ISO 8601 local time with its offset): the values as
+// they are now, or, for a deleted file, as the snapshot recorded them. Beside them under
+// "driftmark": the drive-form path, the drive's letter and mount point, the attribute code,
+// and "old", a modified file's recorded values. Names are written by JsonNameText.
+class ChangeEventLines : public ChangeSink {
+ public:
+  // drives: where each letter is mounted now, for the host paths.
+  ChangeEventLines(OutputFile& out, std::vector<Drive> drives);
+
+  void Found(ChangeAction action, std::string_view path, std::string_view before, std::string_view now) override;
+  // Writes what is held back: lines go out in blocks.
+  void Flush();
+
+ private:
+  const Drive* DriveOf(std::string_view path) const;
+
+  OutputFile& out_;
+  std::vector<Drive> drives_;
+  LocalTimes zone_;  // the zone of the run, read once
+  std::string pending_;
+};
+
+}  // namespace driftmark

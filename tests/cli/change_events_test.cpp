@@ -1,0 +1,215 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <nlohmann/json.hpp>
+
+#include "cli_fixture.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace driftmark::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+// The bytes of a name written into JSON, as the manual page tells a reader to get them back:
+// each character from U+F000 to U+F0FF is the byte of its low eight bits.
+std::string NameBytes(const std::string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size();) {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    if (byte(i) == 0xEF && i + 2 < text.size() && (byte(i + 1) & 0xFC) == 0x80) {
+      bytes += static_cast<char>(((byte(i + 1) & 0x03) << 6) | (byte(i + 2) & 0x3F));
+      i += 3;
+    } else {
+      bytes += text[i++];
+    }
+  }
+  return bytes;
+}
+
+// Each line of a run's standard output read by jq, Debian's JSON processor, on its own; the
+// objects as parsed. A line that jq refuses fails the test.
+std::vector<Json> CheckedByJq(const std::string& out) {
+  TempFolder folder;
+  std::string lines = folder.WriteFile("events.ndjson", out);
+  ToolRun jq = RunTool({"jq", "-c", ".", lines});
+  EXPECT_EQ(jq.status, 0) << "jq (apt-get install jq) refused the lines: " << jq.Said();
+  std::vector<Json> objects;
+  std::istringstream read(out);
+  for (std::string line; std::getline(read, line);) {
+    EXPECT_FALSE(line.empty());
+    objects.push_back(Json::parse(line));
+  }
+  EXPECT_EQ(std::count(jq.output.begin(), jq.output.end(), '\n'), static_cast<long>(objects.size()));
+  return objects;
+}
+
+// The objects by their drive-form paths.
+std::map<std::string, Json> ByPath(const std::vector<Json>& objects) {
+  std::map<std::string, Json> byPath;
+  for (const Json& object : objects) byPath[object["driftmark"]["path"].get<std::string>()] = object;
+  return byPath;
+}
+
+class ChangeEventsTest : public CliTest {
+ protected:
+  ChangeEventsTest() {
+    scene.Put("kept.txt", "kept");
+    scene.Put("gone.txt", "gone");
+    scene.Put("grows.txt", "small");
+    scene.Put("old/inside.txt", "inside");
+    snapshot = scene.TakeSnapshotOfC();
+    std::filesystem::remove(scene.drive.Path() + "/gone.txt");
+    std::filesystem::remove_all(scene.drive.Path() + "/old");
+    scene.Put("grows.txt", "larger now");
+    scene.Put("new/a.txt", "a");
+  }
+
+  std::string snapshot;
+};
+
+TEST_F(ChangeEventsTest, EachNewModifiedOrDeletedEntryIsOneLineOfJson) {
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::map<std::string, Json> events = ByPath(CheckedByJq(run.out));
+  std::map<std::string, std::string> actions;
+  for (const auto& [path, event] : events) actions[path] = event["event"]["action"];
+  EXPECT_EQ(actions, (std::map<std::string, std::string>{{"C:\\gone.txt", "deleted"},
+                                                         {"C:\\grows.txt", "updated"},
+                                                         {"C:\\old\\", "deleted"},
+                                                         {"C:\\old\\inside.txt", "deleted"},
+                                                         {"C:\\new\\", "created"},
+                                                         {"C:\\new\\a.txt", "created"}}));
+  // No report goes into Reports: the lines stand for it.
+  EXPECT_TRUE(FilesIn("D:\\Reports\\").empty());
+
+  const Json& grown = events["C:\\grows.txt"];
+  EXPECT_EQ(grown["event"]["type"], Json::array({"change"}));
+  EXPECT_EQ(grown["file"]["path"], scene.drive.Path() + "/grows.txt");
+  EXPECT_EQ(grown["file"]["type"], "file");
+  EXPECT_EQ(grown["file"]["size"], 10);
+  EXPECT_EQ(grown["file"]["mtime"], "2003-06-19T14:30:05.000+00:00");
+  EXPECT_EQ(grown["driftmark"]["old"]["size"], 5);
+  EXPECT_EQ(grown["driftmark"]["old"]["attribute_code"], "[-----A---]");
+  EXPECT_EQ(grown["driftmark"]["drive"], (Json{{"letter", "C:"}, {"mount_point", scene.drive.Path()}}));
+
+  const Json& gone = events["C:\\gone.txt"];
+  EXPECT_EQ(gone["file"]["size"], 4);
+  EXPECT_FALSE(gone["driftmark"].contains("old"));
+  EXPECT_EQ(events["C:\\old\\"]["file"], (Json{{"path", scene.drive.Path() + "/old/"}, {"type", "dir"}}));
+  EXPECT_EQ(events["C:\\new\\a.txt"]["file"]["size"], 1);
+}
+
+// Times are local time with the offset in force then: a snapshot's times are read as the
+// zone's local time.
+TEST_F(ChangeEventsTest, TimesCarryTheirZonesOffset) {
+  ZoneGuard berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--deleted", "--snapshot", Host(snapshot)});
+  std::map<std::string, Json> events = ByPath(CheckedByJq(run.out));
+  EXPECT_EQ(events["C:\\gone.txt"]["file"]["mtime"], "2003-06-19T14:30:05.000+02:00") << run.out;
+}
+
+TEST_F(ChangeEventsTest, DiffTellsTheSameChangesAsFindChanges) {
+  scene.platform.now.second += 1;
+  std::string newer = scene.TakeSnapshotOfC();
+  CliRun changes = Cli({"changes", "C:", "--format", "ndjson", "--snapshot", Host(snapshot)});
+  CliRun diff = Cli({"diff", Host(snapshot), Host(newer), "--format", "ndjson"});
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  std::map<std::string, Json> fromChanges = ByPath(CheckedByJq(changes.out));
+  std::map<std::string, Json> fromDiff = ByPath(CheckedByJq(diff.out));
+  // The newer snapshot lists itself as new; the drive lists it too.
+  EXPECT_EQ(fromDiff, fromChanges);
+}
+
+// diff looks nothing up: a crafted snapshot's entry that is no path of the drive, bytes that
+// are no UTF-8 in its place of the letter, still makes a line of JSON.
+TEST_F(CliTest, DiffOfACraftedSnapshotStillWritesJson) {
+  const std::string details = "FS: 1 [-----A---] CD: 1-1-2003 CDTime: 0:0:0:0 MD: 1-1-2003 MDTime: 0:0:0:0";
+  std::string older = scene.work.WriteFile("older.txt", "1000\r\n\r\nDirectory: C:\\\r\nFile: \xff\xfe\\x\r\n" +
+                                                            details + "\r\nFile: C:\\\xc3\r\n1\r\n");
+  std::string newer = scene.work.WriteFile("newer.txt", "1000\r\n\r\nDirectory: C:\\\r\n");
+  CliRun run = Cli({"diff", older, newer, "--format", "ndjson"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::map<std::string, Json> events = ByPath(CheckedByJq(run.out));
+  ASSERT_EQ(events.size(), 2u) << run.out;
+  std::map<std::string, Json> byBytes;
+  for (const auto& [path, event] : events) byBytes[NameBytes(path)] = event;
+  const Json& offDrive = byBytes["\xff\xfe\\x"];
+  EXPECT_FALSE(offDrive["file"].contains("path")) << offDrive.dump();
+  EXPECT_EQ(offDrive["file"]["size"], 1);
+  const Json& damaged = byBytes["C:\\\xc3"];
+  EXPECT_EQ(NameBytes(damaged["file"]["path"]), scene.drive.Path() + "/\xc3");
+  EXPECT_FALSE(damaged["file"].contains("mtime")) << damaged.dump();  // a details line without times
+}
+
+TEST_F(ChangeEventsTest, OutputFileIsWrittenWholeAndNamed) {
+  std::string file = scene.work.Path() + "/changes.ndjson";
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson", "-o", file, "--json"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  Json summary = Json::parse(run.out);
+  EXPECT_EQ(summary["report"], file);
+  EXPECT_EQ(summary["deleted"], 3);
+  std::ifstream written(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(CheckedByJq(text).size(), 6u);
+}
+
+TEST_F(ChangeEventsTest, CancelledRunLeavesNoFile) {
+  std::vector<std::string> before = FilesIn("D:\\");
+  cancel = true;
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson", "-o", scene.work.Path() + "/changes.ndjson"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "driftmark-cli: cancelled: no report written\n");
+  EXPECT_EQ(FilesIn("D:\\"), before);
+}
+
+TEST_F(ChangeEventsTest, OptionsThatCannotGoTogetherAreRefused) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string said;
+  };
+  for (const Case& bad : std::vector<Case>{
+           {{"--json"}, "--json and --format ndjson both write to standard output: give -o FILE too"},
+           {{"--dir", "/tmp"}, "--format ndjson writes no report into a folder: give -o FILE instead of --dir"}}) {
+    std::vector<std::string> arguments{"changes", "C:", "--format", "ndjson"};
+    arguments.insert(arguments.end(), bad.arguments.begin(), bad.arguments.end());
+    CliRun run = Cli(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(bad.said), std::string::npos) << run.err;
+  }
+  CliRun unknown = Cli({"changes", "C:", "--format", "xml"});
+  EXPECT_EQ(unknown.status, 2);
+}
+
+// Names that break lines, quotes and escapes, and bytes that are no UTF-8: every line is
+// still JSON, and each name's bytes come back from it.
+TEST_F(CliTest, HostileNamesInChangeEventsAreValidJsonAndComeBack) {
+  std::string snapshot = scene.TakeSnapshotOfC();
+  const std::vector<std::string> names{
+      "line\nbreak",      "tab\there",          "back\\slash",       "quote\"d",     "\x7f" "del",
+      "bad\xff" "byte",   "lone\xc3",           "\xef\x80\x9b" "pua", "\xef\x80",     "esc\x1b[31mred",
+      "caf\xc3\xa9",      "over\xc0\xaflong",   "sur\xed\xa0\x80",   "\xe2\x80\xa8" "ls", "nul\x01x"};
+  for (const std::string& name : names) scene.Put(name, "x");
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--snapshot", Host(snapshot)});
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::vector<Json> events = CheckedByJq(run.out);
+  std::set<std::string> hostPaths, drivePaths;
+  for (const Json& event : events) {
+    std::string hostPath = NameBytes(event["file"]["path"]);
+    EXPECT_TRUE(std::filesystem::exists(hostPath)) << event.dump();
+    hostPaths.insert(hostPath);
+    drivePaths.insert(NameBytes(event["driftmark"]["path"]));
+  }
+  for (const std::string& name : names) {
+    EXPECT_TRUE(hostPaths.contains(scene.drive.Path() + "/" + name)) << name;
+    EXPECT_TRUE(drivePaths.contains("C:\\" + name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace driftmark::testing
