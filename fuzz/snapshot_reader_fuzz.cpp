@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the snapshot reader: every reading rule on every line, the entry
 // writers that quote a stored details line, and a whole Find Changes pass against a small
 // drive; and to the reader of a snapshot's record. A bad file may make the pass stop with an error that names it; it must never crash,
-// hang, read or write out of bounds, or exhaust memory.
+// hang, read or write out of bounds, or exhaust memory. The same bytes go to the report reader,
+// which must read them or refuse them with an error that names the file.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "platform/io_error.h"
 #include "report/entry_writers.h"
 #include "report/find_changes.h"
+#include "report/report_reader.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
@@ -133,11 +135,23 @@ void ReadRecord(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// A report that reads back has its entries' paths inside its arena.
+void ReadReportBytes(const std::uint8_t* data, std::size_t size) {
+  try {
+    ReportIndex index = ReadReport(std::make_unique<PiecewiseFile>(data, size), "F:\\fuzz report.txt");
+    for (const ReportEntry& entry : index.entries)
+      if (entry.pathOffset + entry.pathLength > index.paths.size() || entry.pathLength == 0) abort();
+  } catch (const IoError&) {
+    // No report, or a damaged one: said, not read.
+  }
+}
+
 }  // namespace
 }  // namespace driftmark
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   driftmark::ReadRecord(data, size);
+  driftmark::ReadReportBytes(data, size);
   driftmark::ReadEveryLine(data, size);
   driftmark::CompareWithDrive(data, size);
   return 0;
