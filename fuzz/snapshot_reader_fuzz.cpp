@@ -19,6 +19,7 @@
 #include "platform/io_error.h"
 #include "report/entry_writers.h"
 #include "report/find_changes.h"
+#include "report/likely_moves.h"
 #include "report/report_reader.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_lines.h"
@@ -135,12 +136,16 @@ void ReadRecord(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-// A report that reads back has its entries' paths inside its arena.
+// A report that reads back has its entries' paths inside its arena, and its likely moves pair
+// a deleted file with a new one.
 void ReadReportBytes(const std::uint8_t* data, std::size_t size) {
   try {
     ReportIndex index = ReadReport(std::make_unique<PiecewiseFile>(data, size), "F:\\fuzz report.txt");
     for (const ReportEntry& entry : index.entries)
       if (entry.pathOffset + entry.pathLength > index.paths.size() || entry.pathLength == 0) abort();
+    for (const LikelyMove& move : FindLikelyMoves(index))
+      if (index.entries.at(move.deleted).kind != ChangeKind::kDeleted || index.entries.at(move.added).kind != ChangeKind::kNew)
+        abort();
   } catch (const IoError&) {
     // No report, or a damaged one: said, not read.
   }
