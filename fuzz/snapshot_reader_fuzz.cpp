@@ -19,6 +19,7 @@
 #include "platform/io_error.h"
 #include "report/entry_writers.h"
 #include "report/find_changes.h"
+#include "report/folder_tree.h"
 #include "report/likely_moves.h"
 #include "report/report_reader.h"
 #include "snapshot/details_line.h"
@@ -136,8 +137,8 @@ void ReadRecord(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-// A report that reads back has its entries' paths inside its arena, and its likely moves pair
-// a deleted file with a new one.
+// A report that reads back has its entries' paths inside its arena, its likely moves pair a
+// deleted file with a new one, and its folder tree holds every entry once.
 void ReadReportBytes(const std::uint8_t* data, std::size_t size) {
   try {
     ReportIndex index = ReadReport(std::make_unique<PiecewiseFile>(data, size), "F:\\fuzz report.txt");
@@ -146,6 +147,10 @@ void ReadReportBytes(const std::uint8_t* data, std::size_t size) {
     for (const LikelyMove& move : FindLikelyMoves(index))
       if (index.entries.at(move.deleted).kind != ChangeKind::kDeleted || index.entries.at(move.added).kind != ChangeKind::kNew)
         abort();
+    FolderTree tree(index);
+    std::size_t held = 0;
+    for (FolderTree::Id folder = 0; folder < tree.Size(); ++folder) held += tree.Entries(folder).size();
+    if (held != index.entries.size() || tree.Totals(FolderTree::kRoot).Entries() != index.entries.size()) abort();
   } catch (const IoError&) {
     // No report, or a damaged one: said, not read.
   }
