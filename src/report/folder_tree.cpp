@@ -4,9 +4,10 @@ namespace driftmark {
 namespace {
 
 // Counts of each of n groups into the start of each group's range, n + 1 long.
-std::vector<std::uint64_t> Starts(const std::vector<FolderTree::Id>& groupOf, std::size_t groups) {
+template <typename Items, typename GroupOf>
+std::vector<std::uint64_t> Starts(const Items& items, GroupOf groupOf, std::size_t groups) {
   std::vector<std::uint64_t> start(groups + 1, 0);
-  for (FolderTree::Id group : groupOf) ++start[group + 1];
+  for (const auto& item : items) ++start[groupOf(item) + 1];
   for (std::size_t i = 1; i <= groups; ++i) start[i] += start[i - 1];
   return start;
 }
@@ -44,11 +45,11 @@ ChangeTotals TotalsOf(const ReportEntry& entry) {
   return totals;
 }
 
-FolderTree::FolderTree(const ReportIndex& index) {
+FolderTree::FolderTree(const ReportIndex& index, const std::function<bool(std::uint64_t entry)>& keep) {
   folders_.push_back({kRoot, {}, {}, -1, -1, {}});
-  std::vector<Id> entryFolders;
-  entryFolders.reserve(index.entries.size());
+  std::vector<std::pair<Id, std::uint64_t>> kept;
   for (std::uint64_t i = 0; i < index.entries.size(); ++i) {
+    if (keep && !keep(i)) continue;
     const ReportEntry& entry = index.entries[i];
     std::string_view path = index.PathOf(entry);
     if (entry.folder) {
@@ -57,7 +58,7 @@ FolderTree::FolderTree(const ReportIndex& index) {
     }
     Id holder = FolderOf(SplitPath(path).folder);
     folders_[holder].totals.Add(TotalsOf(entry));
-    entryFolders.push_back(holder);
+    kept.emplace_back(holder, i);
   }
   for (std::size_t i = 0; i < index.folderNotes.size(); ++i) {
     Folder& noted = folders_[FolderOf(index.folderNotes[i].path)];
@@ -65,7 +66,7 @@ FolderTree::FolderTree(const ReportIndex& index) {
   }
   // A folder is made after its parent: from the last, each one's totals go up one level.
   for (std::size_t id = folders_.size() - 1; id > 0; --id) folders_[folders_[id].parent].totals.Add(folders_[id].totals);
-  Link(index, entryFolders);
+  Link(kept);
 }
 
 FolderTree::Id FolderTree::FolderOf(std::string_view path) {
@@ -92,18 +93,17 @@ FolderTree::Id FolderTree::Add(Id parent, std::string_view path) {
   return id;
 }
 
-void FolderTree::Link(const ReportIndex& index, const std::vector<Id>& entryFolders) {
-  std::vector<Id> parents(folders_.size() - 1);
-  for (std::size_t id = 1; id < folders_.size(); ++id) parents[id - 1] = folders_[id].parent;
-  childStart_ = Starts(parents, folders_.size());
-  children_.resize(parents.size());
+void FolderTree::Link(const std::vector<std::pair<Id, std::uint64_t>>& entries) {
+  std::span<const Folder> below(folders_.data() + 1, folders_.size() - 1);
+  childStart_ = Starts(below, [](const Folder& folder) { return folder.parent; }, folders_.size());
+  children_.resize(below.size());
   std::vector<std::uint64_t> next(childStart_.begin(), childStart_.end() - 1);
   for (std::size_t id = 1; id < folders_.size(); ++id) children_[next[folders_[id].parent]++] = static_cast<Id>(id);
 
-  entryStart_ = Starts(entryFolders, folders_.size());
-  entries_.resize(index.entries.size());
+  entryStart_ = Starts(entries, [](const auto& pair) { return pair.first; }, folders_.size());
+  entries_.resize(entries.size());
   next.assign(entryStart_.begin(), entryStart_.end() - 1);
-  for (std::uint64_t i = 0; i < entryFolders.size(); ++i) entries_[next[entryFolders[i]]++] = i;
+  for (const auto& [folder, entry] : entries) entries_[next[folder]++] = entry;
 }
 
 std::span<const FolderTree::Id> FolderTree::Children(Id folder) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,7 +38,8 @@ class FolderTree {
   using Id = std::uint32_t;
   static constexpr Id kRoot = 0;
 
-  explicit FolderTree(const ReportIndex& index);
+  // Of the entries that keep holds (all without it); the folders of the closing parts always.
+  explicit FolderTree(const ReportIndex& index, const std::function<bool(std::uint64_t entry)>& keep = {});
 
   std::size_t Size() const { return folders_.size(); }
   Id Parent(Id folder) const { return folders_[folder].parent; }
@@ -69,7 +71,8 @@ class FolderTree {
 
   Id FolderOf(std::string_view path);
   Id Add(Id parent, std::string_view path);
-  void Link(const ReportIndex& index, const std::vector<Id>& entryFolders);
+  // entries: (folder, entry) of each entry kept.
+  void Link(const std::vector<std::pair<Id, std::uint64_t>>& entries);
 
   std::vector<Folder> folders_;
   std::unordered_map<std::string_view, Id> byPath_;
