@@ -21,7 +21,7 @@ class Platform;
 // names, dates and sizes, the newest first: the Reports folder at start. It follows changes by
 // itself, also when the folder it shows is removed (then it shows nothing) and made again.
 // Double-click or Enter opens a file or enters a folder, Backspace goes up, F5 reloads,
-// Alt+Enter shows properties, Delete and the context menu's Delete move an entry to the trash,
+// Alt+Enter shows properties, Ctrl+Enter shows a report's changes in the change viewer, Delete and the context menu's Delete move an entry to the trash,
 // and an edited name renames the entry.
 class ReportsPanel : public QTreeView {
   Q_OBJECT
@@ -42,7 +42,8 @@ class ReportsPanel : public QTreeView {
   void Refresh();
   void ShowProperties(const QModelIndex& item);
   void DeleteItem(const QModelIndex& item);
-  // Open, Rename, Delete and Properties for an item.
+  void ShowChanges(const QModelIndex& item);
+  // Open, Show Changes, Rename, Delete and Properties for an item.
   std::unique_ptr<QMenu> ContextMenuFor(const QModelIndex& item);
 
  protected:
@@ -65,6 +66,7 @@ class ReportsPanel : public QTreeView {
   // would take that editor's focus in the middle of the commit.
   void Report(const QString& problem);
 
+  Platform& platform_;
   Dialogs& dialogs_;
   EntryActions actions_;
   QFileIconProvider iconProvider_;
