@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "platform/local_times.h"
+
 namespace driftmark {
 namespace {
 
@@ -21,28 +23,6 @@ bool ReadParts(std::string_view text, char separator, std::array<std::int64_t, N
 }
 
 constexpr std::int64_t kDayMilliseconds = 86'400'000;
-
-// Days since 1 January 1970 of a date of the Gregorian calendar, and back.
-std::int64_t DaysOf(std::int64_t year, std::int64_t month, std::int64_t day) {
-  year -= month <= 2;
-  std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  std::int64_t yearOfEra = year - era * 400;
-  std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-void DateOf(std::int64_t days, LocalTime& time) {
-  days += 719468;
-  std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  std::int64_t dayOfEra = days - era * 146097;
-  std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-  time.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-  time.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-  time.year = static_cast<int>(yearOfEra + era * 400 + (time.month <= 2));
-}
 
 // The forms of the detail lines that the entry writers write; "{}" stands for a value, which
 // holds no blank. Trailing blanks do not count: deleted entries keep the stored tokens' blanks.
@@ -138,14 +118,14 @@ std::int64_t ReadDateAndTime(std::string_view date, std::string_view time) {
   auto [hour, minute, second, millisecond] = hmsm;
   if (year > 999'999 || day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 60 || millisecond > 999)
     return kNoTime;
-  return DaysOf(year, month, day) * kDayMilliseconds + ((hour * 60 + minute) * 60 + second) * 1000 + millisecond;
+  return DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day)) * kDayMilliseconds + ((hour * 60 + minute) * 60 + second) * 1000 + millisecond;
 }
 
 LocalTime CalendarTimeOf(std::int64_t time) {
   std::int64_t days = time >= 0 ? time / kDayMilliseconds : -((-time - 1) / kDayMilliseconds) - 1;
   std::int64_t rest = time - days * kDayMilliseconds;
   LocalTime calendar;
-  DateOf(days, calendar);
+  CivilFromDays(days, calendar);
   calendar.millisecond = static_cast<int>(rest % 1000);
   calendar.second = static_cast<int>(rest / 1000 % 60);
   calendar.minute = static_cast<int>(rest / 60000 % 60);
