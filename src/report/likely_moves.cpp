@@ -23,6 +23,22 @@ struct Tally {
   std::uint32_t partner = 0;
 };
 
+// Only files whose values a file of the other section shares can pair: most changes of a
+// large report have none, and are left out before their paths are compared.
+std::vector<Candidate> WithCounterparts(std::vector<Candidate> candidates) {
+  auto key = [](const Candidate& c) { return std::tie(c.size, c.written, c.created); };
+  std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) { return key(a) < key(b); });
+  std::vector<Candidate> kept;
+  for (std::size_t begin = 0, end = 0; begin < candidates.size(); begin = end) {
+    bool kinds[2] = {false, false};
+    for (end = begin; end < candidates.size() && key(candidates[end]) == key(candidates[begin]); ++end)
+      kinds[candidates[end].added] = true;
+    if (kinds[0] && kinds[1]) kept.insert(kept.end(), candidates.begin() + begin, candidates.begin() + end);
+  }
+  std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) { return a.entry < b.entry; });
+  return kept;
+}
+
 std::vector<Candidate> CandidatesOf(const ReportIndex& index) {
   std::vector<Candidate> candidates;
   for (std::uint64_t i = 0; i < index.entries.size(); ++i) {
@@ -32,7 +48,7 @@ std::vector<Candidate> CandidatesOf(const ReportIndex& index) {
     if (entry.folder || entry.kind == ChangeKind::kModified || !values.sizeKnown || values.written == kNoTime) continue;
     candidates.push_back({values.size, values.written, values.created, SplitPath(index.PathOf(entry)), i, added});
   }
-  return candidates;
+  return WithCounterparts(std::move(candidates));
 }
 
 // Adds to each candidate's tally the files of the other section that share its values and

@@ -59,7 +59,7 @@ ChangeViewer::ChangeViewer(ReportIndex index, const QString& reportName, ViewerA
   MakeActions();
   connect(folderView_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ChangeViewer::ShowFolder);
   resize(1000, 700);
-  ApplyFilter();
+  ShowFirstFolder();
 }
 
 ChangeViewer::~ChangeViewer() = default;
@@ -116,6 +116,10 @@ void ChangeViewer::ApplyFilter() {
   filter.pattern = pattern_->text().toStdString();
   view_.Apply(filter);
   folders_->Rebuild();
+  ShowFirstFolder();
+}
+
+void ChangeViewer::ShowFirstFolder() {
   folderView_->setCurrentIndex(folders_->index(0, 0, {}));
   ShowFolder();
   status_->setText(StatusText());

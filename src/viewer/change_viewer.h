@@ -43,6 +43,7 @@ class ChangeViewer : public QWidget {
   QWidget* MakeFilterBar();
   void MakeActions();
   void ApplyFilter();
+  void ShowFirstFolder();
   void ShowFolder();
   void OpenContainingFolder();
   void CopyPath();
