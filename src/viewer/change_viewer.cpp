@@ -44,6 +44,7 @@ ChangeViewer::ChangeViewer(ReportIndex index, const QString& reportName, ViewerA
   folderView_->setItemDelegateForColumn(FolderModel::kShare, new ShareBar(folderView_));
   folderView_->setSortingEnabled(true);
   folderView_->sortByColumn(FolderModel::kShare, Qt::DescendingOrder);
+  folderView_->header()->resizeSection(FolderModel::kName, 320);
   entryView_ = MakeView(entries_, this);
   entryView_->setObjectName(QStringLiteral("entries"));
   entryView_->setRootIsDecorated(false);
@@ -119,7 +120,9 @@ void ChangeViewer::ApplyFilter() {
   ShowFirstFolder();
 }
 
+// The drives open, the first chosen.
 void ChangeViewer::ShowFirstFolder() {
+  folderView_->expandToDepth(0);
   folderView_->setCurrentIndex(folders_->index(0, 0, {}));
   ShowFolder();
   status_->setText(StatusText());
