@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the snapshot reader: every reading rule on every line, the entry
 // writers that quote a stored details line, and a whole Find Changes pass against a small
 // drive; and to the reader of a snapshot's record. A bad file may make the pass stop with an error that names it; it must never crash,
-// hang, read or write out of bounds, or exhaust memory.
+// hang, read or write out of bounds, or exhaust memory. The same bytes go to the report reader,
+// which must read them or refuse them with an error that names the file.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@
 #include "platform/io_error.h"
 #include "report/entry_writers.h"
 #include "report/find_changes.h"
+#include "report/folder_tree.h"
+#include "report/likely_moves.h"
+#include "report/report_reader.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
@@ -133,11 +137,31 @@ void ReadRecord(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// A report that reads back has its entries' paths inside its arena, its likely moves pair a
+// deleted file with a new one, and its folder tree holds every entry once.
+void ReadReportBytes(const std::uint8_t* data, std::size_t size) {
+  try {
+    ReportIndex index = ReadReport(std::make_unique<PiecewiseFile>(data, size), "F:\\fuzz report.txt");
+    for (const ReportEntry& entry : index.entries)
+      if (entry.pathOffset + entry.pathLength > index.paths.size() || entry.pathLength == 0) abort();
+    for (const LikelyMove& move : FindLikelyMoves(index))
+      if (index.entries.at(move.deleted).kind != ChangeKind::kDeleted || index.entries.at(move.added).kind != ChangeKind::kNew)
+        abort();
+    FolderTree tree(index);
+    std::size_t held = 0;
+    for (FolderTree::Id folder = 0; folder < tree.Size(); ++folder) held += tree.Entries(folder).size();
+    if (held != index.entries.size() || tree.Totals(FolderTree::kRoot).Entries() != index.entries.size()) abort();
+  } catch (const IoError&) {
+    // No report, or a damaged one: said, not read.
+  }
+}
+
 }  // namespace
 }  // namespace driftmark
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   driftmark::ReadRecord(data, size);
+  driftmark::ReadReportBytes(data, size);
   driftmark::ReadEveryLine(data, size);
   driftmark::CompareWithDrive(data, size);
   return 0;

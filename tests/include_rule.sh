@@ -3,7 +3,7 @@
 # beside the including file first, so "../snapshot/x.h" or a bare "x.h" would reach past the
 # include folders that keep each layer to the ones below it. Every quoted include in src must
 # name "<layer>/<file>", of its own layer or one below it (the window and the command line
-# know nothing of each other).
+# know nothing of each other; the window opens the change viewer).
 #
 # Usage: include_rule.sh <src folder>
 set -u
@@ -14,7 +14,8 @@ declare -A allowed=(
   [snapshot]="platform snapshot"
   [scan]="platform snapshot scan"
   [report]="platform snapshot scan report"
-  [app]="platform snapshot scan report app"
+  [viewer]="platform snapshot scan report viewer"
+  [app]="platform snapshot scan report viewer app"
   [cli]="platform snapshot scan report cli"
 )
 

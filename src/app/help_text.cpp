@@ -80,7 +80,8 @@ QStringList HelpTextLines(const QString& snapshotsFolder, const QString& reports
       QStringLiteral("* Find Changes - Compares the current state of the drive with the currently selected snapshot, "
                      "and displays a report."),
       QStringLiteral("* Show/Hide Reports - Shows or Hides the 'Reports' directory, enabling the user to view/delete a "
-                     "specific report."),
+                     "specific report, or to see its changes folder by folder (Ctrl+Enter, or Show Changes in its "
+                     "context menu)."),
       QStringLiteral("* Load Snapshot - Lets the user load a snapshot."),
       QStringLiteral("* Delete Snapshot - Deletes the currently selected snapshot."),
       QStringLiteral("* Rename Snapshot - Renames the currently selected snapshot."),

@@ -1,12 +1,15 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
+#include "app/change_viewer_opener.h"
+#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/stop_signal_watch.h"
 #include "platform/linux_platform.h"
@@ -27,6 +30,9 @@ bool HasDisplay() {
 const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
                                QStringLiteral("Print this help and exit."));
 const QCommandLineOption kVersion(QStringLiteral("version"), QStringLiteral("Print the version and exit."));
+const QCommandLineOption kChanges(QStringLiteral("changes"),
+                                  QStringLiteral("Show the changes that a report lists, in the change viewer alone."),
+                                  QStringLiteral("REPORT"));
 
 // The program's own options. The toolkit's (-platform, -style, ...) are single-dash words,
 // read as such so that they can be told apart, and taken out by the toolkit before the window
@@ -43,6 +49,7 @@ void DescribeOptions(QCommandLineParser& parser) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.addOption(kHelp);
   parser.addOption(kVersion);
+  parser.addOption(kChanges);
 }
 
 // Answers --help and --version, which need no display; nothing when the window is wanted.
@@ -86,6 +93,27 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+// The change viewer over a report given on the command line, until it is closed.
+int ShowChanges(driftmark::Platform& platform, const QString& report) {
+  std::string host = QFile::encodeName(QFileInfo(report).absoluteFilePath()).toStdString();
+  std::optional<std::string> path = platform.ProgramPath(host);
+  if (!path) {
+    std::fprintf(stderr, "driftmark: %s: it lies on no drive that Driftmark lists\n", host.c_str());
+    return 1;
+  }
+  driftmark::DesktopDialogs dialogs;
+  if (!driftmark::OpenChangeViewer(platform, dialogs, *path, nullptr)) return 1;
+  return QApplication::exec();
+}
+
+// The --changes option's report, or empty.
+QString ChangesOption(const QStringList& arguments) {
+  QCommandLineParser parser;
+  DescribeOptions(parser);
+  parser.parse(arguments);
+  return parser.value(kChanges);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +133,7 @@ int main(int argc, char** argv) {
   // Dates, and the order of names, follow the user's locale.
   std::setlocale(LC_ALL, "");
   driftmark::LinuxPlatform platform;
+  if (QString report = ChangesOption(application.arguments()); !report.isEmpty()) return ShowChanges(platform, report);
   driftmark::TDriftmark window(platform);
   driftmark::StopSignalWatch stopSignals(window);
   window.show();

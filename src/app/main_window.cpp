@@ -190,6 +190,10 @@ void TDriftmark::AddShortcuts() {
   helpClosingKeys_->setKeys({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
   helpClosingKeys_->setEnabled(false);
   connect(helpClosingKeys_, &QShortcut::activated, this, [this] { Memo1Click(); });
+  changesKey_ = Named(new QLabel(QStringLiteral("F4 shows the changes"), statusBar1_), "ChangesKey");
+  statusBar1_->addPermanentWidget(changesKey_);
+  changesKey_->hide();
+  connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, this, [this] { ShowChangesClick(); });
   // As closing the window does: a running scan finishes as cancelled first.
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this, [this] { close(); });
 }

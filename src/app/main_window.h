@@ -76,6 +76,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void LoadSnapClick();
   void ViewReportsClick();
   void HelpClick();
+  // F4, after a Find Changes that wrote its report, as the status bar says: the change viewer.
+  void ShowChangesClick();
   void Memo1Click();
   void StopSnapClick();
   // The machine's mounts changed: the drive list follows at once, or after a running scan.
@@ -188,6 +190,8 @@ class TDriftmark : public QWidget, public ScanHost {
   QPushButton* stopSnap_ = nullptr;
   QLabel* myInfo_ = nullptr;
   QStatusBar* statusBar1_ = nullptr;
+  QLabel* changesKey_ = nullptr;  // names F4 while there are changes to show
+  std::string changesReport_;      // the report of the last Find Changes, while it is shown
   ReportsPanel* shellListView1_ = nullptr;
   QPlainTextEdit* memo1_ = nullptr;
   QShortcut* helpClosingKeys_ = nullptr;  // Escape, Enter: only while the help is shown

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <functional>
 
+#include "app/change_viewer_opener.h"
 #include "app/dialogs.h"
 #include "app/properties_dialog.h"
 #include "platform/io_error.h"
@@ -213,6 +214,17 @@ void ReportsPanel::ShowProperties(const QModelIndex& item) {
   dialog->show();
 }
 
+void ReportsPanel::ShowChanges(const QModelIndex& item) {
+  if (!item.isValid() || QFileInfo(PathOf(item)).isDir()) return;
+  std::string host = QFile::encodeName(PathOf(item)).toStdString();
+  std::optional<std::string> path = platform_.ProgramPath(host);
+  if (!path) {
+    Report(QStringLiteral("%1: it lies on no drive that Driftmark lists").arg(PathOf(item)));
+    return;
+  }
+  OpenChangeViewer(platform_, dialogs_, *path, window());
+}
+
 void ReportsPanel::DeleteItem(const QModelIndex& item) {
   if (item.isValid()) Report(actions_.Delete(PathOf(item)));
 }
@@ -227,6 +239,7 @@ std::unique_ptr<QMenu> ReportsPanel::ContextMenuFor(const QModelIndex& item) {
   auto menu = std::make_unique<QMenu>(this);
   QPersistentModelIndex target(item);
   menu->addAction(QStringLiteral("&Open"), this, [this, target] { OpenItem(target); });
+  menu->addAction(QStringLiteral("Show &Changes\tCtrl+Enter"), this, [this, target] { ShowChanges(target); });
   menu->addAction(QStringLiteral("Rena&me"), this, [this, target] {
     if (!target.isValid()) return;
     QModelIndex name = target.sibling(target.row(), kName);
@@ -245,6 +258,8 @@ void ReportsPanel::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
       if (event->modifiers() & Qt::AltModifier)
         ShowProperties(currentIndex());
+      else if (event->modifiers() & Qt::ControlModifier)
+        ShowChanges(currentIndex());
       else
         OpenItem(currentIndex());
       return;

@@ -22,7 +22,7 @@ class Platform;
 // editor's swap file, one still being written) is not listed. It follows changes by
 // itself, also when the folder it shows is removed (then it shows nothing) and made again.
 // Double-click or Enter opens a file or enters a folder, Backspace goes up, F5 reloads,
-// Alt+Enter shows properties, Delete and the context menu's Delete move an entry to the trash,
+// Alt+Enter shows properties, Ctrl+Enter shows a report's changes in the change viewer, Delete and the context menu's Delete move an entry to the trash,
 // and an edited name renames the entry.
 class ReportsPanel : public QTreeView {
   Q_OBJECT
@@ -45,7 +45,8 @@ class ReportsPanel : public QTreeView {
   void Refresh();
   void ShowProperties(const QModelIndex& item);
   void DeleteItem(const QModelIndex& item);
-  // Open, Rename, Delete and Properties for an item.
+  void ShowChanges(const QModelIndex& item);
+  // Open, Show Changes, Rename, Delete and Properties for an item.
   std::unique_ptr<QMenu> ContextMenuFor(const QModelIndex& item);
 
  protected:

@@ -3,7 +3,9 @@
 // and the other controls stay usable while it runs.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 
+#include "app/change_viewer_opener.h"
 #include "app/main_window.h"
 #include "app/reports_panel.h"
 #include "platform/io_error.h"
@@ -78,6 +80,8 @@ void TDriftmark::FindChangesClick() {
     return;
   }
   EnterBusyState();
+  changesReport_.clear();
+  changesKey_->hide();
   FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, snapFileName_->currentText().toStdString(),
                      {WantNew, WantModified, WantDeleted}, false};
   ScannedDrivePath = job.drivePath;
@@ -101,9 +105,15 @@ void TDriftmark::FindChangesClick() {
   if (!cancelled) {
     shellListView1_->SelectFile(HostPathText(ReportFileName));
     opener_.Open(ReportFileName, ReportDir, QStringLiteral("the report"));
+    changesReport_ = ReportFileName;
+    changesKey_->show();
   }
   ResetCaption();
   LastScan = LastScanKind::kFindChanges;
+}
+
+void TDriftmark::ShowChangesClick() {
+  if (!changesReport_.empty()) OpenChangeViewer(platform_, *dialogs_, changesReport_, this);
 }
 
 }  // namespace driftmark

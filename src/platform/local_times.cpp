@@ -22,29 +22,6 @@ std::int64_t FloorDivide(std::int64_t value, std::int64_t divisor) {
   return (value % divisor < 0) ? quotient - 1 : quotient;
 }
 
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back (the
-// algorithms of H. Hinnant's "chrono-compatible low-level date algorithms").
-std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
-  year -= month <= 2;
-  std::int64_t era = FloorDivide(year, 400);
-  std::int64_t yearOfEra = year - era * 400;
-  std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-void CivilFromDays(std::int64_t days, LocalTime& date) {
-  days += 719468;
-  std::int64_t era = FloorDivide(days, 146097);
-  std::int64_t dayOfEra = days - era * 146097;
-  std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-  date.day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-  date.month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-  date.year = static_cast<int>(yearOfEra + era * 400 + (date.month <= 2));
-}
-
 // The local clock's reading at seconds, less seconds; kUnsteady where localtime_r fails.
 std::int64_t OffsetAt(std::int64_t seconds) {
   std::time_t at = static_cast<std::time_t>(seconds);
@@ -75,6 +52,28 @@ bool DayOffsetsTrusted() {
 }
 
 }  // namespace
+
+// The algorithms of H. Hinnant's "chrono-compatible low-level date algorithms".
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
+  year -= month <= 2;
+  std::int64_t era = FloorDivide(year, 400);
+  std::int64_t yearOfEra = year - era * 400;
+  std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+void CivilFromDays(std::int64_t days, LocalTime& date) {
+  days += 719468;
+  std::int64_t era = FloorDivide(days, 146097);
+  std::int64_t dayOfEra = days - era * 146097;
+  std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+  date.day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+  date.month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+  date.year = static_cast<int>(yearOfEra + era * 400 + (date.month <= 2));
+}
 
 LocalTimes::LocalTimes() {
   if (DayOffsetsTrusted()) days_.assign(kDaySlots, Day{kNoDay, kUnsteady});

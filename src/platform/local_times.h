@@ -8,6 +8,10 @@
 
 namespace driftmark {
 
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day);
+void CivilFromDays(std::int64_t days, LocalTime& date);
+
 // File times in local time, exactly as LocalTimeOf gives them, for a scan that converts
 // millions: localtime_r costs about a thousand instructions, so the zone's offset is kept per
 // day (UTC) once it is known to hold through the whole day. A day whose offset changes (a

@@ -25,8 +25,11 @@ class SnapshotLines::EndWatch : public InputFile {
   char last_ = '\n';
 };
 
-SnapshotLines::SnapshotLines(std::unique_ptr<InputFile> file, std::string path)
-    : end_(new EndWatch(std::move(file))), reader_(std::unique_ptr<InputFile>(end_)), path_(std::move(path)) {}
+SnapshotLines::SnapshotLines(std::unique_ptr<InputFile> file, std::string path, std::string kind)
+    : end_(new EndWatch(std::move(file))),
+      reader_(std::unique_ptr<InputFile>(end_)),
+      path_(std::move(path)),
+      kind_(std::move(kind)) {}
 
 SnapshotLines::~SnapshotLines() = default;
 
@@ -38,12 +41,12 @@ bool SnapshotLines::Next(std::string& line) {
     return true;
   }
   if (!reader_.ReadLine(line, kMaxLineLength + 1)) {
-    if (!end_->EndsWithLineEnd()) throw IoError(path_, "its last line has no line end: the snapshot was cut short");
+    if (!end_->EndsWithLineEnd()) throw IoError(path_, "its last line has no line end: the " + kind_ + " was cut short");
     return false;
   }
   ++lineNumber_;
   if (line.size() > kMaxLineLength)
-    throw IoError(path_, "line " + std::to_string(lineNumber_) + " is longer than 16 MiB: no snapshot holds such a line");
+    throw IoError(path_, "line " + std::to_string(lineNumber_) + " is longer than 16 MiB: no " + kind_ + " holds such a line");
   return true;
 }
 

@@ -11,13 +11,14 @@ namespace driftmark {
 // Reads a snapshot line by line, and stops with an error naming the file where the file
 // cannot be one that was written whole: a line longer than any path makes, or a last line
 // cut off before its end (whatever followed the cut would otherwise show as new). A line
-// read can be handed back, to be read again next.
+// read can be handed back, to be read again next. A report is read the same way: `kind` is
+// the word that its messages name the file by.
 class SnapshotLines {
  public:
   // 2,000 levels of 255-byte names, every byte of them mapped to three, make a path of 1.5 MB.
   static constexpr std::size_t kMaxLineLength = std::size_t{16} << 20;
 
-  SnapshotLines(std::unique_ptr<InputFile> file, std::string path);
+  SnapshotLines(std::unique_ptr<InputFile> file, std::string path, std::string kind = "snapshot");
   ~SnapshotLines();
 
   // The next line without its end; false after the last one. Throws IoError naming the file
@@ -39,6 +40,7 @@ class SnapshotLines {
   EndWatch* end_;  // the file as the reader reads it; owned by reader_
   LineReader reader_;
   std::string path_;
+  std::string kind_;
   std::uint64_t lineNumber_ = 0;
   std::string handedBack_;
   bool hasHandedBack_ = false;

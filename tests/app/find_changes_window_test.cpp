@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -9,6 +10,7 @@
 
 #include "panel_probe.h"
 #include "support/case_names.h"
+#include "viewer/change_viewer.h"
 #include "window_fixture.h"
 
 namespace driftmark::testing {
@@ -51,6 +53,25 @@ TEST_F(FindChangesWindowTest, WritesTheReportAndOpensIt) {
   EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [1 new, 0 modified, 1 deleted]");
   EXPECT_TRUE(dialogs->errors.empty());
   ExpectIdle(w);
+}
+
+// The status bar names F4, which shows the report's changes in the change viewer.
+TEST_F(FindChangesWindowTest, F4ShowsTheChangesOfTheReportJustWritten) {
+  TDriftmark& w = SnapshotThenChange();
+  auto* key = w.findChild<QLabel*>(QStringLiteral("ChangesKey"));
+  ASSERT_NE(key, nullptr);
+  EXPECT_FALSE(key->isVisible());
+  w.FindChangesClick();
+  EXPECT_TRUE(key->isVisible());
+  EXPECT_EQ(key->text(), QStringLiteral("F4 shows the changes"));
+  Activate(w);
+  QTest::keyClick(&w, Qt::Key_F4);
+  auto* viewer = w.findChild<ChangeViewer*>();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->isVisible());
+  EXPECT_TRUE(viewer->StatusText().startsWith(QStringLiteral("Shown: 1 new, 0 modified, 1 deleted, 0 moved;")))
+      << viewer->StatusText().toStdString();
+  delete viewer;
 }
 
 TEST_F(FindChangesWindowTest, NoOptionTickedWritesNothingAndSaysWhy) {

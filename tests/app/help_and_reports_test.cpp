@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "displays a report."},
         HelpItem{25,
                  "* Show/Hide Reports - Shows or Hides the 'Reports' directory, enabling the user to view/delete a "
-                 "specific report."},
+                 "specific report, or to see its changes folder by folder (Ctrl+Enter, or Show Changes in its "
+                 "context menu)."},
         HelpItem{26, "* Load Snapshot - Lets the user load a snapshot."},
         HelpItem{27, "* Delete Snapshot - Deletes the currently selected snapshot."},
         HelpItem{28, "* Rename Snapshot - Renames the currently selected snapshot."},

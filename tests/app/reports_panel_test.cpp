@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -22,6 +23,7 @@
 
 #include "app/properties_dialog.h"
 #include "app/reports_panel.h"
+#include "viewer/change_viewer.h"
 #include "panel_probe.h"
 #include "support/temp_folder.h"
 #include "window_fixture.h"
@@ -237,6 +239,26 @@ TEST_F(ReportsPanelTest, AnEditedLabelRenamesTheFileKeepingItsContent) {
   EXPECT_TRUE(dialogs->errors.empty());
 }
 
+// Ctrl+Enter shows a report in the change viewer; a file that is no report is named instead.
+TEST_F(ReportsPanelTest, CtrlEnterShowsAReportsChanges) {
+  WriteReports();
+  SetFileTimes(work.WriteFile("Reports/b.txt", "---\r\nReport of Changes on C:\\ as at 1/1/2004 compared against \"s\"\r\n---\r\n"),
+               At(14));
+  ReportsPanel& panel = ShownPanel();
+  panel.setCurrentIndex(ShownItem(panel, "b.txt"));
+  QTest::keyClick(&panel, Qt::Key_Return, Qt::ControlModifier);
+  ChangeViewer* viewer = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* shown = qobject_cast<ChangeViewer*>(widget); shown && shown->isVisible()) viewer = shown;
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Changes - b.txt"));
+  delete viewer;
+
+  panel.setCurrentIndex(ShownItem(panel, "A.txt"));
+  QTest::keyClick(&panel, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(dialogs->errors, (std::vector<QString>{"W:\\Reports\\A.txt: line 1 is no line of \"-\": the file is no report"}));
+}
+
 TEST_F(ReportsPanelTest, ContextMenuDeleteAsksThenMovesTheReportToTheTrash) {
   TemporaryHome home;
   WriteReports();
@@ -249,7 +271,7 @@ TEST_F(ReportsPanelTest, ContextMenuDeleteAsksThenMovesTheReportToTheTrash) {
     captions << action->text();
     if (action->text() == "&Delete") remove = action;
   }
-  EXPECT_EQ(captions, (QStringList{"&Open", "Rena&me", "&Delete", "P&roperties"}));
+  EXPECT_EQ(captions, (QStringList{"&Open", "Show &Changes\tCtrl+Enter", "Rena&me", "&Delete", "P&roperties"}));
   ASSERT_NE(remove, nullptr);
 
   dialogs->confirmAnswer = false;

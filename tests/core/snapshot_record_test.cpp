@@ -18,6 +18,7 @@
 #include "support/drive_scene.h"
 #include "support/expect_io_error.h"
 #include "support/temp_folder.h"
+#include "support/memory_input.h"
 
 namespace driftmark {
 namespace {
@@ -28,21 +29,7 @@ using testing::Join;
 using testing::Lines;
 using testing::Section;
 
-// An input file over bytes held in memory.
-class BytesFile : public InputFile {
- public:
-  explicit BytesFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    std::size_t count = std::min(size, bytes_.size() - at_);
-    bytes_.copy(buffer, count, at_);
-    at_ += count;
-    return count;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t at_ = 0;
-};
+using BytesFile = testing::MemoryInput;
 
 SnapshotRecord ReadText(const std::string& text) {
   return ReadSnapshotRecord(std::make_unique<BytesFile>(text), "/data/X.txt.record");

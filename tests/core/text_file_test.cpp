@@ -10,6 +10,7 @@
 #include "support/expect_io_error.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
+#include "support/memory_input.h"
 
 namespace driftmark {
 namespace {
@@ -31,23 +32,7 @@ class MemoryOutput : public OutputFile {
   bool& closed_;
 };
 
-// An input file in memory that hands out at most chunk bytes per read, so that line ends
-// fall on every possible place relative to the reader's reads.
-class MemoryInput : public InputFile {
- public:
-  MemoryInput(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    std::size_t count = std::min({size, chunk_, bytes_.size() - offset_});
-    bytes_.copy(buffer, count, offset_);
-    offset_ += count;
-    return count;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t chunk_;
-  std::size_t offset_ = 0;
-};
+using testing::MemoryInput;
 
 std::vector<std::string> ReadAll(std::string bytes, std::size_t chunk,
                                  std::size_t maxLineLength = LineReader::kNoLimit) {

@@ -1,0 +1,188 @@
+#include "report/report_reader.h"
+
+#include "platform/io_error.h"
+#include "report/report_values.h"
+#include "snapshot/snapshot_lines.h"
+
+namespace driftmark {
+namespace {
+
+constexpr std::string_view kIndent = "                    ";
+
+// The parts of a report, in the order they are written.
+enum class Part { kNew, kModified, kDeleted, kNotReadFully, kNotChecked };
+struct PartTitle {
+  std::string_view title;
+  Part part;
+};
+constexpr PartTitle kPartTitles[] = {
+    {"New Files", Part::kNew},
+    {"Modified Files", Part::kModified},
+    {"Deleted Files/Directories", Part::kDeleted},
+    {"Folders Not Read Fully", Part::kNotReadFully},
+    {"Folders Not Checked", Part::kNotChecked},
+};
+
+bool IsRule(std::string_view line) { return !line.empty() && line.find_first_not_of('-') == std::string_view::npos; }
+
+// "Report of Changes on C:\ as at <date> compared against "<snapshot name>"".
+bool ReadTitle(std::string_view title, ReportIndex& index) {
+  constexpr std::string_view kStart = "Report of Changes on ", kAt = " as at ", kAgainst = " compared against \"";
+  if (title.substr(0, kStart.size()) != kStart || title.size() < kStart.size() + 1 || title.back() != '"') return false;
+  title.remove_prefix(kStart.size());
+  title.remove_suffix(1);
+  std::size_t at = title.find(kAt);
+  std::size_t against = at == std::string_view::npos ? at : title.find(kAgainst, at + kAt.size());
+  if (against == std::string_view::npos) return false;
+  index.drivePath = title.substr(0, at);
+  index.dateText = title.substr(at + kAt.size(), against - at - kAt.size());
+  index.snapshotName = title.substr(against + kAgainst.size());
+  return true;
+}
+
+class ReportReader {
+ public:
+  ReportReader(std::unique_ptr<InputFile> file, const std::string& path)
+      : lines_(std::move(file), path, "report"), path_(path) {}
+
+  ReportIndex Read() {
+    ReadHeader();
+    int nextPart = 0;
+    while (Next()) {
+      Part part = ReadHeading(nextPart);
+      nextPart = static_cast<int>(part) + 1;
+      if (part <= Part::kDeleted)
+        ReadSection(static_cast<ChangeKind>(part));
+      else
+        ReadFolderPart(part == Part::kNotReadFully ? FolderNoteKind::kNotReadFully : FolderNoteKind::kNotChecked);
+    }
+    return std::move(index_);
+  }
+
+ private:
+  // A binary file shows itself by a NUL byte, which no name and no text of a report holds.
+  bool Next() {
+    if (!lines_.Next(line_)) return false;
+    if (line_.find('\0') != std::string::npos) Fail("holds a NUL byte: the file is binary data, no report");
+    return true;
+  }
+
+  // The next line, which must be there: the file ending before it was cut short.
+  void NextOrCut() {
+    if (!Next())
+      throw IoError(path_, "it ends after line " + std::to_string(lines_.LineNumber()) +
+                               " in the middle of a part or an entry: the report was cut short");
+  }
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw IoError(path_, "line " + std::to_string(lines_.LineNumber()) + " " + what);
+  }
+
+  void Expect(bool holds, const char* what) const {
+    if (!holds) Fail(what);
+  }
+
+  void ReadHeader() {
+    if (!Next()) throw IoError(path_, "the file is empty: it is no report");
+    Expect(IsRule(line_), "is no line of \"-\": the file is no report");
+    std::string rule = line_;
+    NextOrCut();
+    Expect(ReadTitle(line_, index_), "is no report's title (\"Report of Changes on ...\"): the file is no report");
+    NextOrCut();
+    Expect(line_ == rule, "is not the line of \"-\" that closes the title: the file is no report, or a damaged one");
+  }
+
+  // From the empty line that starts a heading to the empty line that ends it.
+  Part ReadHeading(int earliest) {
+    Expect(line_.empty(), "is neither an entry nor the start of a part: the report is damaged");
+    NextOrCut();
+    Expect(IsRule(line_), "is no line of \"-\" that starts a part's heading: the report is damaged");
+    std::string rule = line_;
+    NextOrCut();
+    const PartTitle* found = nullptr;
+    for (const PartTitle& title : kPartTitles)
+      if (line_ == title.title) found = &title;
+    Expect(found != nullptr, "is no title of a part of a report: the report is damaged");
+    Expect(static_cast<int>(found->part) >= earliest, "names a part out of its order: the report is damaged");
+    NextOrCut();
+    Expect(line_ == rule, "is not the line of \"-\" that closes a part's title: the report is damaged");
+    NextOrCut();
+    Expect(line_.empty(), "should be the empty line after a part's heading: the report is damaged");
+    return found->part;
+  }
+
+  void ReadSection(ChangeKind kind) {
+    SectionRange& section = index_.sections[static_cast<int>(kind)];
+    section.present = true;
+    section.first = index_.entries.size();
+    NextOrCut();
+    if (line_ == "No Changes") {
+      NextOrCut();
+      Expect(line_.empty(), "should be the empty line after \"No Changes\": the report is damaged");
+      return;
+    }
+    do {
+      ReadEntry(kind);
+    } while (NextInPart());
+    section.count = index_.entries.size() - section.first;
+  }
+
+  // Whether another entry follows in the part: false at the end and where a heading begins.
+  bool NextInPart() {
+    if (!Next()) return false;
+    if (!line_.empty()) return true;
+    lines_.HandBack(line_);
+    return false;
+  }
+
+  void ExpectPath() const {
+    Expect(!line_.empty() && line_[0] != ' ', "should name a file or folder: the report is damaged");
+  }
+
+  void ReadEntry(ChangeKind kind) {
+    ExpectPath();
+    ReportEntry entry;
+    entry.kind = kind;
+    entry.pathOffset = index_.paths.size();
+    entry.pathLength = static_cast<std::uint32_t>(line_.size());
+    entry.folder = line_.back() == '\\';
+    index_.paths += line_;
+    NextOrCut();
+    bool details = false;
+    for (; !entry.folder && line_.starts_with(kIndent); NextOrCut(), details = true)
+      ReadDetailLine(std::string_view(line_).substr(kIndent.size()), entry);
+    Expect(entry.folder || details, "should hold the details of the file above: the report is damaged");
+    Expect(line_.empty(), "should be the empty line that ends the entry above: the report is damaged");
+    index_.entries.push_back(entry);
+  }
+
+  void ReadFolderPart(FolderNoteKind kind) {
+    NextOrCut();
+    Expect(!line_.empty(), "should say what the part's folders mean: the report is damaged");
+    NextOrCut();
+    Expect(line_.empty(), "should be the empty line after what the part's folders mean: the report is damaged");
+    while (NextInPart()) {
+      ExpectPath();
+      FolderNote note{kind, line_, {}};
+      NextOrCut();
+      Expect(line_.starts_with(kIndent), "should give the reason for the folder above: the report is damaged");
+      note.reason = line_.substr(kIndent.size());
+      NextOrCut();
+      Expect(line_.empty(), "should be the empty line that ends the folder above: the report is damaged");
+      index_.folderNotes.push_back(std::move(note));
+    }
+  }
+
+  SnapshotLines lines_;
+  std::string path_;
+  std::string line_;
+  ReportIndex index_;
+};
+
+}  // namespace
+
+ReportIndex ReadReport(std::unique_ptr<InputFile> file, const std::string& path) {
+  return ReportReader(std::move(file), path).Read();
+}
+
+}  // namespace driftmark

@@ -1,0 +1,146 @@
+#include "report/report_values.h"
+
+#include <array>
+#include <charconv>
+
+#include "platform/local_times.h"
+
+namespace driftmark {
+namespace {
+
+// Whole numbers of at most nine digits each, separated by `separator`.
+template <std::size_t N>
+bool ReadParts(std::string_view text, char separator, std::array<std::int64_t, N>& parts) {
+  for (std::size_t i = 0; i < N; ++i) {
+    std::size_t end = i + 1 < N ? text.find(separator) : text.size();
+    if (end == std::string_view::npos || end == 0 || end > 9) return false;
+    std::string_view digits = text.substr(0, end);
+    auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parts[i]);
+    if (error != std::errc() || stop != digits.data() + digits.size() || digits[0] == '-' || digits[0] == '+') return false;
+    text.remove_prefix(end == text.size() ? end : end + 1);
+  }
+  return true;
+}
+
+constexpr std::int64_t kDayMilliseconds = 86'400'000;
+
+// The forms of the detail lines that the entry writers write; "{}" stands for a value, which
+// holds no blank. Trailing blanks do not count: deleted entries keep the stored tokens' blanks.
+enum class Side : std::uint8_t { kSection, kOld, kNew };
+enum class Field : std::uint8_t { kSizeAndCode, kCreated, kWritten, kBothSizes, kNoLongerExists, kCannotBeLookedUp };
+struct DetailForm {
+  std::string_view pattern;
+  Side side;
+  Field field;
+};
+constexpr DetailForm kForms[] = {
+    {"File Size: {} {}", Side::kSection, Field::kSizeAndCode},
+    {"Creation Date: {} Creation Time: {}", Side::kSection, Field::kCreated},
+    {"Last Modified Date: {} Last Modified Time: {}", Side::kSection, Field::kWritten},
+    {"Modified Date: {} Modified Time: {}", Side::kSection, Field::kWritten},
+    {"Old File Size: {} {} New File Size: {} {}", Side::kOld, Field::kBothSizes},
+    {"Old Creation Date: {} Old Creation Time: {}", Side::kOld, Field::kCreated},
+    {"New Creation Date: {} New Creation Time: {}", Side::kNew, Field::kCreated},
+    {"Old Modified Date: {} Old Modified Time: {}", Side::kOld, Field::kWritten},
+    {"New Modified Date: {} New Modified Time: {}", Side::kNew, Field::kWritten},
+    {"This file no longer exists.", Side::kSection, Field::kNoLongerExists},
+    {"This file cannot be looked up now.", Side::kSection, Field::kCannotBeLookedUp},
+};
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Whether text has the form of pattern; values receive what stands for its "{}"s.
+bool Matches(std::string_view text, std::string_view pattern, std::array<std::string_view, 4>& values) {
+  text = WithoutTrailingBlanks(text);
+  std::size_t count = 0;
+  while (!pattern.empty()) {
+    std::size_t slot = pattern.find("{}");
+    std::string_view literal = pattern.substr(0, slot);
+    if (text.substr(0, literal.size()) != literal) return false;
+    text.remove_prefix(literal.size());
+    if (slot == std::string_view::npos) break;
+    std::size_t blank = text.find(' ');
+    values[count++] = text.substr(0, blank);
+    text.remove_prefix(values[count - 1].size());
+    pattern.remove_prefix(slot + 2);
+  }
+  return text.empty();
+}
+
+void ReadSizeAndCode(std::string_view size, std::string_view code, FileValues& values) {
+  values.sizeKnown = ReadSize(size, values.size);
+  if (!ReadAttributeCode(code, values.attributes)) values.attributes[0] = 0;
+}
+
+void Apply(const DetailForm& form, const std::array<std::string_view, 4>& values, ReportEntry& entry) {
+  bool sectionSideIsBefore = entry.kind == ChangeKind::kDeleted;
+  FileValues& side = form.side == Side::kOld || (form.side == Side::kSection && sectionSideIsBefore) ? entry.before
+                                                                                                    : entry.after;
+  switch (form.field) {
+    case Field::kSizeAndCode: ReadSizeAndCode(values[0], values[1], side); break;
+    case Field::kCreated: side.created = ReadDateAndTime(values[0], values[1]); break;
+    case Field::kWritten: side.written = ReadDateAndTime(values[0], values[1]); break;
+    case Field::kBothSizes:
+      ReadSizeAndCode(values[0], values[1], entry.before);
+      ReadSizeAndCode(values[2], values[3], entry.after);
+      break;
+    case Field::kNoLongerExists: entry.note = EntryNote::kNoLongerExists; break;
+    case Field::kCannotBeLookedUp: entry.note = EntryNote::kCannotBeLookedUp; break;
+  }
+}
+
+}  // namespace
+
+bool ReadSize(std::string_view text, std::uint64_t& size) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+  return error == std::errc() && stop == text.data() + text.size();
+}
+
+bool ReadAttributeCode(std::string_view text, char (&code)[9]) {
+  if (text.size() != 11 || text.front() != '[' || text.back() != ']') return false;
+  for (std::size_t i = 0; i < 9; ++i) {
+    char mark = text[i + 1];
+    if (mark <= ' ' || mark > '~') return false;
+    code[i] = mark;
+  }
+  return true;
+}
+
+std::int64_t ReadDateAndTime(std::string_view date, std::string_view time) {
+  std::array<std::int64_t, 3> dmy;
+  std::array<std::int64_t, 4> hmsm;
+  if (!ReadParts(date, '-', dmy) || !ReadParts(time, ':', hmsm)) return kNoTime;
+  auto [day, month, year] = dmy;
+  auto [hour, minute, second, millisecond] = hmsm;
+  if (year > 999'999 || day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 60 || millisecond > 999)
+    return kNoTime;
+  return DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day)) * kDayMilliseconds + ((hour * 60 + minute) * 60 + second) * 1000 + millisecond;
+}
+
+LocalTime CalendarTimeOf(std::int64_t time) {
+  std::int64_t days = time >= 0 ? time / kDayMilliseconds : -((-time - 1) / kDayMilliseconds) - 1;
+  std::int64_t rest = time - days * kDayMilliseconds;
+  LocalTime calendar;
+  CivilFromDays(days, calendar);
+  calendar.millisecond = static_cast<int>(rest % 1000);
+  calendar.second = static_cast<int>(rest / 1000 % 60);
+  calendar.minute = static_cast<int>(rest / 60000 % 60);
+  calendar.hour = static_cast<int>(rest / 3'600'000);
+  return calendar;
+}
+
+void ReadDetailLine(std::string_view text, ReportEntry& entry) {
+  std::array<std::string_view, 4> values;
+  for (const DetailForm& form : kForms) {
+    if (Matches(text, form.pattern, values)) {
+      Apply(form, values, entry);
+      return;
+    }
+  }
+}
+
+}  // namespace driftmark

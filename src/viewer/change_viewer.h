@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "viewer/change_view.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTreeView;
+
+namespace driftmark {
+
+class EntryModel;
+class FolderModel;
+
+// What the viewer asks of the program around it: paths are program paths.
+struct ViewerActions {
+  std::function<void(const std::string& folder)> openFolder;  // with the desktop's file manager
+  std::function<void()> openReportAsText;
+  std::function<std::string(const std::string& path)> hostPath;  // for Copy Path
+};
+
+// A window of its own over one report: the folders that hold changes as a tree with their
+// totals, the entries of the folder chosen with their old and new values, filters by kind
+// and by a name or path pattern, and the totals of what is shown in its status line.
+class ChangeViewer : public QWidget {
+  Q_OBJECT
+
+ public:
+  ChangeViewer(ReportIndex index, const QString& reportName, ViewerActions actions, QWidget* parent = nullptr);
+  ~ChangeViewer() override;
+
+  // The path of what has the focus: the entry chosen, or else the folder chosen.
+  std::string CurrentPath() const;
+  QString StatusText() const;
+
+ private:
+  bool EntryChosen() const;
+  QWidget* MakeFilterBar();
+  void MakeActions();
+  void ApplyFilter();
+  void ShowFirstFolder();
+  void ShowFolder();
+  void OpenContainingFolder();
+  void CopyPath();
+
+  ChangeView view_;
+  ViewerActions actions_;
+  FolderModel* folders_;
+  EntryModel* entries_;
+  QTreeView* folderView_;
+  QTreeView* entryView_;
+  QCheckBox* kindBoxes_[4];
+  QLineEdit* pattern_;
+  QLabel* status_;
+};
+
+}  // namespace driftmark

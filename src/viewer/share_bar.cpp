@@ -1,0 +1,17 @@
+#include "viewer/share_bar.h"
+
+#include <QPainter>
+
+#include "viewer/folder_model.h"
+
+namespace driftmark {
+
+void ShareBar::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  double share = index.data(FolderModel::kShareRole).toDouble();
+  QRect bar = option.rect.adjusted(2, 3, -2, -3);
+  bar.setWidth(static_cast<int>(bar.width() * share));
+  painter->fillRect(bar, option.palette.color(QPalette::Highlight).lighter(160));
+  QStyledItemDelegate::paint(painter, option, index);
+}
+
+}  // namespace driftmark

@@ -1,0 +1,36 @@
+#include "viewer/value_texts.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+#include "platform/name_mapping.h"
+#include "report/report_values.h"
+
+namespace driftmark {
+
+QString ShownName(std::string_view programName) {
+  std::string host = HostName(programName);
+  return QFile::decodeName(QByteArray(host.data(), static_cast<qsizetype>(host.size())));
+}
+
+QString ShownTime(std::int64_t time) {
+  if (time == kNoTime) return {};
+  LocalTime calendar = CalendarTimeOf(time);
+  QLocale locale;
+  QDate date(calendar.year, calendar.month, calendar.day);
+  QTime clock(calendar.hour, calendar.minute, std::min(calendar.second, 59), calendar.millisecond);
+  return locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
+         locale.toString(clock, QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString ShownSize(const FileValues& values) {
+  if (!values.sizeKnown) return {};
+  return QLocale().toString(static_cast<qulonglong>(values.size));
+}
+
+QString ShownBytes(std::uint64_t bytes) {
+  return QLocale().formattedDataSize(static_cast<qint64>(std::min<std::uint64_t>(bytes, INT64_MAX)));
+}
+
+}  // namespace driftmark

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <string_view>
+
+#include "report/report_index.h"
+
+namespace driftmark {
+
+// A name or path of a report (the program's form) as the user's file system names it.
+QString ShownName(std::string_view programName);
+// A calendar time of a report in the user's locale, one style for all: its short date and
+// the time to the millisecond; empty when unknown.
+QString ShownTime(std::int64_t time);
+// A size in bytes with the locale's digit groups; empty when unknown.
+QString ShownSize(const FileValues& values);
+// Bytes as the locale writes a data size ("1.5 MB").
+QString ShownBytes(std::uint64_t bytes);
+
+}  // namespace driftmark

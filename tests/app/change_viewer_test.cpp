@@ -1,0 +1,149 @@
+// The change viewer over a real report: the tree of folders with their totals, largest
+// first; a folder's entries with old and new values; likely moves; the filters; the status
+// line; and the actions by their keys.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeView>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/change_viewer_opener.h"
+#include "support/drive_scene.h"
+#include "viewer/change_viewer.h"
+#include "viewer/entry_model.h"
+#include "viewer/folder_model.h"
+#include "window_fixture.h"
+
+namespace driftmark::testing {
+namespace {
+
+class ChangeViewerTest : public ::testing::Test {
+ protected:
+  // Drive C: with a large new folder, a modified and a deleted file, and a file moved.
+  std::string ReportOfChanges() {
+    scene.Put("docs/moved.txt", "moved along");
+    scene.Put("docs/grows.txt", "a");
+    scene.Put("gone.txt", "gone");
+    std::string snapshot = scene.TakeSnapshotOfC();
+    std::filesystem::remove(scene.drive.Path() + "/gone.txt");
+    std::filesystem::create_directories(scene.drive.Path() + "/archive");
+    std::filesystem::rename(scene.drive.Path() + "/docs/moved.txt", scene.drive.Path() + "/archive/moved.txt");
+    scene.Put("docs/grows.txt", "abc");
+    for (int i = 0; i < 5; ++i) scene.Put("photos/p" + std::to_string(i) + ".jpg", std::string(1000, 'x'));
+    return scene.Find(snapshot).reportPath;
+  }
+
+  ChangeViewer& Open(const std::string& report) {
+    viewer = OpenChangeViewer(scene.platform, dialogs, report, nullptr);
+    EXPECT_NE(viewer, nullptr);
+    return *viewer;
+  }
+
+  QTreeView& Folders() { return *viewer->findChild<QTreeView*>(QStringLiteral("folders")); }
+  QTreeView& Entries() { return *viewer->findChild<QTreeView*>(QStringLiteral("entries")); }
+  QString Status() { return viewer->findChild<QLabel*>(QStringLiteral("status"))->text(); }
+
+  // The names of the rows under a row of the tree, in their order.
+  QStringList RowsUnder(const QModelIndex& parent) {
+    QStringList names;
+    for (int row = 0; row < Folders().model()->rowCount(parent); ++row)
+      names << Folders().model()->index(row, 0, parent).data().toString();
+    return names;
+  }
+  QModelIndex Row(const QString& name, const QModelIndex& parent) {
+    QAbstractItemModel& model = *Folders().model();
+    for (int row = 0; row < model.rowCount(parent); ++row)
+      if (model.index(row, 0, parent).data().toString() == name) return model.index(row, 0, parent);
+    ADD_FAILURE() << name.toStdString();
+    return {};
+  }
+  QString EntryCell(int row, int column) { return Entries().model()->index(row, column).data().toString(); }
+
+  void TearDown() override { delete viewer; }
+
+  DriveScene scene;
+  ScriptedDialogs dialogs;
+  ChangeViewer* viewer = nullptr;
+};
+
+TEST_F(ChangeViewerTest, ShowsFoldersLargestFirstWithTheirEntriesSideBySide) {
+  Open(ReportOfChanges());
+  QModelIndex drive = Row(QStringLiteral("C:"), {});
+  // photos: 5 new files; the rest hold one or two changes each.
+  EXPECT_EQ(RowsUnder(drive).first(), QStringLiteral("photos"));
+  EXPECT_EQ(Folders().model()->index(0, FolderModel::kNew, drive).data().toString(), QStringLiteral("5"));
+
+  Folders().setCurrentIndex(Row(QStringLiteral("docs"), drive));
+  ASSERT_EQ(Entries().model()->rowCount(), 2);
+  int grows = EntryCell(0, EntryModel::kName) == QStringLiteral("grows.txt") ? 0 : 1;
+  EXPECT_EQ(EntryCell(grows, EntryModel::kChange), QStringLiteral("Modified"));
+  EXPECT_EQ(EntryCell(grows, EntryModel::kOldSize), QStringLiteral("1"));
+  EXPECT_EQ(EntryCell(grows, EntryModel::kNewSize), QStringLiteral("3"));
+  EXPECT_TRUE(Entries().model()->index(grows, EntryModel::kNewSize).data(Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(Entries().model()->index(grows, EntryModel::kNewAttributes).data(Qt::FontRole).isValid());
+  EXPECT_EQ(EntryCell(1 - grows, EntryModel::kChange), QStringLiteral("Moved to C:\\archive\\moved.txt"));
+  // Two new folders and five new files; the move counts once, its bytes on both sides.
+  EXPECT_EQ(Status(), QStringLiteral("Shown: 7 new, 1 modified, 1 deleted, 1 moved; %1 added, %2 removed")
+                          .arg(QLocale().formattedDataSize(5000 + 2 + 11), QLocale().formattedDataSize(4 + 11)));
+}
+
+TEST_F(ChangeViewerTest, FiltersByKindAndPatternAsTyped) {
+  Open(ReportOfChanges());
+  viewer->findChildren<QCheckBox*>().at(0)->setChecked(false);  // New
+  EXPECT_TRUE(Status().startsWith(QStringLiteral("Shown: 0 new, 1 modified, 1 deleted, 1 moved;")));
+  EXPECT_FALSE(RowsUnder(Row(QStringLiteral("C:"), {})).contains(QStringLiteral("photos")));
+
+  viewer->findChildren<QCheckBox*>().at(0)->setChecked(true);
+  QTest::keyClicks(viewer->findChild<QLineEdit*>(QStringLiteral("pattern")), QStringLiteral("MOVED"));
+  EXPECT_TRUE(Status().startsWith(QStringLiteral("Shown: 0 new, 0 modified, 0 deleted, 1 moved;")));
+
+  viewer->findChildren<QCheckBox*>().at(3)->setChecked(false);  // Moved
+  EXPECT_TRUE(Status().startsWith(QStringLiteral("Shown: 0 new, 0 modified, 0 deleted, 0 moved;")));
+  EXPECT_EQ(Folders().model()->rowCount({}), 0);
+}
+
+TEST_F(ChangeViewerTest, KeysCopyAPathOpenItsFolderAndTheReport) {
+  std::string report = ReportOfChanges();
+  Open(report);
+  viewer->show();
+  viewer->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+  QModelIndex drive = Row(QStringLiteral("C:"), {});
+  Folders().setCurrentIndex(Row(QStringLiteral("photos"), drive));
+  Entries().setFocus();
+  Entries().setCurrentIndex(Entries().model()->index(0, 0));
+  QTest::keyClick(&Entries(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), scene.drive.Path() + "/photos/p0.jpg");
+  QTest::keyClick(&Entries(), Qt::Key_O, Qt::ControlModifier);
+  QTest::keyClick(&Entries(), Qt::Key_T, Qt::ControlModifier);
+  ASSERT_EQ(scene.platform.opened.size(), 2u);
+  EXPECT_EQ(scene.platform.opened[0].first, "C:\\photos\\");
+  EXPECT_EQ(scene.platform.opened[1].first, report);
+}
+
+TEST_F(ChangeViewerTest, NamesTheFoldersNotCheckedAtTheirPlace) {
+  std::ofstream(scene.work.Path() + "/noted.txt", std::ios::binary)
+      << "---\r\nReport of Changes on C:\\ as at 1/1/2004 compared against \"s\"\r\n---\r\n"
+         "\r\n---------\r\nNew Files\r\n---------\r\n\r\nNo Changes\r\n\r\n"
+         "\r\n-------------------\r\nFolders Not Checked\r\n-------------------\r\n\r\nWhat it means.\r\n\r\n"
+         "C:\\mnt\\data\\\r\n                    another file system is mounted there\r\n\r\n";
+  Open("D:\\noted.txt");
+  QModelIndex drive = Row(QStringLiteral("C:"), {});
+  QModelIndex mounted = Row(QStringLiteral("data (not checked)"), Row(QStringLiteral("mnt"), drive));
+  EXPECT_TRUE(mounted.data(Qt::ToolTipRole).toString().contains(QStringLiteral("another file system")));
+  EXPECT_TRUE(Status().endsWith(QStringLiteral("1 folders not read fully or not checked"))) << Status().toStdString();
+}
+
+TEST_F(ChangeViewerTest, AFileThatIsNoReportIsNamedAndNothingOpens) {
+  std::ofstream(scene.work.Path() + "/binary.txt", std::ios::binary) << std::string("\x7F" "ELF\0\0", 6);
+  EXPECT_EQ(OpenChangeViewer(scene.platform, dialogs, "D:\\binary.txt", nullptr), nullptr);
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0], QStringLiteral("D:\\binary.txt: line 1 holds a NUL byte: the file is binary data, no report"));
+}
+
+}  // namespace
+}  // namespace driftmark::testing
