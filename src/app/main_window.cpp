@@ -192,6 +192,8 @@ void TDriftmark::AddShortcuts() {
   connect(helpClosingKeys_, &QShortcut::activated, this, [this] { Memo1Click(); });
   // As closing the window does: a running scan finishes as cancelled first.
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this, [this] { close(); });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this), &QShortcut::activated, this,
+          [this] { IgnoreRulesClick(); });
 }
 
 void TDriftmark::FormCreate() {

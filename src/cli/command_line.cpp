@@ -39,6 +39,16 @@ void AddOutputOptions(CLI::App& command, Request& request, bool reports) {
                    "error)");
 }
 
+// The rules of a walk of the drive, beside the drive's saved ones.
+void AddRuleOptions(CLI::App& command, Request& request) {
+  command.add_option("--exclude", request.excludes, "Leave out what PATTERN matches (repeatable; docs/ignore-rules.md)")
+      ->type_name("PATTERN")
+      ->allow_extra_args(false);
+  command.add_option("--exclude-from", request.excludeFrom, "Leave out what the patterns of FILE match, one per line")
+      ->type_name("FILE");
+  command.add_flag("--no-rules", request.noRules, "Leave the drive's saved ignore rules out (not those of the program's own files)");
+}
+
 void DescribeCommands(CLI::App& app, Request& request) {
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string(kProgramName) + " " + kProgramVersion,
@@ -53,6 +63,7 @@ void DescribeCommands(CLI::App& app, Request& request) {
       ->required()
       ->type_name("");
   AddOutputOptions(*snapshot, request, false);
+  AddRuleOptions(*snapshot, request);
   snapshot->callback([&] { request.command = Command::kSnapshot; });
 
   CLI::App* changes = app.add_subcommand(
@@ -63,6 +74,7 @@ void DescribeCommands(CLI::App& app, Request& request) {
   changes->add_option("-s,--snapshot", request.snapshot, "Compare with FILE, or the newest snapshot in a folder")
       ->type_name("FILE");
   AddOutputOptions(*changes, request, true);
+  AddRuleOptions(*changes, request);
   changes->callback([&] { request.command = Command::kChanges; });
 
   CLI::App* diff = app.add_subcommand(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace driftmark {
 
@@ -22,6 +23,9 @@ struct Request {
   std::string metrics;  // a file to write the run's metrics into
   bool quiet = false;   // no progress line
   bool anyFileSystem = false;  // changes, diff: compare even with another file system's snapshot
+  std::vector<std::string> excludes;  // snapshot, changes: patterns of rules for this run
+  std::string excludeFrom;            // snapshot, changes: a file of such patterns
+  bool noRules = false;               // snapshot, changes: the drive's saved rules left out
 };
 
 // The exit statuses, as diff and cmp have them.
