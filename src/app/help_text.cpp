@@ -23,6 +23,9 @@ QStringList KeysAndFiles(const QString& snapshotsFolder, const QString& reportsF
       QStringLiteral("* Escape or Alt+O - Stops a running scan, as Stop does."),
       QStringLiteral("* F1 - Shows this help, or returns from it."),
       QStringLiteral("* Ctrl+Q - Closes the window; a running scan is stopped first."),
+      QStringLiteral("* F4 - After Find Changes, shows the report's changes folder by folder in the change viewer."),
+      QStringLiteral("* Ctrl+I - Edits the selected drive's ignore rules: the files and folders that snapshots and "
+                     "Find Changes leave out, such as caches and temporary files."),
       QStringLiteral("* In the reports list - Enter opens a report, F2 renames it, Delete moves it to the trash, "
                      "Alt+Enter shows its properties, F5 reads the folder again, Backspace goes up a folder."),
       QString(),
@@ -30,6 +33,8 @@ QStringList KeysAndFiles(const QString& snapshotsFolder, const QString& reportsF
       Rule(19),
       QStringLiteral("* Snapshots - %1").arg(snapshotsFolder),
       QStringLiteral("* Reports - %1").arg(reportsFolder),
+      QStringLiteral("* Ignore rules - beside those two folders, one file a drive: 'Ignore Rules D.txt' for D:. The "
+                     "program's own files there are always left out of the drive that holds them."),
       QStringLiteral("* Delete Snapshot moves the snapshot to the desktop's trash, from where it can be restored; where "
                      "there is no trash it asks before deleting it for good."),
       QString(),

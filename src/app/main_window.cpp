@@ -196,6 +196,8 @@ void TDriftmark::AddShortcuts() {
   connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, this, [this] { ShowChangesClick(); });
   // As closing the window does: a running scan finishes as cancelled first.
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this, [this] { close(); });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this), &QShortcut::activated, this,
+          [this] { IgnoreRulesClick(); });
 }
 
 void TDriftmark::FormCreate() {

@@ -80,6 +80,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void ShowChangesClick();
   void Memo1Click();
   void StopSnapClick();
+  // Ctrl+I: the dialog of the drive's ignore rules.
+  void IgnoreRulesClick();
   // The machine's mounts changed: the drive list follows at once, or after a running scan.
   void MountsChanged();
 

@@ -12,6 +12,7 @@
 #include "report/find_changes.h"
 #include "scan/snapshot_walk.h"
 #include "scan/status_texts.h"
+#include "snapshot/drive_rules.h"
 
 namespace driftmark {
 
@@ -34,7 +35,7 @@ void TDriftmark::TakeSnapClick() {
   LastScan = LastScanKind::kNone;  // a repaint meanwhile shows no earlier scan's outcome
   std::vector<UnreadFolder> unreadFolders;
   try {
-    SnapshotOutcome outcome = TakeSnapshot(platform_, *this, drive, SnapshotDir);
+    SnapshotOutcome outcome = TakeSnapshot(platform_, *this, drive, SnapshotDir, DriveRules(platform_, drive));
     LastScan = LastScanKind::kSnapshot;
     SnapshotFileCount = outcome.counts.files;
     SnapshotFolderCount = outcome.counts.folders;
@@ -89,6 +90,7 @@ void TDriftmark::FindChangesClick() {
   changesFound_.clear();
   bool cancelled = true;
   try {
+    job.rules = DriveRules(platform_, job.drivePath);
     FindChangesOutcome outcome = FindChanges(platform_, *this, job);
     ReportFileName = outcome.reportPath;
     cancelled = outcome.cancelled;

@@ -52,6 +52,16 @@ void AddKeepOption(CLI::App& command, Request& request, const std::string& files
       ->check(CLI::PositiveNumber);
 }
 
+// The rules of a walk of the drive, beside the drive's saved ones.
+void AddRuleOptions(CLI::App& command, Request& request) {
+  command.add_option("--exclude", request.excludes, "Leave out what PATTERN matches (repeatable; docs/ignore-rules.md)")
+      ->type_name("PATTERN")
+      ->allow_extra_args(false);
+  command.add_option("--exclude-from", request.excludeFrom, "Leave out what the patterns of FILE match, one per line")
+      ->type_name("FILE");
+  command.add_flag("--no-rules", request.noRules, "Leave the drive's saved ignore rules out (not those of the program's own files)");
+}
+
 void DescribeCommands(CLI::App& app, Request& request) {
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string(kProgramName) + " " + kProgramVersion,
@@ -67,6 +77,7 @@ void DescribeCommands(CLI::App& app, Request& request) {
       ->type_name("");
   AddOutputOptions(*snapshot, request, false);
   AddKeepOption(*snapshot, request, "snapshots");
+  AddRuleOptions(*snapshot, request);
   snapshot->callback([&] { request.command = Command::kSnapshot; });
 
   CLI::App* changes = app.add_subcommand(
@@ -78,6 +89,7 @@ void DescribeCommands(CLI::App& app, Request& request) {
       ->type_name("FILE");
   AddOutputOptions(*changes, request, true);
   AddKeepOption(*changes, request, "reports");
+  AddRuleOptions(*changes, request);
   changes->callback([&] { request.command = Command::kChanges; });
 
   CLI::App* diff = app.add_subcommand(

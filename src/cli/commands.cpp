@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <stdexcept>
 #include <vector>
 
 #include "cli/command_error.h"
@@ -18,16 +19,21 @@
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "platform/stop_signals.h"
+#include "platform/whole_file.h"
 #include "report/find_changes.h"
 #include "report/snapshot_diff.h"
 #include "report/working_folders.h"
 #include "scan/snapshot_walk.h"
 #include "snapshot/snapshot_head.h"
+#include "snapshot/drive_rules.h"
 #include "snapshot/snapshot_record_file.h"
 #include "snapshot/snapshot_selection.h"
 
 namespace driftmark {
 namespace {
+
+// A file of patterns of a few dozen lines: anything much larger is none.
+constexpr std::size_t kMaxRulesFileBytes = 1 << 20;
 
 // One run of a command: what it was asked, where it writes, and how it ends.
 class Session {
@@ -43,7 +49,7 @@ class Session {
     Drive drive = DriveToScan();
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
     ClaimOutputs({});
-    SnapshotOutcome outcome = TakeSnapshot(platform_, host_, drive.Root(), snapshotDir);
+    SnapshotOutcome outcome = TakeSnapshot(platform_, host_, drive.Root(), snapshotDir, RulesToApply(drive));
     if (outcome.counts.cancelled || ReceivedStopSignal() != 0)
       return Cancelled("snapshot", outcome.path.empty() ? std::vector<std::string>{}
                                                         : std::vector<std::string>{RecordPathOf(outcome.path), outcome.path});
@@ -61,7 +67,8 @@ class Session {
     if (std::string root = SnapshotDriveOf(platform_, snapshot); root != drive.Root())
       throw IoError(snapshot, "a snapshot of " + root + ", not of " + drive.Root());
     ClaimOutputs({snapshot});
-    FindChangesJob job{drive.Root(), ReportDir(), snapshot, NameOf(snapshot), Options(), request_.anyFileSystem};
+    FindChangesJob job{drive.Root(),          ReportDir(), snapshot, NameOf(snapshot), Options(),
+                       request_.anyFileSystem, RulesToApply(drive)};
     WarnOfOtherFileSystem(job.snapshotPath);
     auto writeInto = [&](TextWriter& into) { return WriteChangesReport(platform_, host_, job, platform_.Now(), into); };
     if (request_.events)
@@ -121,6 +128,26 @@ class Session {
   }
 
  private:
+  // The data folder's rule and the drive's saved rules (unless --no-rules), then those of the
+  // command line.
+  IgnoreRules RulesToApply(const Drive& drive) {
+    IgnoreRules rules = DriveRules(platform_, drive.Root(), request_.noRules);
+    try {
+      for (const std::string& pattern : request_.excludes) rules.Add(pattern);
+    } catch (const std::invalid_argument& error) {
+      throw CommandError(std::string("--exclude: ") + error.what());
+    }
+    if (request_.excludeFrom.empty()) return rules;
+    std::optional<std::string> text = ReadFileWhole(request_.excludeFrom, kMaxRulesFileBytes);
+    if (!text) throw CommandError(request_.excludeFrom + ": no such file of patterns");
+    try {
+      rules.AddText(*text);
+    } catch (const std::invalid_argument& error) {
+      throw CommandError(request_.excludeFrom + ": " + error.what());
+    }
+    return rules;
+  }
+
   ChangeOptions Options() const {
     bool any = request_.wantNew || request_.wantModified || request_.wantDeleted;
     return {!any || request_.wantNew, !any || request_.wantModified, !any || request_.wantDeleted};

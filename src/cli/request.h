@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace driftmark {
 
@@ -25,6 +26,9 @@ struct Request {
   bool quiet = false;   // no progress line
   std::size_t keep = 0;  // snapshot, changes: the drive's files to keep in the folder written into; 0 all
   bool anyFileSystem = false;  // changes, diff: compare even with another file system's snapshot
+  std::vector<std::string> excludes;  // snapshot, changes: patterns of rules for this run
+  std::string excludeFrom;            // snapshot, changes: a file of such patterns
+  bool noRules = false;               // snapshot, changes: the drive's saved rules left out
 };
 
 // The exit statuses, as diff and cmp have them.

@@ -1,5 +1,6 @@
 #include "report/closing_part.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "report/entry_writers.h"
@@ -8,19 +9,44 @@
 namespace driftmark {
 namespace {
 
-// A heading, a line that says what it means, an empty line, then each folder, its reason and
-// an empty line.
-void WriteFolderPart(TextWriter& report, std::string_view heading, std::string_view meaning,
-                     const std::vector<FolderNotChecked>& folders) {
-  if (folders.empty()) return;
+// A heading, a line that says what it means, an empty line, then each item's line, its
+// detail and an empty line; nothing without items.
+template <typename Item, typename Line, typename Detail>
+void WritePart(TextWriter& report, std::string_view heading, std::string_view meaning, const std::vector<Item>& items,
+               Line line, Detail detail) {
+  if (items.empty()) return;
   WriteHeading(report, heading);
   report.WriteLine(meaning);
   report.WriteLine("");
-  for (const FolderNotChecked& folder : folders) {
-    report.WriteLine(folder.path);
-    WriteDetail(report, folder.reason);
+  for (const Item& item : items) {
+    report.WriteLine(line(item));
+    WriteDetail(report, detail(item));
     report.WriteLine("");
   }
+}
+
+void WriteFolderPart(TextWriter& report, std::string_view heading, std::string_view meaning,
+                     const std::vector<FolderNotChecked>& folders) {
+  WritePart(
+      report, heading, meaning, folders,
+      [](const FolderNotChecked& folder) -> const std::string& { return folder.path; },
+      [](const FolderNotChecked& folder) -> const std::string& { return folder.reason; });
+}
+
+// Whose a rule applied was: the earlier side's, the later side's, or both.
+std::string_view WhoseRule(const IgnorePattern& pattern, const IgnoreRules& earlier, const IgnoreRules& later,
+                           RuleSides sides) {
+  auto holds = [&](const IgnoreRules& rules) {
+    return std::find(rules.Patterns().begin(), rules.Patterns().end(), pattern) != rules.Patterns().end();
+  };
+  bool snapshotAndToday = sides == RuleSides::kSnapshotAndToday;
+  if (!holds(later))
+    return snapshotAndToday ? "the snapshot's rule, no longer in force: what it left out is not compared"
+                            : "the older snapshot's rule only: what it left out is not compared";
+  if (!holds(earlier))
+    return snapshotAndToday ? "today's rule, new since the snapshot: what it leaves out is not compared"
+                            : "the newer snapshot's rule only: what it left out is not compared";
+  return snapshotAndToday ? "the snapshot's rule and today's" : "the rule of both snapshots";
 }
 
 }  // namespace
@@ -37,6 +63,17 @@ void WriteUnreadFolders(TextWriter& report, const std::vector<UnreadFolder>& fol
 std::string NotReadFullyBySnapshotText(int error) {
   return std::string("the snapshot could not read it fully (") + std::strerror(error) +
          "): entries that it did not list are not reported as new";
+}
+
+void WriteIgnoreRules(TextWriter& report, const IgnoreRules& earlier, const IgnoreRules& later, RuleSides sides) {
+  IgnoreRules applied = later;
+  applied.AddAll(earlier);
+  WritePart(
+      report, "Ignore Rules",
+      "What these rules leave out was neither walked nor compared: it is reported neither as new, nor as modified, "
+      "nor as deleted.",
+      applied.Patterns(), [](const IgnorePattern& pattern) -> const std::string& { return pattern.Text(); },
+      [&](const IgnorePattern& pattern) { return WhoseRule(pattern, earlier, later, sides); });
 }
 
 void WriteFoldersNotChecked(TextWriter& report, const std::vector<FolderNotChecked>& folders) {

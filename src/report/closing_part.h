@@ -6,6 +6,7 @@
 #include "platform/text_file.h"
 #include "report/change_counts.h"
 #include "scan/drive_walk.h"
+#include "snapshot/ignore_rules.h"
 
 namespace driftmark {
 
@@ -26,5 +27,15 @@ std::string NotReadFullyBySnapshotText(int error);
 // says what that means, an empty line, then for each folder its path, the reason indented by
 // 20 blanks, and an empty line.
 void WriteFoldersNotChecked(TextWriter& report, const std::vector<FolderNotChecked>& folders);
+
+// The two sides of a comparison whose rules were applied.
+enum class RuleSides { kSnapshotAndToday, kTwoSnapshots };
+
+// Last, only where rules were applied: a heading "Ignore Rules", a line that says what that
+// means, an empty line, then for each rule of either side (the later side's first) its
+// pattern, whose rule it was indented by 20 blanks, and an empty line. Reports of drives
+// without rules keep the form they always had.
+void WriteIgnoreRules(TextWriter& report, const IgnoreRules& earlier, const IgnoreRules& later,
+                      RuleSides sides = RuleSides::kSnapshotAndToday);
 
 }  // namespace driftmark

@@ -75,8 +75,8 @@ class UnreadFolderSet {
 class SnapshotComparison {
  public:
   SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current,
-                     const UnreadFolderSet& unread)
-      : host_(host), job_(job), current_(current), unread_(unread), resolver_(platform) {}
+                     const UnreadFolderSet& unread, IgnoredEntries& ignored)
+      : host_(host), job_(job), current_(current), unread_(unread), ignored_(ignored), resolver_(platform) {}
 
   // The progress moves with the position in the snapshot, of snapshotBytes in all: the work
   // done, where the sizes that it records would race ahead past sparse files.
@@ -98,7 +98,9 @@ class SnapshotComparison {
       std::string_view path;
       EntryKind kind = ClassifyLine(line, path);
       if (kind != EntryKind::kNone) CheckOnDrive(path, reader);
-      if (kind == EntryKind::kFile) {
+      if (kind != EntryKind::kNone && ignored_.LeavesOut(path)) {
+        if (kind == EntryKind::kFile) ReadDetails(reader);
+      } else if (kind == EntryKind::kFile) {
         CompareFile(path, reader);
       } else if (kind == EntryKind::kFolder) {
         CompareFolder(path);
@@ -116,11 +118,7 @@ class SnapshotComparison {
     Presence presence = PresenceOf(Lookup(path), record_, false);
     if (presence == Presence::kGone && unread_.HoldsFile(path)) presence = Presence::kUnknown;
     if (presence != Presence::kGone && current_) current_->Remove(path);
-    std::string_view entryPath;
-    if (reader.Next(details_) && ClassifyLine(details_, entryPath) != EntryKind::kNone) {
-      reader.HandBack(details_);
-      details_.clear();
-    }
+    ReadDetails(reader);
     if (presence == Presence::kThere && job_.options.wantModified) {
       described_.clear();
       AppendDetailsLine(described_, record_, localTimes_);
@@ -137,6 +135,16 @@ class SnapshotComparison {
   void Deleted(std::string_view path, std::string_view details) {
     findings_.deleted.Add(path, details);
     if (job_.sink) job_.sink->Found(ChangeAction::kDeleted, path, details, "");
+  }
+
+  // The file's details line into details_: one that is missing reads as empty; where an entry
+  // stands in its place, that entry is read next.
+  void ReadDetails(SnapshotLines& reader) {
+    std::string_view entryPath;
+    if (reader.Next(details_) && ClassifyLine(details_, entryPath) != EntryKind::kNone) {
+      reader.HandBack(details_);
+      details_.clear();
+    }
   }
 
   // Into record_. The index tells a folder by the backslash that ends its path.
@@ -169,6 +177,7 @@ class SnapshotComparison {
   const FindChangesJob& job_;
   LengthBuckets* current_;
   const UnreadFolderSet& unread_;
+  IgnoredEntries& ignored_;
   PathResolver resolver_;
   Findings findings_;
   DirectoryRecord record_;
@@ -253,11 +262,13 @@ std::optional<SnapshotRecord> CheckedRecord(Platform& platform, const FindChange
 // that the walk could not read fully either and are named so, then those where another file
 // system is mounted now.
 std::vector<FolderNotChecked> FoldersNotChecked(const std::optional<SnapshotRecord>& record, const FindChangesJob& job,
-                                                const UnreadFolderSet& unreadNow, const Findings& findings) {
+                                                const UnreadFolderSet& unreadNow, IgnoredEntries& ignored,
+                                                const Findings& findings) {
   std::vector<FolderNotChecked> folders;
   if (record && job.options.wantNew)
     for (const FolderNotReadFully& folder : record->notReadFully)
-      if (!unreadNow.Holds(folder.path)) folders.push_back({folder.path, NotReadFullyBySnapshotText(folder.error)});
+      if (!unreadNow.Holds(folder.path) && !ignored.LeavesOut(folder.path))
+        folders.push_back({folder.path, NotReadFullyBySnapshotText(folder.error)});
   for (const std::string& root : findings.mountRoots) folders.push_back({root, kMountedThereText});
   return folders;
 }
@@ -271,10 +282,13 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   SnapshotLines snapshot(OpenSnapshot(platform, job.snapshotPath, record, read), job.snapshotPath);
   std::optional<DirectoryRecord> snapshotFile = platform.LookupFile(job.snapshotPath);
   ChangesWritten written;
+  IgnoreRules applied = job.rules;
+  if (record) applied.AddAll(record->ignoreRules);
+  IgnoredEntries ignored(applied, job.drivePath);
   std::optional<LengthBuckets> current;
   if (job.options.wantNew) {
     current.emplace();
-    written.walked = IndexCurrentState(platform, host, job.drivePath, *current);
+    written.walked = IndexCurrentState(platform, host, job.drivePath, *current, applied);
     // An index cut short would pass what it missed over as neither new nor there: a cancel of
     // the walk, even by an Escape let go at once, cancels the pass.
     written.cancelled = written.walked->cancelled;
@@ -283,7 +297,7 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   LengthBuckets* index = current ? &*current : nullptr;
   std::vector<UnreadFolder> unreadFolders = written.walked ? written.walked->unreadFolders : std::vector<UnreadFolder>{};
   UnreadFolderSet unread(unreadFolders);
-  Findings findings = SnapshotComparison(platform, host, job, index, unread)
+  Findings findings = SnapshotComparison(platform, host, job, index, unread, ignored)
                           .Run(snapshot, snapshotFile ? snapshotFile->Size() : 0);
   written.cancelled = findings.cancelled;
   if (written.cancelled) return written;
@@ -293,8 +307,9 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   if (record && index) gaps.emplace(record->notReadFully, *index);
   written.counts = WriteSections(platform, report, job, index, unread, gaps ? &*gaps : nullptr, findings);
   WriteUnreadFolders(report, unreadFolders);
-  written.notChecked = FoldersNotChecked(record, job, unread, findings);
+  written.notChecked = FoldersNotChecked(record, job, unread, ignored, findings);
   WriteFoldersNotChecked(report, written.notChecked);
+  WriteIgnoreRules(report, record ? record->ignoreRules : IgnoreRules(), job.rules);
   return written;
 }
 

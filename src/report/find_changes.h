@@ -7,6 +7,7 @@
 #include "report/change_counts.h"
 #include "report/change_sink.h"
 #include "scan/scan_host.h"
+#include "snapshot/ignore_rules.h"
 
 namespace driftmark {
 
@@ -22,6 +23,8 @@ struct FindChangesJob {
   ChangeOptions options;
   // Compares even where the snapshot's record names another file system than the drive's.
   bool anyFileSystem = false;
+  // Today's rules: what they or the snapshot's recorded rules leave out is not compared.
+  IgnoreRules rules = {};
   // Told of each entry as the comparison finds it, beside the report; none when null.
   ChangeSink* sink = nullptr;
 };
@@ -41,7 +44,9 @@ struct FindChangesOutcome : ChangesWritten {
 // deleted; nor is a file of a folder whose listing failed in the walk reported as new or
 // deleted, nor an entry that the snapshot lacks where its record says it could not read a
 // folder fully reported as new. Such folders, with the reasons, close the report ("Folders
-// Not Read Fully", "Folders Not Checked").
+// Not Read Fully", "Folders Not Checked"). What today's rules or those recorded with the
+// snapshot leave out is neither walked nor compared, and the rules close the report ("Ignore
+// Rules").
 // A snapshot with a record beside it is compared only once the record shows that the
 // snapshot holds the bytes it was written with, and (unless job.anyFileSystem) that the drive
 // holds the file system it was taken of.

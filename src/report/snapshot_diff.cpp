@@ -7,6 +7,7 @@
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "report/change_list.h"
+#include "report/closing_part.h"
 #include "report/deleted_section.h"
 #include "report/entry_writers.h"
 #include "report/report_file.h"
@@ -71,7 +72,8 @@ SnapshotPair ReadPair(Platform& platform, const SnapshotDiffJob& job) {
 // The newer snapshot's entries, held to be struck off as the older one lists them: each folder
 // by its path (trailing backslash kept), each file by its path carrying its details line.
 // Reading is progress 0 to 50 %, by the bytes read of the file. False when cancelled.
-bool ReadNewer(SnapshotLines& reader, std::uint64_t fileBytes, bool keepDetails, ScanHost& host, PathTable& newer) {
+bool ReadNewer(SnapshotLines& reader, std::uint64_t fileBytes, bool keepDetails, ScanHost& host,
+               IgnoredEntries& ignored, PathTable& newer) {
   ProgressMeter progress(host, fileBytes, 100);
   CancelPoll poll(host);
   std::string line;
@@ -82,11 +84,11 @@ bool ReadNewer(SnapshotLines& reader, std::uint64_t fileBytes, bool keepDetails,
     EntryKind kind = ClassifyLine(line, path);
     if (kind == EntryKind::kFile) {
       reader.NextDetails(details);
-      newer.Insert(path, keepDetails ? std::string_view(details) : std::string_view());
+      if (!ignored.LeavesOut(path)) newer.Insert(path, keepDetails ? std::string_view(details) : std::string_view());
       progress.Reach(reader.Position());
     } else if (kind == EntryKind::kFolder) {
       host.ShowStatus(ScanText(1, path));
-      newer.Insert(path);
+      if (!ignored.LeavesOut(path)) newer.Insert(path);
     }
   }
   return true;
@@ -104,7 +106,7 @@ struct Findings {
 // a file whose details line differs there is modified, and every entry that the newer one
 // lacks is deleted. Progress 50 to 100 %, by the bytes read of the file.
 Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const SnapshotDiffJob& job, ScanHost& host,
-                      PathTable& newer) {
+                      IgnoredEntries& ignored, PathTable& newer) {
   const ChangeOptions& options = job.options;
   auto found = [&](ChangeList& list, ChangeAction action, std::string_view path, std::string_view before,
                    std::string_view now) {
@@ -124,7 +126,9 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
     }
     std::string_view path;
     EntryKind kind = ClassifyLine(line, path);
-    if (kind == EntryKind::kFile) {
+    if (kind != EntryKind::kNone && ignored.LeavesOut(path)) {
+      if (kind == EntryKind::kFile) reader.NextDetails(details);
+    } else if (kind == EntryKind::kFile) {
       reader.NextDetails(details);
       std::optional<std::string_view> recorded = newer.Find(path);
       if (recorded && options.wantModified && *recorded != details)
@@ -169,21 +173,28 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
   host.SetProgressRange(1, ProgressMeter::kUnits);
   host.SetProgressPosition(1);
   const ChangeOptions& options = job.options;
+  IgnoreRules olderRules = pair.older.record ? pair.older.record->ignoreRules : IgnoreRules();
+  IgnoreRules newerRules = pair.newer.record ? pair.newer.record->ignoreRules : IgnoreRules();
+  IgnoreRules applied = olderRules;
+  applied.AddAll(newerRules);
+  IgnoredEntries ignored(applied, pair.older.drivePath);
   PathTable newer;
   // Each snapshot with a record is checked against it as it is read: whole as written.
   Checksum newerRead, olderRead;
   SnapshotLines newerLines(OpenSnapshot(platform, job.newPath, pair.newer.record, newerRead), job.newPath);
   bool keepDetails = options.wantNew || options.wantModified;
-  if (!ReadNewer(newerLines, pair.newer.fileBytes, keepDetails, host, newer)) return {true, {}, std::nullopt, {}};
+  if (!ReadNewer(newerLines, pair.newer.fileBytes, keepDetails, host, ignored, newer))
+    return {true, {}, std::nullopt, {}};
   if (pair.newer.record) CheckRecordBinding(job.newPath, *pair.newer.record, newerRead);
   SnapshotLines olderLines(OpenSnapshot(platform, job.oldPath, pair.older.record, olderRead), job.oldPath);
-  Findings findings = CompareOlder(olderLines, pair.older.fileBytes, job, host, newer);
+  Findings findings = CompareOlder(olderLines, pair.older.fileBytes, job, host, ignored, newer);
   ChangesWritten written{findings.cancelled, {}, std::nullopt, {}};
   if (findings.cancelled) return written;
   if (pair.older.record) CheckRecordBinding(job.oldPath, *pair.older.record, olderRead);
   if (options.wantNew) written.counts.newEntries = WriteNewSection(report, newer, job.sink);
   if (options.wantModified) written.counts.modifiedEntries = WriteModifiedSection(report, findings.modified);
   if (options.wantDeleted) written.counts.deletedEntries = WriteDeletedSection(report, findings.deleted);
+  WriteIgnoreRules(report, olderRules, newerRules, RuleSides::kTwoSnapshots);
   return written;
 }
 

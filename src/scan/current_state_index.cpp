@@ -32,14 +32,14 @@ class IndexWriter : public WalkVisitor {
 }  // namespace
 
 WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::string& drivePath,
-                             LengthBuckets& buckets) {
+                             LengthBuckets& buckets, const IgnoreRules& rules) {
   host.SetProgressRange(1, ProgressMeter::kUnits);
   // The drive's used space now, not the one the snapshot recorded.
   Result<DiskSpace> space = platform.DiskFreeSpace(drivePath);
   ProgressMeter progress(host, space ? space->Used() : 0, 100);
   CancelPoll poll(host);
   IndexWriter writer(buckets, host);
-  WalkCounts counts = WalkDrive(platform, drivePath, writer, progress, poll);
+  WalkCounts counts = WalkDrive(platform, drivePath, writer, progress, poll, rules);
   host.SetProgressPosition(1);
   host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files, counts.unreadFolders.size()));
   if (counts.cancelled) host.ShowStatus(AbortedScanningText(drivePath));

@@ -14,8 +14,9 @@ namespace driftmark {
 // carrying the fields of its details line as PackedDetails packs them. Progress
 // covers 0 to 50 %; the status names each folder entered ("New files: " for the root, then
 // "Scan 1: "), and the counts or the abort at the end. Escape or the stop request ends the
-// walk; the stop request stays set for the pass that follows.
+// walk; the stop request stays set for the pass that follows. What the rules leave out is
+// not walked.
 WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::string& drivePath,
-                             LengthBuckets& buckets);
+                             LengthBuckets& buckets, const IgnoreRules& rules);
 
 }  // namespace driftmark

@@ -9,6 +9,7 @@
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "scan/folder_read_ahead.h"
+#include "scan/folder_rules.h"
 #include "scan/listing_errors.h"
 
 namespace driftmark {
@@ -55,12 +56,16 @@ std::shared_ptr<Folder> Checked(Result<std::unique_ptr<Folder>> folder, const st
 
 // Lists a folder as the walk goes, looking up each entry: the walk's own reading, where no
 // thread read the folder ahead. A listing that fails ends its folder too, with the error; a
-// look-up that fails is noted as its folder's error too, and the listing goes on.
+// look-up that fails is noted as its folder's error too, and the listing goes on. An entry
+// that a rule leaves out is passed by, as the read-ahead's threads pass it by.
 class ListingAsWeGo {
  public:
-  void Start(Folder* folder) {
+  ListingAsWeGo(const IgnoreRules& rules, std::size_t rootLength) : rules_(rules, rootLength) {}
+
+  void Start(Folder* folder, const std::string& folderPath) {
     folder_ = folder;
     error_.reset();
+    rules_.Enter(folderPath);
   }
   EntryStep Next(ListedEntry& entry) {
     if (!folder_) return EntryStep::kEnd;
@@ -69,13 +74,14 @@ class ListingAsWeGo {
     if (!step || *step == ListingStep::kEnd) return EntryStep::kEnd;
     if (entry.hostName == "." || entry.hostName == "..") return EntryStep::kNone;
     LookupStatus status = LookUpListed(*folder_, entry.hostName, entry.record, error_);
-    return status == LookupStatus::kFound ? EntryStep::kEntry : EntryStep::kNone;
+    return status == LookupStatus::kFound && !rules_.LeavesOut(entry.record) ? EntryStep::kEntry : EntryStep::kNone;
   }
   std::optional<SystemError> Error() const { return error_; }
 
  private:
   Folder* folder_ = nullptr;
   std::optional<SystemError> error_;
+  FolderRules rules_;
 };
 
 // A folder popped off the stack to be walked next.
@@ -91,11 +97,12 @@ class FolderStack {
  public:
   // Asks first whether the walk's thread read from the disk, so that the next answer is of
   // the walk's own reads.
-  FolderStack(Platform& platform, CancelPoll& poll)
+  FolderStack(Platform& platform, CancelPoll& poll, const IgnoreRules& rules, std::size_t rootLength)
       : poll_(poll),
         readAhead_(std::make_shared<FolderReadAhead>(
             platform.FolderReadThreads(), platform.FoldersToReadAhead(), kEntriesHeld,
-            [&platform](std::function<void()> work) { return platform.StartThread(std::move(work)); })) {
+            [&platform](std::function<void()> work) { return platform.StartThread(std::move(work)); }, rules,
+            rootLength)) {
     platform.ThreadReadFromDisk();
   }
   ~FolderStack() { readAhead_->Stop(); }
@@ -183,7 +190,7 @@ class FolderStack {
     for (std::size_t i = first; i < stack_.size(); ++i) {
       const PendingFolder& pending = stack_[i];
       if (pending.read || pending.mountRoot || !pending.parent) continue;
-      folders.push_back({pending.parent, pending.hostName, pending.place});
+      folders.push_back({pending.parent, pending.hostName, pending.place, pending.path + "\\"});
       places.push_back(i);
     }
     if (folders.empty()) return;
@@ -210,16 +217,16 @@ class FolderStack {
 }  // namespace
 
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
-                     CancelPoll& poll) {
+                     CancelPoll& poll, const IgnoreRules& rules) {
   WalkCounts counts;
-  FolderStack stack(platform, poll);
   NextFolder current{WithTrailingSeparator(drivePath), {}, nullptr, nullptr};
+  FolderStack stack(platform, poll, rules, current.path.size());
   current.folder = Checked(platform.OpenDriveRoot(drivePath), current.path, counts);
   visitor.EnterFolder(current.path, true);
-  ListingAsWeGo listing;
+  ListingAsWeGo listing(rules, current.path.size());
   ListedEntry entry;
   for (;;) {
-    listing.Start(current.folder.get());
+    listing.Start(current.folder.get(), current.path);
     std::size_t subfolders = 0;
     std::size_t entries = 0;
     for (EntryStep step; (step = current.read ? current.read->Next(entry) : listing.Next(entry)) != EntryStep::kEnd;) {

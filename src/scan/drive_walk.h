@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "scan/cancel_poll.h"
 #include "scan/progress.h"
+#include "snapshot/ignore_rules.h"
 
 namespace driftmark {
 
@@ -51,8 +52,9 @@ struct WalkCounts {
 // with IoError naming it; so does a drive root that lies on another device than the drive
 // listed (Platform::OpenDriveRoot). Threads that read folders ahead, where the platform
 // gives them, only speed the walk: the walk waits for none of them without polling, and
-// goes on alone where the system gives no thread.
+// goes on alone where the system gives no thread. An entry that a rule leaves out is passed
+// by: a file is not visited, a folder not entered (nor counted, nor read ahead).
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
-                     CancelPoll& poll);
+                     CancelPoll& poll, const IgnoreRules& rules);
 
 }  // namespace driftmark

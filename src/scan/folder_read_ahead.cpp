@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "scan/folder_rules.h"
 #include "scan/listing_errors.h"
 
 namespace driftmark {
@@ -29,6 +30,7 @@ WalkPlace SubfolderPlace(const WalkPlace& parent, std::size_t index) {
 
 FolderRead::FolderRead(FolderToRead folder, std::uint64_t serial)
     : place_(std::move(folder.place)),
+      path_(std::move(folder.path)),
       serial_(serial),
       opening_{std::move(folder.parent), std::move(folder.hostName)} {}
 
@@ -63,6 +65,8 @@ std::size_t FolderRead::Run(FolderOpening opening, FolderReadAhead& readAhead) {
 void FolderRead::ListAndGiveSubfolders(const std::shared_ptr<Folder>& folder, FolderReadAhead& readAhead,
                                        std::vector<ListedEntry>& batch, std::size_t& entries) {
   std::string hostName;
+  FolderRules rules(readAhead.Rules(), readAhead.RootLength());
+  rules.Enter(path_);
   std::vector<FolderToRead> subfolders;  // every subfolder, in the listing's order
   std::vector<std::size_t> readable;     // those that are no other file system's root
   while (!readAhead.Stopped()) {
@@ -73,12 +77,14 @@ void FolderRead::ListAndGiveSubfolders(const std::shared_ptr<Folder>& folder, Fo
     }
     if (!step || *step == ListingStep::kEnd) break;
     ListedEntry entry;  // moved into the batch at the end of each turn
-    if (hostName == "." || hostName == ".." || LookUp(*folder, hostName, entry.record) != LookupStatus::kFound)
+    if (hostName == "." || hostName == ".." || LookUp(*folder, hostName, entry.record) != LookupStatus::kFound ||
+        rules.LeavesOut(entry.record))
       continue;
     if (entry.record.IsDirectory()) {
       entry.hostName = hostName;
       if (!entry.record.mountRoot) readable.push_back(subfolders.size());
-      subfolders.push_back({folder, hostName, SubfolderPlace(place_, subfolders.size())});
+      std::string path = path_ + entry.record.name + "\\";
+      subfolders.push_back({folder, hostName, SubfolderPlace(place_, subfolders.size()), std::move(path)});
     }
     batch.push_back(std::move(entry));
     ++entries;

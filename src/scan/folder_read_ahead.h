@@ -18,6 +18,7 @@
 #include "platform/folder.h"
 #include "platform/records.h"
 #include "platform/result.h"
+#include "snapshot/ignore_rules.h"
 
 namespace driftmark {
 
@@ -50,6 +51,7 @@ struct FolderToRead {
   std::shared_ptr<Folder> parent;
   std::string hostName;
   WalkPlace place;
+  std::string path;  // its program path, with its trailing backslash: the rules ask of it
 };
 
 // What a thread needs to open a folder read ahead: the parent's handle and the name in it.
@@ -84,7 +86,8 @@ class FolderRead {
   // runs the read, or the walk that opens the folder itself and drops it).
   std::optional<FolderOpening> Claim();
   // A thread's work, once it claimed the read: opens the folder, lists it and looks up every
-  // entry, until done or the read-ahead stops. Gives the number of entries handed over.
+  // entry, until done or the read-ahead stops; an entry that the read-ahead's rules leave out
+  // is passed by, as the walk passes it by. Gives the number of entries handed over.
   std::size_t Run(FolderOpening opening, FolderReadAhead& readAhead);
 
   // For the walk, once the read is under way: the folder, or why it could not be opened; null
@@ -102,6 +105,7 @@ class FolderRead {
   const std::vector<std::shared_ptr<FolderRead>>& SubfolderReads() const { return handover_.subfolderReads; }
 
   const WalkPlace& Place() const { return place_; }
+  const std::string& Path() const { return path_; }
   std::uint64_t Serial() const { return serial_; }
 
  private:
@@ -132,6 +136,7 @@ class FolderRead {
   LookupStatus LookUp(Folder& folder, std::string_view hostName, DirectoryRecord& record);
 
   const WalkPlace place_;       // the read-ahead's order of its queue
+  const std::string path_;      // the thread's, for the rules
   const std::uint64_t serial_;  // the read-ahead's name for it
   std::atomic<bool> claimed_ = false;
   FolderOpening opening_;  // the claimer's
@@ -153,9 +158,17 @@ using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
 // Made shared, as its threads hold it while they run, and stopped when the walk ends.
 class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
  public:
+  // rules and rootLength: as FolderRules takes them; the read-ahead keeps its own copy, as a
+  // thread that a disk holds may outlive the walk.
   FolderReadAhead(int threads, std::size_t folders, std::size_t entries,
-                  ThreadStarter start = [](std::function<void()> work) { return std::thread(std::move(work)); })
-      : threadCount_(threads), foldersLimit_(folders), entriesLimit_(entries), start_(std::move(start)) {}
+                  ThreadStarter start = [](std::function<void()> work) { return std::thread(std::move(work)); },
+                  IgnoreRules rules = {}, std::size_t rootLength = 0)
+      : threadCount_(threads),
+        foldersLimit_(folders),
+        entriesLimit_(entries),
+        rules_(std::move(rules)),
+        rootLength_(rootLength),
+        start_(std::move(start)) {}
   FolderReadAhead(const FolderReadAhead&) = delete;
   FolderReadAhead& operator=(const FolderReadAhead&) = delete;
 
@@ -176,6 +189,8 @@ class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
   // The walk took a read that was given: to use it, or, claimed, to do the work itself.
   void Taken(FolderRead& read, bool claimed);
   bool Stopped() const { return stopped_; }
+  const IgnoreRules& Rules() const { return rules_; }
+  std::size_t RootLength() const { return rootLength_; }
 
  private:
   void StartThreads();
@@ -194,6 +209,8 @@ class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
   bool disabled_ = false;
   const std::size_t foldersLimit_;
   const std::size_t entriesLimit_;
+  const IgnoreRules rules_;
+  const std::size_t rootLength_;
   std::uint64_t lastSerial_ = 0;
   std::size_t inFlight_ = 0;  // given and not yet done
   std::size_t started_ = 0;   // started by a thread and not yet taken by the walk

@@ -29,7 +29,8 @@ class SnapshotRecorder : public WalkVisitor {
 };
 
 // Walks the drive into the snapshot's lines; the file is named only by the caller, once whole.
-WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath, TextWriter& file) {
+WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath, const IgnoreRules& rules,
+                         TextWriter& file) {
   Result<DiskSpace> space = platform.DiskFreeSpace(drivePath);
   std::uint64_t used = space ? space->Used() : 0;
   SnapshotWriter writer(file);
@@ -37,7 +38,7 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
   SnapshotRecorder recorder(writer, host);
   ProgressMeter progress(host, used, 50);
   CancelPoll poll(host);
-  return WalkDrive(platform, drivePath, recorder, progress, poll);
+  return WalkDrive(platform, drivePath, recorder, progress, poll, rules);
 }
 
 // The record beside the named snapshot. Both or neither: a snapshot whose record cannot be
@@ -59,8 +60,8 @@ void WriteRecord(Platform& platform, const std::string& snapshotPath, SnapshotRe
 }
 
 SnapshotRecord RecordOf(Platform& platform, const std::string& drivePath, const Checksum& checksum,
-                        const WalkCounts& counts) {
-  SnapshotRecord record{checksum.Length(), checksum.Text(), drivePath, IdentityOfDrive(platform, drivePath), {}};
+                        const WalkCounts& counts, const IgnoreRules& rules) {
+  SnapshotRecord record{checksum.Length(), checksum.Text(), drivePath, IdentityOfDrive(platform, drivePath), {}, rules};
   for (const UnreadFolder& folder : counts.unreadFolders) record.notReadFully.push_back({folder.path, folder.error.number});
   return record;
 }
@@ -68,7 +69,7 @@ SnapshotRecord RecordOf(Platform& platform, const std::string& drivePath, const 
 }  // namespace
 
 SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
-                             const std::string& snapshotDir) {
+                             const std::string& snapshotDir, const IgnoreRules& rules) {
   host.SetStopRequested(false);
   if (!platform.DirectoryExists(snapshotDir)) platform.CreateDirectory(snapshotDir);
   std::unique_ptr<NewFile> created =
@@ -81,11 +82,11 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   TextWriter file(std::make_unique<ChecksummedOutput>(std::move(created), checksum));
   SnapshotOutcome outcome;
   try {
-    outcome.counts = WriteSnapshot(platform, host, drivePath, file);
+    outcome.counts = WriteSnapshot(platform, host, drivePath, rules, file);
     if (!outcome.counts.cancelled) {
       file.Close();
       outcome.path = snapshot.Path();
-      WriteRecord(platform, outcome.path, RecordOf(platform, drivePath, checksum, outcome.counts));
+      WriteRecord(platform, outcome.path, RecordOf(platform, drivePath, checksum, outcome.counts, rules));
     }
   } catch (const IoError&) {
     host.SetProgressPosition(1);

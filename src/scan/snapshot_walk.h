@@ -22,7 +22,8 @@ struct SnapshotOutcome {
 // "<name> (3).txt", ... A cancelled walk, or one whose file could not be written whole, leaves
 // no file; the latter throws IoError naming the file. A folder whose listing fails is recorded
 // with what it gave; the walk goes on, and the counts and the status name the unread folders.
+// What the rules leave out is not recorded, and the rules are, in the snapshot's record.
 SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
-                             const std::string& snapshotDir);
+                             const std::string& snapshotDir, const IgnoreRules& rules = IgnoreRules());
 
 }  // namespace driftmark

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
 #include "platform/io_error.h"
 #include "platform/mount_words.h"
@@ -49,6 +50,15 @@ void ReadNotReadFully(std::string_view value, SnapshotRecord& record, std::uint6
   record.notReadFully.push_back({std::string(value.substr(blank + 1)), static_cast<int>(error)});
 }
 
+// "Ignore rule: <pattern>".
+void ReadIgnoreRule(std::string_view value, SnapshotRecord& record, std::uint64_t lineNumber, const std::string& path) {
+  try {
+    record.ignoreRules.Add(value);
+  } catch (const std::invalid_argument& error) {
+    throw IoError(path, "line " + std::to_string(lineNumber) + ": " + error.what());
+  }
+}
+
 }  // namespace
 
 FileSystemIdentity FileSystemIdentity::Of(const Drive& drive) {
@@ -80,6 +90,8 @@ std::string SnapshotRecordText(const SnapshotRecord& record) {
   // Program paths hold no line end: the name mapping writes control bytes as characters.
   for (const FolderNotReadFully& folder : record.notReadFully)
     AppendField(text, "Not read fully", std::to_string(folder.error) + " " + folder.path);
+  // A pattern holds no control character: it is written as it stands.
+  for (const IgnorePattern& pattern : record.ignoreRules.Patterns()) AppendField(text, "Ignore rule", pattern.Text());
   return text;
 }
 
@@ -110,6 +122,8 @@ SnapshotRecord ReadSnapshotRecord(std::unique_ptr<InputFile> file, const std::st
       hasDrive = true;
     } else if (key == "Not read fully") {
       ReadNotReadFully(value, record, lines.LineNumber(), path);
+    } else if (key == "Ignore rule") {
+      ReadIgnoreRule(value, record, lines.LineNumber(), path);
     } else if (auto word = words.find(key); word != words.end()) {
       *word->second = MountWordUnescaped(value);
     }

@@ -8,6 +8,7 @@
 
 #include "platform/drive.h"
 #include "platform/text_file.h"
+#include "snapshot/ignore_rules.h"
 
 namespace driftmark {
 
@@ -48,6 +49,7 @@ struct SnapshotRecord {
   std::string drivePath;         // "D:\"
   FileSystemIdentity fileSystem;
   std::vector<FolderNotReadFully> notReadFully;  // in walk order
+  IgnoreRules ignoreRules = {};                  // in force for the snapshot's walk
 
   bool operator==(const SnapshotRecord&) const = default;
 };

@@ -30,7 +30,7 @@ QStringList Help() { return HelpTextLines(QStringLiteral("/data/Snapshots/"), QS
 
 // The forty items, with what a user asks first (how to return, the keys, where the files are)
 // between the last item on the options and the four that close the help.
-const int kAddedLines = 18;
+const int kAddedLines = 21;
 
 class HelpTextItem : public ::testing::TestWithParam<HelpItem> {};
 
@@ -115,7 +115,8 @@ TEST_F(WindowTest, HelpTellsHowToReturnTheKeysTheFoldersAndTheTrash) {
     QChar key = caption.at(caption.indexOf('&') + 1).toUpper();
     EXPECT_TRUE(help.contains(QStringLiteral("Alt+") + key)) << caption.toStdString();
   }
-  for (const char* key : {"Ctrl+Q", "F2", "F5", "Alt+Enter", "Backspace"}) EXPECT_TRUE(help.contains(key)) << key;
+  for (const char* key : {"Ctrl+Q", "F2", "F5", "Alt+Enter", "Backspace", "F4", "Ctrl+I", "Ctrl+Enter"})
+    EXPECT_TRUE(help.contains(key)) << key;
   EXPECT_TRUE(help.contains(QString::fromStdString("* Snapshots - " + work.Path() + "/Snapshots/")));
   EXPECT_TRUE(help.contains(QString::fromStdString("* Reports - " + work.Path() + "/Reports/")));
   EXPECT_TRUE(help.contains("Delete Snapshot moves the snapshot to the desktop's trash"));

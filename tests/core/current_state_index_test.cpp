@@ -23,7 +23,7 @@ class IndexCurrentStateTest : public ::testing::Test {
  protected:
   IndexCurrentStateTest() { platform.AddDrive('C', drive.Path()); }
 
-  WalkCounts Index() { return IndexCurrentState(platform, host, "C:\\", buckets); }
+  WalkCounts Index() { return IndexCurrentState(platform, host, "C:\\", buckets, {}); }
 
   // Every bucket's entries, gathered into one list.
   Lines AllEntries() {

@@ -29,7 +29,7 @@ class Subfolders {
     }
     parent_ = std::move(*LinuxFolder::Open(root_.Path()));
     for (std::size_t i = 0; i < filesEach.size(); ++i)
-      folders.push_back({parent_, std::string("f").append(std::to_string(i)), SubfolderPlace({}, i)});
+      folders.push_back({parent_, std::string("f").append(std::to_string(i)), SubfolderPlace({}, i), ""});
   }
   std::vector<FolderToRead> folders;
 

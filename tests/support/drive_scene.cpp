@@ -59,6 +59,13 @@ Lines FoldersNotCheckedPart(const FolderReasons& folders) {
                     folders);
 }
 
+Lines IgnoreRulesPart(const FolderReasons& rules) {
+  return FolderPart("Ignore Rules",
+                    "What these rules leave out was neither walked nor compared: it is reported neither as new, nor "
+                    "as modified, nor as deleted.",
+                    rules);
+}
+
 DriveScene::DriveScene() {
   platform.AddDrive('C', drive.Path());
   platform.AddDrive('D', work.Path());
@@ -71,14 +78,15 @@ std::string DriveScene::Put(const std::string& relative, const std::string& cont
   return hostPath;
 }
 
-std::string DriveScene::TakeSnapshotOfC() {
+std::string DriveScene::TakeSnapshotOfC(const IgnoreRules& rules) {
   RecordingHost snapshotHost;
-  return TakeSnapshot(platform, snapshotHost, "C:\\", "D:\\Snapshots\\").path;
+  return TakeSnapshot(platform, snapshotHost, "C:\\", "D:\\Snapshots\\", rules).path;
 }
 
-FindChangesOutcome DriveScene::Find(const std::string& snapshotPath, ChangeOptions options, bool anyFileSystem) {
+FindChangesOutcome DriveScene::Find(const std::string& snapshotPath, ChangeOptions options, bool anyFileSystem,
+                                    const IgnoreRules& rules) {
   return FindChanges(platform, host,
-                     {"C:\\", "D:\\Reports\\", snapshotPath, NameOf(snapshotPath), options, anyFileSystem});
+                     {"C:\\", "D:\\Reports\\", snapshotPath, NameOf(snapshotPath), options, anyFileSystem, rules});
 }
 
 Lines DriveScene::ReportOf(const FindChangesOutcome& outcome) { return LinesOf(outcome.reportPath); }

@@ -24,6 +24,8 @@ Lines Section(const std::string& title, const Lines& entries = {});
 using FolderReasons = std::vector<std::pair<std::string, std::string>>;
 Lines UnreadFoldersPart(const FolderReasons& folders);
 Lines FoldersNotCheckedPart(const FolderReasons& folders);
+// The closing part "Ignore Rules" of a report, for (pattern, whose) pairs.
+Lines IgnoreRulesPart(const FolderReasons& rules);
 
 // A drive C: to snapshot and compare, a drive D: that holds the snapshots and reports, the
 // test platform's fixed clock, UTC, and the expected lines of the reports.
@@ -34,8 +36,9 @@ class DriveScene {
   // A file of drive C: last written at 19-6-2003 14:30:5:0; returns its host path.
   std::string Put(const std::string& relative, const std::string& content);
   // Takes a snapshot of C: into D:\Snapshots\; returns its program path.
-  std::string TakeSnapshotOfC();
-  FindChangesOutcome Find(const std::string& snapshotPath, ChangeOptions options = {}, bool anyFileSystem = false);
+  std::string TakeSnapshotOfC(const IgnoreRules& rules = IgnoreRules());
+  FindChangesOutcome Find(const std::string& snapshotPath, ChangeOptions options = {}, bool anyFileSystem = false,
+                          const IgnoreRules& rules = IgnoreRules());
   Lines ReportOf(const FindChangesOutcome& outcome);
   Lines LinesOf(const std::string& programPath);
 

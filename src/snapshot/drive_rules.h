@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "snapshot/ignore_rules.h"
+
+namespace driftmark {
+
+// The file of a drive's saved rules in the program's data folder: "Ignore Rules D.txt".
+std::string DriveRulesPath(Platform& platform, const std::string& drivePath);
+
+// The rules saved for the drive (none where no file is), read as IgnoreRules::AddText reads
+// them. Throws IoError naming the file, and the line, where it cannot be read or holds a line
+// that is no pattern: a walk without the rules its user wrote would report what they leave out.
+IgnoreRules SavedDriveRules(Platform& platform, const std::string& drivePath);
+
+// Writes the drive's rules whole, in the place of the old file (none at all where there is no
+// rule). Throws IoError naming the file.
+void SaveDriveRules(Platform& platform, const std::string& drivePath, const IgnoreRules& rules);
+
+// The rules that leave out the program's own files, where its data folder lies on the drive:
+// its Snapshots and Reports, the letter table and the files of rules. A snapshot or report
+// just written, or the table rewritten at each start, must never show up as a change. The
+// rest of the folder stays: a copy of the program that keeps its data beside itself may lie
+// among its user's files. None where the data folder lies elsewhere or cannot be told.
+IgnoreRules DataFolderRules(Platform& platform, const std::string& drivePath);
+
+// The rules in force for a walk of the drive: the data folder's, then, unless savedLeftOut,
+// the saved ones. Throws as SavedDriveRules.
+IgnoreRules DriveRules(Platform& platform, const std::string& drivePath, bool savedLeftOut = false);
+
+}  // namespace driftmark

@@ -1,0 +1,117 @@
+// Ignore patterns against paths below a drive's root, as the snapshot writes them.
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "snapshot/ignore_rules.h"
+
+namespace driftmark {
+namespace {
+
+struct PatternCase {
+  const char* pattern;
+  const char* path;  // below the drive's root, backslashes between names
+  bool isFolder;
+  bool leftOut;
+};
+
+class IgnorePatternTable : public testing::TestWithParam<PatternCase> {};
+
+TEST_P(IgnorePatternTable, LeavesOutWhatItNames) {
+  const PatternCase& c = GetParam();
+  IgnoreRules rules;
+  rules.Add(c.pattern);
+  EXPECT_EQ(rules.LeavesOut(c.path, c.isFolder), c.leftOut) << c.pattern << " against " << c.path;
+}
+
+// "\xEE\x80\x8A" is the name mapping's stand-in for a line feed in a name, "\xEE\x81\x9C"
+// for a backslash: patterns match names as the report shows them.
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, IgnorePatternTable,
+    testing::Values(
+        // A name at any depth.
+        PatternCase{"*.tmp", "a.tmp", false, true}, PatternCase{"*.tmp", "x\\y\\a.tmp", false, true},
+        PatternCase{"*.tmp", "x\\a.tmp.txt", false, false}, PatternCase{"cache", "home\\u\\cache", true, true},
+        PatternCase{"cache", "home\\u\\cache", false, true}, PatternCase{"cache", "home\\cache2", true, false},
+        // Folders only.
+        PatternCase{"cache/", "home\\cache", true, true}, PatternCase{"cache/", "home\\cache", false, false},
+        // Anchored at the drive's root, by a leading slash or one inside.
+        PatternCase{"/tmp", "tmp", true, true}, PatternCase{"/tmp", "var\\tmp", true, false},
+        PatternCase{"var/tmp", "var\\tmp", true, true}, PatternCase{"var/tmp", "x\\var\\tmp", true, false},
+        PatternCase{"/var/*/cache/", "var\\lib\\cache", true, true},
+        PatternCase{"/var/*/cache/", "var\\lib\\x\\cache", true, false},
+        // Any number of folders.
+        PatternCase{"**/logs", "logs", true, true}, PatternCase{"**/logs", "a\\b\\logs", true, true},
+        PatternCase{"/home/**/*.log", "home\\u\\x\\y.log", false, true},
+        PatternCase{"/home/**/*.log", "home\\y.log", false, true}, PatternCase{"/home/**", "home", true, false},
+        PatternCase{"/home/**", "home\\u", true, true},
+        // One character, sets, ranges and escapes.
+        PatternCase{"?.txt", "\xC3\xA9.txt", false, true}, PatternCase{"?.txt", "ab.txt", false, false},
+        PatternCase{"[a-c]*", "b1", false, true}, PatternCase{"[!a-c]*", "b1", false, false},
+        PatternCase{"[]x]", "]", false, true}, PatternCase{"\\*", "*", false, true},
+        PatternCase{"\\*", "a", false, false}, PatternCase{"a\\ ", "a ", false, true},
+        // Hostile names, as the report shows them.
+        PatternCase{"*", "new\xEE\x80\x8Aline", false, true},
+        PatternCase{"new?line", "new\xEE\x80\x8Aline", false, true},
+        PatternCase{"back\xEE\x81\x9Cslash", "back\xEE\x81\x9Cslash", true, true},
+        PatternCase{"?", "\xFF", false, true},
+        // A pattern that matches nothing here.
+        PatternCase{"/no/such/folder/", "no\\such", true, false},
+        PatternCase{"*.tmp", "", true, false}));
+
+TEST(IgnorePattern, RefusesWhatIsNoPatternAndSaysWhy) {
+  for (const char* text : {"", "!keep.txt", "[abc", "a\\", "/", "a//b", "line\nbreak", "[\\]"}) {
+    EXPECT_THROW(IgnorePattern{text}, std::invalid_argument) << text;
+  }
+  try {
+    IgnorePattern pattern("!keep.txt");
+  } catch (const std::invalid_argument& error) {
+    EXPECT_NE(std::string(error.what()).find("\"!keep.txt\" is no pattern"), std::string::npos) << error.what();
+  }
+}
+
+TEST(IgnoreRules, ReadsARulesFileLineByLineAndNamesTheBadLine) {
+  IgnoreRules rules;
+  rules.AddText("# caches\n\n*.tmp   \r\n\\#notes\n/var/tmp/\n*.tmp\n");
+  std::vector<std::string> texts;
+  for (const IgnorePattern& pattern : rules.Patterns()) texts.push_back(pattern.Text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"*.tmp", "#notes", "/var/tmp/"}));
+
+  IgnoreRules bad;
+  try {
+    bad.AddText("*.tmp\n[oops\n");
+    FAIL() << "an unclosed set was taken";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("line 2: ", 0), 0u) << error.what();
+  }
+}
+
+TEST(IgnoreRules, AnAnchoredPatternOfAPathNamesItAlone) {
+  IgnoreRules rules;
+  rules.Add(AnchoredPattern("home\\u [1]\\driftmark*") + "/");
+  EXPECT_TRUE(rules.LeavesOut("home\\u [1]\\driftmark*", true));
+  EXPECT_FALSE(rules.LeavesOut("home\\u 1\\driftmark-old", true));
+  EXPECT_FALSE(rules.LeavesOut("home\\u [1]\\driftmark*", false));
+  EXPECT_EQ(AnchoredPattern(""), "");
+}
+
+// A snapshot's entries are left out with the folders above them, in any order.
+TEST(IgnoredEntries, LeavesOutWhatLiesBelowAFolderLeftOut) {
+  IgnoreRules rules;
+  rules.Add("/var/cache/");
+  rules.Add("*.swp");
+  IgnoredEntries entries(rules, "C:\\");
+  EXPECT_FALSE(entries.LeavesOut("C:\\var\\"));
+  EXPECT_TRUE(entries.LeavesOut("C:\\var\\cache\\"));
+  EXPECT_TRUE(entries.LeavesOut("C:\\var\\cache\\apt\\"));
+  EXPECT_TRUE(entries.LeavesOut("C:\\var\\cache\\apt\\pkg.deb"));
+  EXPECT_FALSE(entries.LeavesOut("C:\\var\\log\\syslog"));
+  EXPECT_TRUE(entries.LeavesOut("C:\\var\\log\\.syslog.swp"));
+  EXPECT_TRUE(entries.LeavesOut("C:\\var\\cache\\x.txt"));
+  EXPECT_FALSE(entries.LeavesOut("C:\\"));
+  EXPECT_FALSE(entries.LeavesOut("C:\\var\\cache2\\a"));
+}
+
+}  // namespace
+}  // namespace driftmark
