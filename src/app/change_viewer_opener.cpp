@@ -1,5 +1,6 @@
 #include "app/change_viewer_opener.h"
 
+#include <QFile>
 #include <QString>
 #include <memory>
 
@@ -18,7 +19,9 @@ ChangeViewer* OpenChangeViewer(Platform& platform, Dialogs& dialogs, const std::
   try {
     index = ReadReport(platform.OpenFile(reportPath), reportPath);
   } catch (const IoError& error) {
-    dialogs.ShowError(parent, QString::fromStdString(error.what()));
+    // A report is one of the program's own files: named by its host path, as the window names them.
+    std::optional<std::string> host = platform.HostPath(error.Path());
+    dialogs.ShowError(parent, QFile::decodeName(((host ? *host : error.Path()) + ": " + error.Reason()).c_str()));
     return nullptr;
   }
   auto opener = std::make_shared<std::unique_ptr<DesktopOpener>>();

@@ -142,7 +142,8 @@ TEST_F(ChangeViewerTest, AFileThatIsNoReportIsNamedAndNothingOpens) {
   std::ofstream(scene.work.Path() + "/binary.txt", std::ios::binary) << std::string("\x7F" "ELF\0\0", 6);
   EXPECT_EQ(OpenChangeViewer(scene.platform, dialogs, "D:\\binary.txt", nullptr), nullptr);
   ASSERT_EQ(dialogs.errors.size(), 1u);
-  EXPECT_EQ(dialogs.errors[0], QStringLiteral("D:\\binary.txt: line 1 holds a NUL byte: the file is binary data, no report"));
+  EXPECT_EQ(dialogs.errors[0].toStdString(),
+            scene.work.Path() + "/binary.txt: line 1 holds a NUL byte: the file is binary data, no report");
 }
 
 }  // namespace

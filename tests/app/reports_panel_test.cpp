@@ -256,7 +256,9 @@ TEST_F(ReportsPanelTest, CtrlEnterShowsAReportsChanges) {
 
   panel.setCurrentIndex(ShownItem(panel, "A.txt"));
   QTest::keyClick(&panel, Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(dialogs->errors, (std::vector<QString>{"W:\\Reports\\A.txt: line 1 is no line of \"-\": the file is no report"}));
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors.front().toStdString(),
+            work.Path() + "/Reports/A.txt: line 4 is neither an entry nor the start of a part: the report is damaged");
 }
 
 TEST_F(ReportsPanelTest, ContextMenuDeleteAsksThenMovesTheReportToTheTrash) {
