@@ -140,8 +140,9 @@ QString ChangeViewer::StatusText() const {
                      .arg(Count(view_.Shown(ShownKind::kNew)), Count(view_.Shown(ShownKind::kModified)),
                           Count(view_.Shown(ShownKind::kDeleted)), Count(view_.Shown(ShownKind::kMoved)),
                           ShownBytes(shown.bytesAdded), ShownBytes(shown.bytesRemoved));
-  if (!view_.Index().folderNotes.empty())
-    text += QStringLiteral("; %1 folders not read fully or not checked").arg(Count(view_.Index().folderNotes.size()));
+  std::size_t notes = view_.Index().folderNotes.size();
+  if (notes == 1) text += QStringLiteral("; 1 folder not read fully or not checked");
+  if (notes > 1) text += QStringLiteral("; %1 folders not read fully or not checked").arg(Count(notes));
   return text;
 }
 

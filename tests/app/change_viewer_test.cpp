@@ -135,7 +135,7 @@ TEST_F(ChangeViewerTest, NamesTheFoldersNotCheckedAtTheirPlace) {
   QModelIndex drive = Row(QStringLiteral("C:"), {});
   QModelIndex mounted = Row(QStringLiteral("data (not checked)"), Row(QStringLiteral("mnt"), drive));
   EXPECT_TRUE(mounted.data(Qt::ToolTipRole).toString().contains(QStringLiteral("another file system")));
-  EXPECT_TRUE(Status().endsWith(QStringLiteral("1 folders not read fully or not checked"))) << Status().toStdString();
+  EXPECT_TRUE(Status().endsWith(QStringLiteral("1 folder not read fully or not checked"))) << Status().toStdString();
 }
 
 TEST_F(ChangeViewerTest, AFileThatIsNoReportIsNamedAndNothingOpens) {
