@@ -1,7 +1,8 @@
 #!/bin/bash
 # Starts the built program on a virtual X display and checks its real window: it appears with
 # the title "Driftmark", and screenshots of it at rest, with the reports panel shown, with the
-# help shown and while a snapshot is taken have the window's sizes and show something drawn;
+# help shown, while a snapshot is taken, and of the change viewer over a report have the
+# window's sizes and show something drawn;
 # a click at the centre of Stop stops that snapshot. Exits 0 only if all of that worked. The program runs from a copy in a scratch folder, so its Snapshots and Reports
 # folders are made there and removed afterwards.
 #
@@ -174,3 +175,31 @@ status=$?
 [ $status -eq 143 ] || fail_with_log "the program ended with status $status instead of by the terminate signal"
 trap - EXIT
 say "program ended and its window closed"
+
+# The change viewer, as the desktop's "Open with" starts it: a report of one new file and one
+# deleted folder, its window found by its title and shot (a size of its own choosing).
+report="$shots/Changes Of C on 1122026, 120000.txt"
+title="Report of Changes on C:\\ as at 1/12/2026 compared against \"Snap Of C on 1122026, 090000.txt\""
+rule=$(printf '%*s' "${#title}" '' | tr ' ' -)
+indent="                    "
+printf '%s\r\n' "$rule" "$title" "$rule" "" "---------" "New Files" "---------" "" \
+  'C:\home\user\notes.txt' "${indent}File Size: 1024 [-----A---]" \
+  "${indent}Creation Date: 1-12-2026 Creation Time: 11:0:0:0" \
+  "${indent}Last Modified Date: 1-12-2026 Last Modified Time: 11:0:0:0" "" \
+  "" "--------------" "Modified Files" "--------------" "" "No Changes" "" \
+  "" "-------------------------" "Deleted Files/Directories" "-------------------------" "" \
+  'C:\home\user\old\' "" >"$report"
+"$app" --changes "$report" >"$log" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null' EXIT
+find_viewer() {
+  id=$(xwininfo -root -tree | awk -v t="\"Changes - ${report##*/}\":" 'index($0, t) { print $1; exit }')
+  [ -n "$id" ] && xwininfo -id "$id" | grep -q "Map State: IsViewable"
+}
+wait_for 30 find_viewer || fail_with_log "no change viewer titled \"Changes - ${report##*/}\" appeared"
+size=$(xwininfo -id "$id" | awk '$1 == "Width:" { w = $2 } $1 == "Height:" { h = $2 } END { print w "x" h }')
+shot change-viewer "$size"
+say "the change viewer shows the report"
+kill -TERM "$pid"
+wait "$pid"
+trap - EXIT
