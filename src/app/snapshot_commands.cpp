@@ -2,11 +2,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
+#include <vector>
 
 #include "app/entry_actions.h"
 #include "app/main_window.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
+#include "snapshot/deep_record.h"
 #include "snapshot/snapshot_head.h"
 #include "snapshot/snapshot_record.h"
 
@@ -41,6 +44,8 @@ void TDriftmark::DeleteSnapClick() {
   EntryActions::Discarded discarded = actions.Discard(snapshot);
   QString problem = discarded.problem;
   if (problem.isEmpty() && !platform_.FileExists(CurrentSnapshotPath))
+    problem = actions.DiscardCompanion(HostPathText(DeepRecordPathOf(CurrentSnapshotPath)));
+  if (problem.isEmpty() && !platform_.FileExists(CurrentSnapshotPath))
     problem = actions.DiscardCompanion(HostPathText(RecordPathOf(CurrentSnapshotPath)));
   DriveBoxChange();
   if (!problem.isEmpty()) dialogs_->ShowError(this, problem);
@@ -64,17 +69,25 @@ QString TDriftmark::NoSnapshotToText(const QString& verb) const {
   return WithSnapshotsLeftOut(QStringLiteral("%1 has no snapshot to %2.").arg(drive, verb));
 }
 
-// With its record: where the record's new name is taken, the snapshot goes back, so that it
-// never goes without it.
+// With its deep record and its record: where the new name of one is taken, what moved goes
+// back, so that the snapshot never goes without them.
 QString TDriftmark::MoveSnapshot(const std::string& path, const QString& newHostPath) {
   EntryActions actions(platform_, *dialogs_, this);
   QString snapshot = HostPathText(path);
   QString problem = actions.MoveTo(snapshot, newHostPath);
-  if (!problem.isEmpty() || !platform_.FileExists(RecordPathOf(path))) return problem;
-  problem = actions.MoveTo(HostPathText(RecordPathOf(path)),
-                           newHostPath + QString::fromUtf8(kRecordSuffix.data(), kRecordSuffix.size()));
+  if (!problem.isEmpty()) return problem;
+  std::vector<std::pair<QString, QString>> moved{{snapshot, newHostPath}};
+  for (std::string_view suffix : {kDeepSuffix, kRecordSuffix}) {
+    std::string companion = path + std::string(suffix);
+    if (!platform_.FileExists(companion)) continue;
+    QString to = newHostPath + QString::fromUtf8(suffix.data(), static_cast<qsizetype>(suffix.size()));
+    problem = actions.MoveTo(HostPathText(companion), to);
+    if (!problem.isEmpty()) break;
+    moved.push_back({HostPathText(companion), to});
+  }
   if (problem.isEmpty()) return problem;
-  if (QString back = actions.MoveTo(newHostPath, snapshot); !back.isEmpty()) problem += QLatin1Char('\n') + back;
+  for (const auto& [from, to] : moved)
+    if (QString back = actions.MoveTo(to, from); !back.isEmpty()) problem += QLatin1Char('\n') + back;
   return problem;
 }
 

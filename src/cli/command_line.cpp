@@ -78,6 +78,9 @@ void DescribeCommands(CLI::App& app, Request& request) {
   AddOutputOptions(*snapshot, request, false);
   AddKeepOption(*snapshot, request, "snapshots");
   AddRuleOptions(*snapshot, request);
+  snapshot->add_flag("--deep", request.deep,
+                     "Record beside it, for every file, its change time, mode, owner, group, inode, links and link "
+                     "target, which changes then compares too");
   snapshot->callback([&] { request.command = Command::kSnapshot; });
 
   CLI::App* changes = app.add_subcommand(

@@ -26,6 +26,7 @@
 #include "scan/snapshot_walk.h"
 #include "snapshot/snapshot_head.h"
 #include "snapshot/drive_rules.h"
+#include "snapshot/deep_record.h"
 #include "snapshot/snapshot_record_file.h"
 #include "snapshot/snapshot_selection.h"
 
@@ -49,10 +50,13 @@ class Session {
     Drive drive = DriveToScan();
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
     ClaimOutputs({});
-    SnapshotOutcome outcome = TakeSnapshot(platform_, host_, drive.Root(), snapshotDir, RulesToApply(drive));
+    SnapshotOutcome outcome =
+        TakeSnapshot(platform_, host_, drive.Root(), snapshotDir, RulesToApply(drive), request_.deep);
     if (outcome.counts.cancelled || ReceivedStopSignal() != 0)
-      return Cancelled("snapshot", outcome.path.empty() ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{RecordPathOf(outcome.path), outcome.path});
+      return Cancelled("snapshot", outcome.path.empty()
+                                       ? std::vector<std::string>{}
+                                       : std::vector<std::string>{RecordPathOf(outcome.path),
+                                                                  DeepRecordPathOf(outcome.path), outcome.path});
     WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt);
     WarnOfUnreadFolders(outcome.counts);
     KeepNewest(outcome.path, "Snap Of ", drive.letter, true);

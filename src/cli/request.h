@@ -29,6 +29,7 @@ struct Request {
   std::vector<std::string> excludes;  // snapshot, changes: patterns of rules for this run
   std::string excludeFrom;            // snapshot, changes: a file of such patterns
   bool noRules = false;               // snapshot, changes: the drive's saved rules left out
+  bool deep = false;                  // snapshot: a deep record of every file beside it
 };
 
 // The exit statuses, as diff and cmp have them.

@@ -44,6 +44,10 @@ class Folder {
   // Why the last Lookup that answered kUnknown could not tell: the system's error.
   virtual SystemError LookupError() const = 0;
 
+  // The target of the symbolic link of that name, as its bytes stand; none where it is no
+  // link or cannot be read. Any thread may ask, beside the listing and the look-ups.
+  virtual std::optional<std::string> LinkTarget(std::string_view) { return std::nullopt; }
+
   // The subfolder of that name, or why it cannot be entered (no folder, a link, no permission,
   // no descriptor left).
   virtual Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) = 0;

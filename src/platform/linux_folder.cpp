@@ -16,7 +16,8 @@ namespace driftmark {
 namespace {
 
 constexpr std::size_t kListingBufferSize = 1 << 17;
-constexpr unsigned kRecordMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME | STATX_BLOCKS;
+constexpr unsigned kRecordMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME | STATX_BLOCKS |
+                                   STATX_CTIME | STATX_UID | STATX_GID | STATX_INO | STATX_NLINK;
 #ifndef STATX_ATTR_MOUNT_ROOT
 constexpr std::uint64_t STATX_ATTR_MOUNT_ROOT = 0x00002000;
 #endif
@@ -46,6 +47,18 @@ std::uint32_t AttributesOf(const struct statx& status, std::string_view hostName
   if ((status.stx_attributes_mask & STATX_ATTR_COMPRESSED) && (status.stx_attributes & STATX_ATTR_COMPRESSED))
     attributes |= kCompressed;
   return attributes;
+}
+
+// The deep snapshot's fields: part of every statx answer, so taken whether asked for or not.
+void SetDeepFields(const struct statx& status, DeepFields& deep) {
+  deep.changeSeconds = status.stx_ctime.tv_sec;
+  deep.changeNanoseconds = status.stx_ctime.tv_nsec;
+  deep.mode = status.stx_mode;
+  deep.owner = status.stx_uid;
+  deep.group = status.stx_gid;
+  deep.inode = status.stx_ino;
+  deep.links = status.stx_nlink;
+  deep.linkTarget.clear();
 }
 
 }  // namespace
@@ -109,6 +122,7 @@ LookupStatus LinuxFolder::Lookup(std::string_view hostName, DirectoryRecord& rec
   record.sizeLow = static_cast<std::uint32_t>(status.stx_size);
   record.allocatedBytes = status.stx_blocks * 512;  // statx counts 512-byte blocks whatever the file system's
   AssignProgramName(record.name, hostName);
+  SetDeepFields(status, record.deep);
   bool kernelTellsMountRoot = status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT;
   record.mountRoot = record.IsDirectory() &&
                      (kernelTellsMountRoot ? (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
@@ -131,6 +145,22 @@ std::optional<std::uint64_t> LinuxFolder::MountId() {
   if (statx(descriptor_, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || !(status.stx_mask & STATX_MNT_ID))
     return std::nullopt;
   return status.stx_mnt_id;
+}
+
+std::optional<std::string> LinuxFolder::LinkTarget(std::string_view hostName) {
+  std::string name(hostName);
+  // A target is at most PATH_MAX bytes; one that fills the buffer may have been cut and is
+  // read again into a larger one.
+  for (std::size_t size = 256; size <= (std::size_t{1} << 20); size *= 16) {
+    std::string target(size, '\0');
+    ssize_t length = readlinkat(descriptor_, name.c_str(), target.data(), size);
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < size) {
+      target.resize(static_cast<std::size_t>(length));
+      return target;
+    }
+  }
+  return std::nullopt;
 }
 
 Result<std::unique_ptr<Folder>> LinuxFolder::OpenSubfolder(std::string_view hostName) {

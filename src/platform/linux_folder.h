@@ -25,6 +25,7 @@ class LinuxFolder : public Folder {
   Result<ListingStep> NextName(std::string& hostName) override;
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override;
   SystemError LookupError() const override { return lookupError_; }
+  std::optional<std::string> LinkTarget(std::string_view hostName) override;
   Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) override;
   std::optional<std::uint64_t> MountId() override;
 

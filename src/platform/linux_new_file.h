@@ -34,6 +34,10 @@ class LinuxNewFile : public NewFile {
   void Write(std::string_view bytes) override;
   void Close() override;
   const std::string& Path() const override { return path_; }
+  void NameAs(const std::string& name) override {
+    name_ = name;
+    path_ = programFolder_ + name_;
+  }
 
  private:
   LinuxNewFile(int folder, int descriptor, std::string hiddenName, std::string programFolder, std::string name,

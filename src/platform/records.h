@@ -20,6 +20,22 @@ enum Attribute : std::uint32_t {
   kOffline = 4096,
 };
 
+// What a look-up tells of an entry beyond the seed's fields, for a deep snapshot. The numbers
+// come with the look-up at no cost; the link target is read only where it is asked for.
+struct DeepFields {
+  std::int64_t changeSeconds = 0;  // the inode's change time, since 1970-01-01 00:00 UTC
+  std::uint32_t changeNanoseconds = 0;
+  std::uint32_t mode = 0;  // file type and permission bits, setuid, setgid and sticky included
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint64_t inode = 0;
+  std::uint32_t links = 0;
+  std::string linkTarget;  // a symbolic link's, once read; empty otherwise
+
+  bool IsLink() const { return (mode & 0170000) == 0120000; }
+  bool operator==(const DeepFields&) const = default;
+};
+
 // What a folder listing or a single look-up tells of one entry.
 struct DirectoryRecord {
   std::uint32_t attributes = 0;
@@ -32,6 +48,7 @@ struct DirectoryRecord {
   std::uint64_t allocatedBytes = 0;
   std::string name;  // as stored on disk, in the program's form
   bool mountRoot = false;  // the root of another mounted file system: never walked into
+  DeepFields deep;
 
   std::uint64_t Size() const { return (std::uint64_t{sizeHigh} << 32) | sizeLow; }
   bool IsDirectory() const { return (attributes & kDirectory) != 0; }

@@ -34,6 +34,9 @@ class NewFile : public OutputFile {
   // The program path of the file: the name it was given once closed, the one asked for
   // until then (which errors name).
   virtual const std::string& Path() const = 0;
+  // Asks for another name (of the same folder) before Close: a file written beside another
+  // one whose name is known only once that one is named.
+  virtual void NameAs(const std::string& name) = 0;
 };
 
 // Whether a name is the hidden one that a new file has while it is written on a file system

@@ -63,7 +63,8 @@ void WriteNewFileEntry(const CurrentValues& now, TextWriter& report) {
   report.WriteLine("");
 }
 
-void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::string_view storedDetails) {
+void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::string_view storedDetails,
+                            std::string_view deepChanges) {
   StoredDetails stored = StoredTokens(storedDetails);
   WriteDetail(report, "Old File Size: " + stored.size + stored.attributes + "New File Size: " + now.sizeAndCode);
   if (stored.creationDate != now.creationDate + " " || stored.creationTime != now.creationTime + " ") {
@@ -74,6 +75,7 @@ void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::s
     WriteDetail(report, "Old Modified Date: " + stored.lastWriteDate + "Old Modified Time: " + stored.lastWriteTime);
     WriteDetail(report, "New Modified Date: " + now.lastWriteDate + " New Modified Time: " + now.lastWriteTime);
   }
+  if (!deepChanges.empty()) WriteDetail(report, "Changed: " + std::string(deepChanges));
   report.WriteLine("");
 }
 

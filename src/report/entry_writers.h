@@ -38,10 +38,13 @@ inline void WriteNewFileEntry(const DirectoryRecord& record, TextWriter& report)
 }
 
 // The old and the new size and attribute code; then the old and new creation date and time
-// when either changed, and the old and new last-write date and time when either changed.
-void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::string_view storedDetails);
-inline void WriteModifiedFileEntry(const DirectoryRecord& record, TextWriter& report, std::string_view storedDetails) {
-  WriteModifiedFileEntry(CurrentValuesOf(record), report, storedDetails);
+// when either changed, and the old and new last-write date and time when either changed;
+// then, where the deep fields changed, a line "Changed: " and what did.
+void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::string_view storedDetails,
+                            std::string_view deepChanges = {});
+inline void WriteModifiedFileEntry(const DirectoryRecord& record, TextWriter& report, std::string_view storedDetails,
+                                   std::string_view deepChanges = {}) {
+  WriteModifiedFileEntry(CurrentValuesOf(record), report, storedDetails, deepChanges);
 }
 
 // The stored size and attribute code, creation date and time, last-write date and time.

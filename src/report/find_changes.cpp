@@ -1,5 +1,6 @@
 #include "report/find_changes.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -33,6 +34,9 @@ namespace {
 
 struct Findings {
   ChangeList modified;
+  // What changed in the deep fields of a modified file, by its path, where the snapshot has a
+  // deep record and anything did.
+  std::map<std::string, std::string, std::less<>> deepChanges;
   ChangeList deleted;
   std::vector<std::string> mountRoots;  // folders where another file system is mounted now
   bool cancelled = false;
@@ -75,8 +79,14 @@ class UnreadFolderSet {
 class SnapshotComparison {
  public:
   SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current,
-                     const UnreadFolderSet& unread, IgnoredEntries& ignored)
-      : host_(host), job_(job), current_(current), unread_(unread), ignored_(ignored), resolver_(platform) {}
+                     const UnreadFolderSet& unread, IgnoredEntries& ignored, DeepRecordReader* deep)
+      : host_(host),
+        job_(job),
+        current_(current),
+        unread_(unread),
+        ignored_(ignored),
+        resolver_(platform),
+        deep_(deep) {}
 
   // The progress moves with the position in the snapshot, of snapshotBytes in all: the work
   // done, where the sizes that it records would race ahead past sparse files.
@@ -98,6 +108,7 @@ class SnapshotComparison {
       std::string_view path;
       EntryKind kind = ClassifyLine(line, path);
       if (kind != EntryKind::kNone) CheckOnDrive(path, reader);
+      if (kind == EntryKind::kFile && deep_) recordedDeep_ = deep_->Next(path);
       if (kind != EntryKind::kNone && ignored_.LeavesOut(path)) {
         if (kind == EntryKind::kFile) ReadDetails(reader);
       } else if (kind == EntryKind::kFile) {
@@ -122,9 +133,19 @@ class SnapshotComparison {
     if (presence == Presence::kThere && job_.options.wantModified) {
       described_.clear();
       AppendDetailsLine(described_, record_, localTimes_);
-      if (details_ != described_) Modified(path);
+      std::string deepChanges = deep_ ? DeepChangesOf(path) : std::string();
+      if (!deepChanges.empty()) findings_.deepChanges.emplace(path, std::move(deepChanges));
+      if (details_ != described_ || findings_.deepChanges.contains(path)) Modified(path);
     }
     if (presence == Presence::kGone && job_.options.wantDeleted) Deleted(path, details_);
+  }
+
+  // What differs from the deep record: looked up afresh, as the index of the drive keeps no
+  // deep fields. A file gone since is left to the seed's fields.
+  std::string DeepChangesOf(std::string_view path) {
+    if (resolver_.Lookup(path, deepNow_) != LookupStatus::kFound) return {};
+    if (deepNow_.deep.IsLink()) deepNow_.deep.linkTarget = resolver_.LinkTarget(path).value_or("");
+    return DeepChanges(recordedDeep_, deepNow_.deep);
   }
 
   void Modified(std::string_view path) {
@@ -179,6 +200,9 @@ class SnapshotComparison {
   const UnreadFolderSet& unread_;
   IgnoredEntries& ignored_;
   PathResolver resolver_;
+  DeepRecordReader* deep_;  // null where the snapshot has no deep record
+  DeepFields recordedDeep_;  // of the file being compared
+  DirectoryRecord deepNow_;
   Findings findings_;
   DirectoryRecord record_;
   std::string details_;
@@ -227,8 +251,9 @@ ChangeCounts WriteSections(Platform& platform, TextWriter& report, const FindCha
     ReportSection section(report, "Modified Files");
     PathResolver resolver(platform);
     findings.modified.ForEach([&](std::string_view path, std::string_view details) {
+      auto deep = findings.deepChanges.find(path);
       if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report))
-        WriteModifiedFileEntry(record, report, details);
+        WriteModifiedFileEntry(record, report, details, deep == findings.deepChanges.end() ? "" : deep->second);
     });
     counts.modifiedEntries = section.End();
   }
@@ -281,6 +306,7 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   Checksum read;
   SnapshotLines snapshot(OpenSnapshot(platform, job.snapshotPath, record, read), job.snapshotPath);
   std::optional<DirectoryRecord> snapshotFile = platform.LookupFile(job.snapshotPath);
+  std::unique_ptr<DeepRecordReader> deep = OpenDeepRecord(platform, job.snapshotPath, record);
   ChangesWritten written;
   IgnoreRules applied = job.rules;
   if (record) applied.AddAll(record->ignoreRules);
@@ -297,11 +323,12 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   LengthBuckets* index = current ? &*current : nullptr;
   std::vector<UnreadFolder> unreadFolders = written.walked ? written.walked->unreadFolders : std::vector<UnreadFolder>{};
   UnreadFolderSet unread(unreadFolders);
-  Findings findings = SnapshotComparison(platform, host, job, index, unread, ignored)
+  Findings findings = SnapshotComparison(platform, host, job, index, unread, ignored, deep.get())
                           .Run(snapshot, snapshotFile ? snapshotFile->Size() : 0);
   written.cancelled = findings.cancelled;
   if (written.cancelled) return written;
   if (record) CheckRecordBinding(job.snapshotPath, *record, read);
+  if (deep) deep->End();
   std::optional<SnapshotGaps> gaps;
   if (index) index->Gather();
   if (record && index) gaps.emplace(record->notReadFully, *index);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/io_error.h"
+#include "platform/name_mapping.h"
 #include "platform/program_path.h"
 #include "scan/folder_read_ahead.h"
 #include "scan/folder_rules.h"
@@ -214,6 +215,15 @@ class FolderStack {
   std::shared_ptr<FolderReadAhead> readAhead_;
 };
 
+// Hands a file to the visitor, with its link target where it is a link and the visitor asks.
+// A read-ahead keeps no host name of a file: it is its program name turned back.
+void VisitFile(WalkVisitor& visitor, const NextFolder& current, ListedEntry& entry) {
+  DeepFields& deep = entry.record.deep;
+  if (deep.IsLink() && current.folder && visitor.WantsLinkTargets())
+    deep.linkTarget = current.folder->LinkTarget(HostName(entry.record.name)).value_or("");
+  visitor.VisitFile(current.path, entry.record);
+}
+
 }  // namespace
 
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
@@ -240,7 +250,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
           ++subfolders;
           ++counts.folders;
         } else {
-          visitor.VisitFile(current.path, record);
+          VisitFile(visitor, current, entry);
           ++counts.files;
         }
       }

@@ -22,6 +22,8 @@ class WalkVisitor {
   virtual void VisitFile(const std::string& folderPath, const DirectoryRecord& record) = 0;
   // The listing of the folder entered last has ended.
   virtual void EndFolder(const std::string& folderPath) = 0;
+  // Whether a link's record given to VisitFile carries its target: read only where asked for.
+  virtual bool WantsLinkTargets() const { return false; }
 };
 
 // A folder whose listing failed (an I/O error, a damaged folder): the walk went on with the

@@ -12,25 +12,33 @@ PathResolver::PathResolver(Platform& platform) : platform_(platform) {}
 PathResolver::~PathResolver() = default;
 
 LookupStatus PathResolver::Lookup(std::string_view path, DirectoryRecord& record) {
+  LookupStatus status = EnterParent(path, hostLeaf_);
+  if (status != LookupStatus::kFound) return status;
+  if (!hostLeaf_.empty()) return chain_.back().folder->Lookup(hostLeaf_, record);
+  record = DirectoryRecord();
+  record.attributes = kDirectory;
+  return status;
+}
+
+std::optional<std::string> PathResolver::LinkTarget(std::string_view path) {
+  if (EnterParent(path, hostLeaf_) != LookupStatus::kFound || hostLeaf_.empty()) return std::nullopt;
+  return chain_.back().folder->LinkTarget(hostLeaf_);
+}
+
+// The drive root itself has no name: hostLeaf is empty then.
+LookupStatus PathResolver::EnterParent(std::string_view path, std::string& hostLeaf) {
+  hostLeaf.clear();
   if (!StartsWithDriveRoot(path)) return LookupStatus::kMissing;
   std::string_view root = path.substr(0, 3);
   SplitPieces(path.substr(3), '\\', pieces_);
-  if (pieces_.empty()) {
-    LookupStatus status = EnterFolders(root, pieces_);
-    if (status == LookupStatus::kFound) {
-      record = DirectoryRecord();
-      record.attributes = kDirectory;
-    }
-    return status;
-  }
+  if (pieces_.empty()) return EnterFolders(root, pieces_);
   std::string_view leaf = pieces_.back();
   pieces_.pop_back();
   LookupStatus status = EnterFolders(root, pieces_);
   if (status != LookupStatus::kFound) return status;
   // A piece that is no plain name would lead the look-up out of its folder: it names nothing.
-  std::string hostLeaf = HostName(leaf);
-  if (!IsPlainName(hostLeaf)) return LookupStatus::kMissing;
-  return chain_.back().folder->Lookup(hostLeaf, record);
+  hostLeaf = HostName(leaf);
+  return IsPlainName(hostLeaf) ? LookupStatus::kFound : LookupStatus::kMissing;
 }
 
 LookupStatus PathResolver::EnterFolders(std::string_view root, const std::vector<std::string_view>& pieces) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ class PathResolver {
   // device than the drive listed (Platform::OpenDriveRoot).
   LookupStatus Lookup(std::string_view path, DirectoryRecord& record);
 
+  // The target of the link that a path names, through the same folders as Lookup; none where
+  // it is no link or cannot be read.
+  std::optional<std::string> LinkTarget(std::string_view path);
+
   // The folders (program paths, with their trailing backslash) that look-ups found to be the
   // root of another file system, in the order first met: what lies below them was not told.
   const std::vector<std::string>& MountRootsMet() const { return mountRootsMet_; }
@@ -40,6 +45,8 @@ class PathResolver {
   // Makes chain_ the drive root followed by the folders named by pieces; kFound when all
   // of them are open.
   LookupStatus EnterFolders(std::string_view root, const std::vector<std::string_view>& pieces);
+  // Enters the folders above the entry that a path names, and gives its name into hostLeaf.
+  LookupStatus EnterParent(std::string_view path, std::string& hostLeaf);
   LookupStatus OpenNext(std::string_view piece);
   LookupStatus EnterSubfolder(std::string_view piece);
   bool ReleaseAncestors();
@@ -54,6 +61,7 @@ class PathResolver {
   std::string failedPiece_;
   LookupStatus failedStatus_ = LookupStatus::kFound;
   std::vector<std::string_view> pieces_;
+  std::string hostLeaf_;
   std::vector<std::string> mountRootsMet_;
 };
 

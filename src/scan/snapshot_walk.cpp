@@ -1,9 +1,13 @@
 #include "scan/snapshot_walk.h"
 
+#include <optional>
+#include <vector>
+
 #include "platform/checksum.h"
 #include "platform/io_error.h"
 #include "scan/status_texts.h"
 #include "snapshot/dated_name.h"
+#include "snapshot/deep_record.h"
 #include "snapshot/snapshot_record.h"
 #include "snapshot/snapshot_record_file.h"
 #include "snapshot/snapshot_writer.h"
@@ -14,7 +18,7 @@ namespace {
 // Hands the walk's folders and files to the snapshot's writer, and names each folder entered.
 class SnapshotRecorder : public WalkVisitor {
  public:
-  SnapshotRecorder(SnapshotWriter& writer, ScanHost& host) : writer_(writer), host_(host) {}
+  SnapshotRecorder(SnapshotWriter& writer, ScanHost& host, bool deep) : writer_(writer), host_(host), deep_(deep) {}
 
   void EnterFolder(const std::string& folderPath, bool) override {
     writer_.BeginFolder(folderPath);
@@ -22,28 +26,70 @@ class SnapshotRecorder : public WalkVisitor {
   }
   void VisitFile(const std::string&, const DirectoryRecord& record) override { writer_.AddFile(record); }
   void EndFolder(const std::string& folderPath) override { writer_.EndFolder(folderPath); }
+  bool WantsLinkTargets() const override { return deep_; }
 
  private:
   SnapshotWriter& writer_;
   ScanHost& host_;
+  bool deep_;
+};
+
+// The deep record, written as the walk goes beside the snapshot and, like it, without a name
+// until it is whole; it takes its name from the snapshot's once that one is named.
+class DeepRecordFile {
+ public:
+  DeepRecordFile(Platform& platform, const std::string& snapshotDir, const std::string& snapshotName) {
+    std::unique_ptr<NewFile> created =
+        platform.CreateNewFile(snapshotDir, DeepRecordPathOf(snapshotName), NameTaken::kReplaced);
+    file_ = created.get();
+    writer_.emplace(std::make_unique<ChecksummedOutput>(std::move(created), checksum_));
+    writer_->Append(DeepRecordHead());
+  }
+
+  TextWriter& Writer() { return *writer_; }
+  void Close(const std::string& snapshotPath) {
+    file_->NameAs(DeepRecordPathOf(snapshotPath.substr(snapshotPath.rfind('\\') + 1)));
+    writer_->Close();
+  }
+  const std::string& Path() const { return file_->Path(); }
+  const Checksum& Written() const { return checksum_; }
+
+ private:
+  Checksum checksum_;
+  NewFile* file_ = nullptr;  // owned by writer_
+  std::optional<TextWriter> writer_;
 };
 
 // Walks the drive into the snapshot's lines; the file is named only by the caller, once whole.
 WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath, const IgnoreRules& rules,
-                         TextWriter& file) {
+                         TextWriter& file, DeepRecordFile* deep) {
   Result<DiskSpace> space = platform.DiskFreeSpace(drivePath);
   std::uint64_t used = space ? space->Used() : 0;
-  SnapshotWriter writer(file);
+  SnapshotWriter writer(file, deep ? &deep->Writer() : nullptr);
   writer.WriteUsedBytes(used);
-  SnapshotRecorder recorder(writer, host);
+  SnapshotRecorder recorder(writer, host, deep != nullptr);
   ProgressMeter progress(host, used, 50);
   CancelPoll poll(host);
   return WalkDrive(platform, drivePath, recorder, progress, poll, rules);
 }
 
-// The record beside the named snapshot. Both or neither: a snapshot whose record cannot be
-// written is removed, as a snapshot that cannot be written whole is.
-void WriteRecord(Platform& platform, const std::string& snapshotPath, SnapshotRecord record) {
+// A file beside the snapshot could not be written: the files already named (the snapshot
+// first) are removed, as a snapshot that cannot be written whole is, and the error is told.
+[[noreturn]] void RemoveAndThrow(Platform& platform, const IoError& error, const std::vector<std::string>& named) {
+  for (const std::string& path : named) {
+    Result<void> removed = platform.DeleteFile(path);
+    if (!removed && !removed.Error().Missing())
+      throw IoError(error.Path(), error.Reason() + "; the snapshot's file " + path +
+                                      " that it belongs with cannot be removed either: " +
+                                      IoError(path, removed.Error()).Reason());
+  }
+  throw error;
+}
+
+// The record beside the named snapshot (and its deep record, when there is one). All or
+// nothing: where the record cannot be written, the snapshot and its deep record are removed.
+void WriteRecord(Platform& platform, const std::vector<std::string>& named, const SnapshotRecord& record) {
+  const std::string& snapshotPath = named.front();
   std::size_t folderEnd = snapshotPath.rfind('\\') + 1;
   try {
     TextWriter file(platform.CreateNewFile(snapshotPath.substr(0, folderEnd),
@@ -51,17 +97,31 @@ void WriteRecord(Platform& platform, const std::string& snapshotPath, SnapshotRe
     file.Append(SnapshotRecordText(record));
     file.Close();
   } catch (const IoError& error) {
-    Result<void> removed = platform.DeleteFile(snapshotPath);
-    if (removed || removed.Error().Missing()) throw;
-    throw IoError(error.Path(), error.Reason() + "; the snapshot " + snapshotPath +
-                                    " that it belongs to cannot be removed either: " +
-                                    IoError(snapshotPath, removed.Error()).Reason());
+    RemoveAndThrow(platform, error, named);
   }
+}
+
+// Names the deep record after the snapshot, then writes the record that binds them.
+void NameFilesBeside(Platform& platform, const std::string& snapshotPath, DeepRecordFile* deep,
+                     SnapshotRecord record) {
+  std::vector<std::string> named{snapshotPath};
+  if (deep) {
+    try {
+      deep->Close(snapshotPath);
+    } catch (const IoError& error) {
+      RemoveAndThrow(platform, error, named);
+    }
+    named.push_back(deep->Path());
+    record.deepLength = deep->Written().Length();
+    record.deepChecksum = deep->Written().Text();
+  }
+  WriteRecord(platform, named, record);
 }
 
 SnapshotRecord RecordOf(Platform& platform, const std::string& drivePath, const Checksum& checksum,
                         const WalkCounts& counts, const IgnoreRules& rules) {
-  SnapshotRecord record{checksum.Length(), checksum.Text(), drivePath, IdentityOfDrive(platform, drivePath), {}, rules};
+  SnapshotRecord record{
+      checksum.Length(), checksum.Text(), drivePath, IdentityOfDrive(platform, drivePath), {}, rules, 0, {}};
   for (const UnreadFolder& folder : counts.unreadFolders) record.notReadFully.push_back({folder.path, folder.error.number});
   return record;
 }
@@ -69,12 +129,15 @@ SnapshotRecord RecordOf(Platform& platform, const std::string& drivePath, const 
 }  // namespace
 
 SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
-                             const std::string& snapshotDir, const IgnoreRules& rules) {
+                             const std::string& snapshotDir, const IgnoreRules& rules, bool deep) {
   host.SetStopRequested(false);
   if (!platform.DirectoryExists(snapshotDir)) platform.CreateDirectory(snapshotDir);
-  std::unique_ptr<NewFile> created =
-      platform.CreateNewFile(snapshotDir, SnapshotName(drivePath.empty() ? '-' : drivePath[0], platform.Now()));
+  std::string name = SnapshotName(drivePath.empty() ? '-' : drivePath[0], platform.Now());
+  std::unique_ptr<NewFile> created = platform.CreateNewFile(snapshotDir, name);
   NewFile& snapshot = *created;
+  std::optional<DeepRecordFile> deepFile;
+  if (deep) deepFile.emplace(platform, snapshotDir, name);
+  DeepRecordFile* deepRecord = deepFile ? &*deepFile : nullptr;
   host.SetProgressRange(1, ProgressMeter::kUnits);
   // Until it is closed, the file has no name: one that is cancelled or fails (or a program
   // that is killed) leaves nothing that a later comparison could take for a whole snapshot.
@@ -82,11 +145,12 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   TextWriter file(std::make_unique<ChecksummedOutput>(std::move(created), checksum));
   SnapshotOutcome outcome;
   try {
-    outcome.counts = WriteSnapshot(platform, host, drivePath, rules, file);
+    outcome.counts = WriteSnapshot(platform, host, drivePath, rules, file, deepRecord);
     if (!outcome.counts.cancelled) {
       file.Close();
       outcome.path = snapshot.Path();
-      WriteRecord(platform, outcome.path, RecordOf(platform, drivePath, checksum, outcome.counts, rules));
+      NameFilesBeside(platform, outcome.path, deepRecord,
+                      RecordOf(platform, drivePath, checksum, outcome.counts, rules));
     }
   } catch (const IoError&) {
     host.SetProgressPosition(1);

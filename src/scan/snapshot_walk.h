@@ -23,7 +23,11 @@ struct SnapshotOutcome {
 // no file; the latter throws IoError naming the file. A folder whose listing fails is recorded
 // with what it gave; the walk goes on, and the counts and the status name the unread folders.
 // What the rules leave out is not recorded, and the rules are, in the snapshot's record.
+// Deep: a deep record of every file is written beside the snapshot as well, named after it
+// once it is named, and bound to it by the record; where it cannot be written whole, neither
+// the snapshot nor its record is left.
 SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
-                             const std::string& snapshotDir, const IgnoreRules& rules = IgnoreRules());
+                             const std::string& snapshotDir, const IgnoreRules& rules = IgnoreRules(),
+                             bool deep = false);
 
 }  // namespace driftmark

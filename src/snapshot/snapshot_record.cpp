@@ -28,14 +28,14 @@ std::int64_t Number(std::string_view text, std::uint64_t lineNumber, const std::
   return value;
 }
 
-// "Snapshot: <length> <checksum>".
-void ReadSnapshotField(std::string_view value, SnapshotRecord& record, std::uint64_t lineNumber,
-                       const std::string& path) {
+// "Snapshot: <length> <checksum>", and the same of the deep record.
+void ReadBindingField(std::string_view value, std::uint64_t& length, std::string& checksum, std::uint64_t lineNumber,
+                      const std::string& path) {
   std::size_t blank = value.find(' ');
-  if (blank == std::string_view::npos)
-    throw IoError(path, "line " + std::to_string(lineNumber) + ": no length and checksum of the snapshot");
-  record.snapshotLength = Number(value.substr(0, blank), lineNumber, path);
-  record.snapshotChecksum = value.substr(blank + 1);
+  if (blank == std::string_view::npos || blank + 1 == value.size())
+    throw IoError(path, "line " + std::to_string(lineNumber) + ": no length and checksum");
+  length = Number(value.substr(0, blank), lineNumber, path);
+  checksum = value.substr(blank + 1);
 }
 
 // "Not read fully: <errno> <path>".
@@ -92,6 +92,8 @@ std::string SnapshotRecordText(const SnapshotRecord& record) {
     AppendField(text, "Not read fully", std::to_string(folder.error) + " " + folder.path);
   // A pattern holds no control character: it is written as it stands.
   for (const IgnorePattern& pattern : record.ignoreRules.Patterns()) AppendField(text, "Ignore rule", pattern.Text());
+  if (!record.deepChecksum.empty())
+    AppendField(text, "Deep record", std::to_string(record.deepLength) + " " + record.deepChecksum);
   return text;
 }
 
@@ -115,8 +117,10 @@ SnapshotRecord ReadSnapshotRecord(std::unique_ptr<InputFile> file, const std::st
     std::string_view key = std::string_view(line).substr(0, colon);
     std::string_view value = std::string_view(line).substr(colon + 2);
     if (key == "Snapshot") {
-      ReadSnapshotField(value, record, lines.LineNumber(), path);
+      ReadBindingField(value, record.snapshotLength, record.snapshotChecksum, lines.LineNumber(), path);
       hasSnapshot = true;
+    } else if (key == "Deep record") {
+      ReadBindingField(value, record.deepLength, record.deepChecksum, lines.LineNumber(), path);
     } else if (key == "Drive") {
       record.drivePath = value;
       hasDrive = true;

@@ -50,6 +50,10 @@ struct SnapshotRecord {
   FileSystemIdentity fileSystem;
   std::vector<FolderNotReadFully> notReadFully;  // in walk order
   IgnoreRules ignoreRules = {};                  // in force for the snapshot's walk
+  // The deep record written beside the snapshot, by its length and checksum; an empty
+  // checksum where none was.
+  std::uint64_t deepLength = 0;
+  std::string deepChecksum;
 
   bool operator==(const SnapshotRecord&) const = default;
 };

@@ -43,6 +43,47 @@ void CheckRecordBinding(const std::string& snapshotPath, const SnapshotRecord& r
                                   "). Remove the record to compare the snapshot as it stands");
 }
 
+namespace {
+
+// The length and checksum of a file's bytes, read whole.
+void ChecksumOf(Platform& platform, const std::string& path, Checksum& checksum) {
+  std::unique_ptr<InputFile> file = platform.OpenFile(path);
+  std::string buffer(std::size_t{1} << 16, '\0');
+  while (std::size_t read = file->Read(buffer.data(), buffer.size())) checksum.Add({buffer.data(), read});
+}
+
+// That the deep record's bytes are those that the snapshot's record names.
+void CheckDeepBinding(Platform& platform, const std::string& snapshotPath, const SnapshotRecord& record) {
+  std::string deepPath = DeepRecordPathOf(snapshotPath);
+  Checksum read;
+  ChecksumOf(platform, deepPath, read);
+  if (read.Length() == record.deepLength && read.Text() == record.deepChecksum) return;
+  throw IoError(deepPath, "not the deep record of the snapshot " + snapshotPath + " that its record " +
+                              RecordPathOf(snapshotPath) + " names: written for another snapshot, or altered since (" +
+                              std::to_string(read.Length()) + " bytes, " + read.Text() + "; recorded: " +
+                              std::to_string(record.deepLength) + " bytes, " + record.deepChecksum + ")");
+}
+
+}  // namespace
+
+std::unique_ptr<DeepRecordReader> OpenDeepRecord(Platform& platform, const std::string& snapshotPath,
+                                                 const std::optional<SnapshotRecord>& record) {
+  std::string deepPath = DeepRecordPathOf(snapshotPath);
+  bool there = platform.LookupFile(deepPath).has_value();
+  bool named = record && !record->deepChecksum.empty();
+  if (there && !named)
+    throw IoError(deepPath, "not the deep record of the snapshot " + snapshotPath + ": " +
+                                (record ? "its record " + RecordPathOf(snapshotPath) + " names none"
+                                        : "the snapshot has no record " + RecordPathOf(snapshotPath) + " to bind it") +
+                                ". Remove it to compare the snapshot without it");
+  if (!named) return nullptr;
+  if (!there)
+    throw IoError(deepPath, "missing: the record " + RecordPathOf(snapshotPath) + " of the snapshot " + snapshotPath +
+                                " names a deep record beside it");
+  CheckDeepBinding(platform, snapshotPath, *record);
+  return std::make_unique<DeepRecordReader>(platform.OpenFile(deepPath), deepPath);
+}
+
 void CheckSameFileSystem(Platform& platform, const std::string& snapshotPath, const SnapshotRecord& record) {
   FileSystemIdentity now = IdentityOfDrive(platform, record.drivePath);
   if (record.fileSystem.Matches(now)) return;

@@ -5,6 +5,7 @@
 
 #include "platform/checksum.h"
 #include "platform/platform.h"
+#include "snapshot/deep_record.h"
 #include "snapshot/snapshot_record.h"
 
 namespace driftmark {
@@ -27,6 +28,14 @@ std::unique_ptr<InputFile> OpenSnapshot(Platform& platform, const std::string& s
 // throws IoError naming the snapshot when it was cut short or altered since (or the record
 // belongs to another one).
 void CheckRecordBinding(const std::string& snapshotPath, const SnapshotRecord& record, const Checksum& read);
+
+// The deep record beside a snapshot, opened to be read alongside it once it shows that it is
+// the one that the snapshot's record names; none where the snapshot has none. Throws IoError
+// naming the deep record and the snapshot for one that the record does not name (or there
+// is no record to name it), one that it names and is missing, one of another snapshot or
+// altered since, and one that cannot be read.
+std::unique_ptr<DeepRecordReader> OpenDeepRecord(Platform& platform, const std::string& snapshotPath,
+                                                 const std::optional<SnapshotRecord>& record);
 
 // That the snapshot is compared with the file system it was taken of: throws IoError naming
 // the snapshot, the file system it was taken of and the one under its letter now.

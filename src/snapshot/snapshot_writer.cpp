@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "platform/collation.h"
+#include "snapshot/deep_record.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_format.h"
 
 namespace driftmark {
 
-SnapshotWriter::SnapshotWriter(TextWriter& file) : file_(file) {}
+SnapshotWriter::SnapshotWriter(TextWriter& file, TextWriter* deep) : file_(file), deep_(deep) {}
 
 void SnapshotWriter::WriteUsedBytes(std::uint64_t usedBytes) {
   line_.clear();
@@ -46,6 +47,10 @@ void SnapshotWriter::EndFolder(const std::string& folderPath) {
     line_.clear();
     AppendDetailsLine(line_, file, localTimes_);
     file_.WriteLine(line_);
+    if (!deep_) continue;
+    line_.clear();
+    AppendDeepLine(line_, folderPath, file.name, file.deep);
+    deep_->Append(line_);
   }
   count_ = 0;
 }

@@ -14,10 +14,11 @@ namespace driftmark {
 // Writes the lines of a snapshot: the drive's used bytes and an empty line, then a block per
 // folder in the order they are begun: its "Directory: " line (after an empty line, but for
 // the first), then its files sorted by name, a "File: " line and a details line each. Only
-// one folder's files are held at a time.
+// one folder's files are held at a time. Given a deep record, writes each file's deep line
+// into it too, in the same order.
 class SnapshotWriter {
  public:
-  explicit SnapshotWriter(TextWriter& file);
+  explicit SnapshotWriter(TextWriter& file, TextWriter* deep = nullptr);
 
   void WriteUsedBytes(std::uint64_t usedBytes);
   // folderPath ends with a backslash.
@@ -29,6 +30,7 @@ class SnapshotWriter {
 
  private:
   TextWriter& file_;
+  TextWriter* deep_;
   bool anyFolder_ = false;
   std::vector<DirectoryRecord> files_;
   std::size_t count_ = 0;  // files_ of the folder begun last

@@ -75,6 +75,7 @@ class ControlledFolder : public Folder {
     return std::make_unique<ControlledFolder>(std::move(*folder), path, platform_);
   }
   std::optional<std::uint64_t> MountId() override { return folder_->MountId(); }
+  std::optional<std::string> LinkTarget(std::string_view hostName) override { return folder_->LinkTarget(hostName); }
   SystemError LookupError() const override { return lookupError_.value_or(folder_->LookupError()); }
 
  private:
@@ -107,6 +108,7 @@ class FailingNewFile : public NewFile {
     file_->Write(bytes);
   }
   void Close() override { file_->Close(); }
+  void NameAs(const std::string& name) override { file_->NameAs(name); }
   const std::string& Path() const override { return file_->Path(); }
 
  private:
