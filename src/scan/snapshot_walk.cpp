@@ -79,8 +79,8 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
   for (const std::string& path : named) {
     Result<void> removed = platform.DeleteFile(path);
     if (!removed && !removed.Error().Missing())
-      throw IoError(error.Path(), error.Reason() + "; the snapshot's file " + path +
-                                      " that it belongs with cannot be removed either: " +
+      throw IoError(error.Path(), error.Reason() + (path == named.front() ? "; the snapshot " : "; its deep record ") +
+                                      path + " that it belongs to cannot be removed either: " +
                                       IoError(path, removed.Error()).Reason());
   }
   throw error;

@@ -1,0 +1,214 @@
+// The deep record beside a snapshot: the snapshot stays as it was, the comparison reports
+// what only the deep fields show (a setuid bit, an owner, a link's target, a change time),
+// and a deep record that does not belong to its snapshot is refused.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <thread>
+
+#include "scan/snapshot_walk.h"
+#include "snapshot/deep_record.h"
+#include "snapshot/snapshot_record_file.h"
+#include "support/case_names.h"
+#include "support/drive_scene.h"
+#include "support/expect_io_error.h"
+#include "support/temp_folder.h"
+
+namespace driftmark {
+namespace {
+
+using testing::DriveScene;
+using testing::ExpectIoError;
+using testing::Lines;
+
+const std::string kIndent(20, ' ');
+
+std::string TakeDeepSnapshotOfC(DriveScene& scene) {
+  testing::RecordingHost host;
+  return TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), true).path;
+}
+
+std::string HostOf(DriveScene& scene, const std::string& programPath) { return *scene.platform.HostPath(programPath); }
+
+// The kernel stamps change times from a clock that moves in ticks of a few milliseconds: a
+// change made within the tick of the snapshot would carry the same change time.
+void WaitForTheNextTick() { std::this_thread::sleep_for(std::chrono::milliseconds(25)); }
+
+// Puts an entry's access and last-write times back, as touch -r does; links not followed.
+void PutTimesBack(const std::string& hostPath, const struct stat& before) {
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+struct stat StatusOf(const std::string& hostPath) {
+  struct stat status {};
+  EXPECT_EQ(lstat(hostPath.c_str(), &status), 0);
+  return status;
+}
+
+struct DeepChange {
+  const char* label;
+  const char* path;  // the entry changed, on C:
+  std::function<void(const std::string& hostPath)> change;
+  std::string changed;  // what the "Changed: " line says, as a pattern
+  bool seedTells = false;  // a link made anew may have a new creation time too
+};
+
+// A tree of a file of mode 0644 and a link to it.
+class DeepChangeTest : public ::testing::TestWithParam<DeepChange> {
+ protected:
+  void SetUp() override {
+    std::string file = scene_.Put("a.txt", "hello");
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(symlink("a.txt", (scene_.drive.Path() + "/link").c_str()), 0);
+  }
+
+  DriveScene scene_;
+};
+
+TEST_P(DeepChangeTest, IsReportedWithTheDeepRecordAndNotWithoutIt) {
+  const DeepChange& change = GetParam();
+  if (std::string(change.label).find("Owner") != std::string::npos && geteuid() != 0)
+    GTEST_SKIP() << "only root may give a file away";
+  std::string plain = scene_.TakeSnapshotOfC();
+  std::string deep = TakeDeepSnapshotOfC(scene_);
+  WaitForTheNextTick();
+  change.change(scene_.drive.Path() + "/" + change.path);
+
+  FindChangesOutcome outcome = scene_.Find(deep);
+  EXPECT_EQ(outcome.counts.modifiedEntries, 1);
+  Lines report = scene_.ReportOf(outcome);
+  auto changed = std::find_if(report.begin(), report.end(),
+                              [](const std::string& line) { return line.starts_with(kIndent + "Changed: "); });
+  ASSERT_NE(changed, report.end());
+  EXPECT_TRUE(std::regex_match(*changed, std::regex(kIndent + "Changed: " + change.changed))) << *changed;
+  EXPECT_EQ(*(changed + 1), "") << "the line closes the entry's values";
+  EXPECT_NE(std::find(report.begin(), report.end(), std::string("C:\\") + change.path), report.end());
+
+  FindChangesOutcome without = scene_.Find(plain);
+  if (!change.seedTells) EXPECT_EQ(scene_.ReportOf(without), scene_.NoChanges(plain));
+  for (const std::string& line : scene_.ReportOf(without)) EXPECT_FALSE(line.starts_with(kIndent + "Changed: "));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DeepChangeTest,
+    ::testing::Values(
+        DeepChange{"SameSizeEditWithItsTimesPutBack", "a.txt",
+                   [](const std::string& path) {
+                     struct stat before = StatusOf(path);
+                     std::ofstream(path, std::ios::binary | std::ios::trunc) << "HELLO";
+                     PutTimesBack(path, before);
+                   },
+                   "change time"},
+        DeepChange{"SetuidBit", "a.txt", [](const std::string& path) { ASSERT_EQ(chmod(path.c_str(), 04755), 0); },
+                   "mode 0644 -> 4755; change time"},
+        DeepChange{"OwnerGiven", "a.txt",
+                   [](const std::string& path) { ASSERT_EQ(lchown(path.c_str(), 999, static_cast<gid_t>(-1)), 0); },
+                   "owner 0 -> 999; change time"},
+        DeepChange{"LinkRetargeted", "link",
+                   [](const std::string& path) {
+                     struct stat before = StatusOf(path);
+                     ASSERT_EQ(unlink(path.c_str()), 0);
+                     ASSERT_EQ(symlink("b.txt", path.c_str()), 0);
+                     PutTimesBack(path, before);
+                   },
+                   "link target a\\.txt -> b\\.txt; inode [0-9]+ -> [0-9]+; change time", true}),
+    testing::LabelName());
+
+// The snapshot is the seed's to the byte with or without its deep record; the deep record is
+// named after it even where the snapshot's dated name is taken, and reads back whole.
+TEST(DeepRecordFile, LeavesTheSnapshotAsItIsAndReadsBack) {
+  DriveScene scene;
+  scene.Put("a.txt", "a");
+  scene.Put("sub/b.txt", "b");
+  // A target holding a line end, a tab and a backslash must not break its line.
+  ASSERT_EQ(symlink("x\ny\t\\z", (scene.drive.Path() + "/odd link").c_str()), 0);
+  std::string plain = scene.TakeSnapshotOfC();
+  std::string deep = TakeDeepSnapshotOfC(scene);
+  ASSERT_NE(plain, deep);
+  EXPECT_EQ(testing::ReadBytes(HostOf(scene, plain)), testing::ReadBytes(HostOf(scene, deep)));
+  EXPECT_FALSE(std::filesystem::exists(HostOf(scene, DeepRecordPathOf(plain))));
+
+  std::string deepBytes = testing::ReadBytes(HostOf(scene, DeepRecordPathOf(deep)));
+  std::optional<SnapshotRecord> record = LoadSnapshotRecord(scene.platform, deep);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->deepLength, deepBytes.size());
+  EXPECT_TRUE(LoadSnapshotRecord(scene.platform, plain)->deepChecksum.empty());
+  EXPECT_NE(deepBytes.find("C:\\odd link\t"), std::string::npos);
+  EXPECT_NE(deepBytes.find("\tx\\012y\\011\\134z\r\n"), std::string::npos);
+  EXPECT_EQ(scene.ReportOf(scene.Find(deep)), scene.NoChanges(deep));
+}
+
+struct Mismatch {
+  const char* label;
+  // Leaves beside the snapshot compared a deep record that is not its own; gives the snapshot.
+  std::function<std::string(DriveScene& scene)> arrange;
+  std::string reason;  // the start of what the message says
+};
+
+class MismatchTest : public ::testing::TestWithParam<Mismatch> {};
+
+TEST_P(MismatchTest, IsRefusedNamingBothFiles) {
+  DriveScene scene;
+  scene.Put("a.txt", "a");
+  std::string snapshot = GetParam().arrange(scene);
+  IoError error = ExpectIoError([&] { scene.Find(snapshot); });
+  EXPECT_EQ(error.Path(), DeepRecordPathOf(snapshot));
+  EXPECT_TRUE(error.Reason().starts_with(GetParam().reason)) << error.Reason();
+  EXPECT_NE(error.Reason().find(snapshot + " "), std::string::npos) << error.Reason();
+}
+
+// Copies the deep record of one snapshot to stand beside another.
+void CopyDeepRecord(DriveScene& scene, const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(HostOf(scene, DeepRecordPathOf(from)), HostOf(scene, DeepRecordPathOf(to)),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, MismatchTest,
+    ::testing::Values(Mismatch{"AnotherSnapshots",
+                               [](DriveScene& scene) {
+                                 std::string first = TakeDeepSnapshotOfC(scene);
+                                 scene.Put("b.txt", "b");
+                                 CopyDeepRecord(scene, TakeDeepSnapshotOfC(scene), first);
+                                 return first;
+                               },
+                               "not the deep record of the snapshot "},
+                      Mismatch{"BesideASnapshotTakenWithoutOne",
+                               [](DriveScene& scene) {
+                                 std::string plain = scene.TakeSnapshotOfC();
+                                 CopyDeepRecord(scene, TakeDeepSnapshotOfC(scene), plain);
+                                 return plain;
+                               },
+                               "not the deep record of the snapshot "},
+                      Mismatch{"Missing",
+                               [](DriveScene& scene) {
+                                 std::string deep = TakeDeepSnapshotOfC(scene);
+                                 std::filesystem::remove(HostOf(scene, DeepRecordPathOf(deep)));
+                                 return deep;
+                               },
+                               "missing: the record "}),
+    testing::LabelName());
+
+// Both or neither: where the deep record cannot be written, no snapshot is left.
+TEST(DeepRecordFile, ThatCannotBeWrittenLeavesNoSnapshot) {
+  DriveScene scene;
+  scene.Put("a.txt", "a");
+  scene.platform.failWritesAfter[".deep"] = 10;
+  testing::RecordingHost host;
+  IoError error =
+      ExpectIoError([&] { TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), true); });
+  EXPECT_TRUE(error.Path().ends_with(".txt.deep")) << error.Path();
+  EXPECT_TRUE(std::filesystem::is_empty(scene.work.Path() + "/Snapshots"));
+}
+
+}  // namespace
+}  // namespace driftmark
