@@ -60,6 +60,7 @@ struct DeepChange {
   std::function<void(const std::string& hostPath)> change;
   std::string changed;  // what the "Changed: " line says, as a pattern
   bool seedTells = false;  // a link made anew may have a new creation time too
+  friend void PrintTo(const DeepChange& change, std::ostream* out) { *out << change.label; }
 };
 
 // A tree of a file of mode 0644 and a link to it.
@@ -94,7 +95,9 @@ TEST_P(DeepChangeTest, IsReportedWithTheDeepRecordAndNotWithoutIt) {
   EXPECT_NE(std::find(report.begin(), report.end(), std::string("C:\\") + change.path), report.end());
 
   FindChangesOutcome without = scene_.Find(plain);
-  if (!change.seedTells) EXPECT_EQ(scene_.ReportOf(without), scene_.NoChanges(plain));
+  if (!change.seedTells) {
+    EXPECT_EQ(scene_.ReportOf(without), scene_.NoChanges(plain));
+  }
   for (const std::string& line : scene_.ReportOf(without)) EXPECT_FALSE(line.starts_with(kIndent + "Changed: "));
 }
 
@@ -120,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(symlink("b.txt", path.c_str()), 0);
                      PutTimesBack(path, before);
                    },
-                   "link target a\\.txt -> b\\.txt; inode [0-9]+ -> [0-9]+; change time", true}),
+                   // The freed inode may serve the new link again.
+                   "link target a\\.txt -> b\\.txt; (inode [0-9]+ -> [0-9]+; )?change time", true}),
     testing::LabelName());
 
 // The snapshot is the seed's to the byte with or without its deep record; the deep record is
@@ -152,6 +156,7 @@ struct Mismatch {
   // Leaves beside the snapshot compared a deep record that is not its own; gives the snapshot.
   std::function<std::string(DriveScene& scene)> arrange;
   std::string reason;  // the start of what the message says
+  friend void PrintTo(const Mismatch& mismatch, std::ostream* out) { *out << mismatch.label; }
 };
 
 class MismatchTest : public ::testing::TestWithParam<Mismatch> {};
@@ -163,7 +168,7 @@ TEST_P(MismatchTest, IsRefusedNamingBothFiles) {
   IoError error = ExpectIoError([&] { scene.Find(snapshot); });
   EXPECT_EQ(error.Path(), DeepRecordPathOf(snapshot));
   EXPECT_TRUE(error.Reason().starts_with(GetParam().reason)) << error.Reason();
-  EXPECT_NE(error.Reason().find(snapshot + " "), std::string::npos) << error.Reason();
+  EXPECT_NE(error.Reason().find("snapshot " + snapshot), std::string::npos) << error.Reason();
 }
 
 // Copies the deep record of one snapshot to stand beside another.

@@ -40,11 +40,14 @@ TEST(SnapshotRecordFormat, EveryFieldReadsBackAsWritten) {
                         "xxh3-128:00112233445566778899aabbccddeeff",
                         "E:\\",
                         {"3f2a-77", "/dev/sd b\n1", "ext4", "/@home dir", "/mnt/my\\disk\tx"},
-                        {{"E:\\a b\\", EIO}, {"E:\\a b\\\xef\x80\x8a\\", EBADMSG}}};
+                        {{"E:\\a b\\", EIO}, {"E:\\a b\\\xef\x80\x8a\\", EBADMSG}},
+                        IgnoreRules(),
+                        2317,
+                        "xxh3-128:4c0e9b1f2d7a35f68c0e1d2b3a4f5e6d"};
   std::string text = SnapshotRecordText(record);
   EXPECT_TRUE(text.starts_with("Driftmark snapshot record 1\r\n"));
   // One entry per line, whatever the names hold.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12);
   EXPECT_EQ(ReadText(text), record);
   // Without a UUID, a file system is told by its source: no UUID comes back.
   record.fileSystem.uuid.clear();
