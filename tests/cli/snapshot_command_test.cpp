@@ -1,5 +1,8 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <set>
 
 #include "cli_fixture.h"
 #include "scan/snapshot_walk.h"
@@ -125,6 +128,25 @@ TEST_F(SnapshotCommandTest, ACancelledSnapshotLeavesNoFile) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "driftmark-cli: cancelled: no snapshot written\n");
   EXPECT_TRUE(FilesIn("Snapshots").empty());
+}
+
+// --deep: a deep record beside the snapshot, which changes reads (a setuid bit set since is a
+// modified file in the JSON counts, and exit status 1), and which --keep removes with it.
+TEST_F(SnapshotCommandTest, DeepRecordIsComparedAndGoesWithItsSnapshot) {
+  CliRun first = Cli({"snapshot", "C:", "--deep"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(std::filesystem::exists(scene.work.Path() + "/Snapshots/" + kSnapshotName + ".deep"));
+  ASSERT_EQ(chmod((scene.drive.Path() + "/a.txt").c_str(), 04755), 0);
+  CliRun changes = Cli({"changes", "C:", "--json"});
+  EXPECT_EQ(changes.status, 1) << changes.err;
+  EXPECT_NE(changes.out.find("\"modified\":1,"), std::string::npos) << changes.out;
+  scene.platform.now.second = 6;
+  CliRun second = Cli({"snapshot", "C:", "--deep", "--keep", "1"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  std::string kept = "Snap Of C on 1962003, 143006.txt";
+  std::vector<std::string> left = FilesIn("Snapshots");
+  EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
+            (std::set<std::string>{kept, kept + ".deep", kept + ".record"}));
 }
 
 }  // namespace
