@@ -57,8 +57,14 @@ struct FolderNote {
   std::string reason;
 };
 
+// A rule that the closing part "Ignore Rules" names, and whose it was.
+struct AppliedRule {
+  std::string pattern;
+  std::string whose;
+};
+
 // A whole report, read: its header, its entries back to back with their paths in one string,
-// and the folders of its closing parts.
+// and the folders and rules of its closing parts.
 struct ReportIndex {
   std::string drivePath;     // "C:\"
   std::string dateText;      // as the title gives it
@@ -67,6 +73,7 @@ struct ReportIndex {
   std::vector<ReportEntry> entries;
   std::string paths;
   std::vector<FolderNote> folderNotes;
+  std::vector<AppliedRule> ignoreRules;
 
   // A report of its header alone: the pass was cancelled.
   bool Cancelled() const { return !sections[0].present && !sections[1].present && !sections[2].present; }

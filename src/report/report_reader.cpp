@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kIndent = "                    ";
 
 // The parts of a report, in the order they are written.
-enum class Part { kNew, kModified, kDeleted, kNotReadFully, kNotChecked };
+enum class Part { kNew, kModified, kDeleted, kNotReadFully, kNotChecked, kIgnoreRules };
 struct PartTitle {
   std::string_view title;
   Part part;
@@ -21,6 +21,7 @@ constexpr PartTitle kPartTitles[] = {
     {"Deleted Files/Directories", Part::kDeleted},
     {"Folders Not Read Fully", Part::kNotReadFully},
     {"Folders Not Checked", Part::kNotChecked},
+    {"Ignore Rules", Part::kIgnoreRules},
 };
 
 bool IsRule(std::string_view line) { return !line.empty() && line.find_first_not_of('-') == std::string_view::npos; }
@@ -53,6 +54,8 @@ class ReportReader {
       nextPart = static_cast<int>(part) + 1;
       if (part <= Part::kDeleted)
         ReadSection(static_cast<ChangeKind>(part));
+      else if (part == Part::kIgnoreRules)
+        ReadIgnoreRules();
       else
         ReadFolderPart(part == Part::kNotReadFully ? FolderNoteKind::kNotReadFully : FolderNoteKind::kNotChecked);
     }
@@ -156,21 +159,37 @@ class ReportReader {
     index_.entries.push_back(entry);
   }
 
-  void ReadFolderPart(FolderNoteKind kind) {
+  // A closing part: the line that says what it means, an empty line, then each item's line (a
+  // folder's path, or a rule's pattern), its detail indented and an empty line, each handed to
+  // take.
+  template <typename Take>
+  void ReadClosingPart(bool folders, Take take) {
     NextOrCut();
-    Expect(!line_.empty(), "should say what the part's folders mean: the report is damaged");
+    Expect(!line_.empty(), "should say what the part's items mean: the report is damaged");
     NextOrCut();
-    Expect(line_.empty(), "should be the empty line after what the part's folders mean: the report is damaged");
+    Expect(line_.empty(), "should be the empty line after what the part's items mean: the report is damaged");
     while (NextInPart()) {
-      ExpectPath();
-      FolderNote note{kind, line_, {}};
+      if (folders) ExpectPath();
+      else Expect(!line_.starts_with(kIndent), "should be a rule's pattern: the report is damaged");
+      std::string item = line_;
       NextOrCut();
-      Expect(line_.starts_with(kIndent), "should give the reason for the folder above: the report is damaged");
-      note.reason = line_.substr(kIndent.size());
+      Expect(line_.starts_with(kIndent), "should give the detail of the item above: the report is damaged");
+      take(std::move(item), line_.substr(kIndent.size()));
       NextOrCut();
-      Expect(line_.empty(), "should be the empty line that ends the folder above: the report is damaged");
-      index_.folderNotes.push_back(std::move(note));
+      Expect(line_.empty(), "should be the empty line that ends the item above: the report is damaged");
     }
+  }
+
+  void ReadFolderPart(FolderNoteKind kind) {
+    ReadClosingPart(true, [&](std::string path, std::string reason) {
+      index_.folderNotes.push_back({kind, std::move(path), std::move(reason)});
+    });
+  }
+
+  void ReadIgnoreRules() {
+    ReadClosingPart(false, [&](std::string pattern, std::string whose) {
+      index_.ignoreRules.push_back({std::move(pattern), std::move(whose)});
+    });
   }
 
   SnapshotLines lines_;

@@ -83,7 +83,7 @@ void FolderRead::ListAndGiveSubfolders(const std::shared_ptr<Folder>& folder, Fo
     if (entry.record.IsDirectory()) {
       entry.hostName = hostName;
       if (!entry.record.mountRoot) readable.push_back(subfolders.size());
-      std::string path = path_ + entry.record.name + "\\";
+      std::string path = readAhead.Rules().Empty() ? std::string() : path_ + entry.record.name + "\\";
       subfolders.push_back({folder, hostName, SubfolderPlace(place_, subfolders.size()), std::move(path)});
     }
     batch.push_back(std::move(entry));

@@ -51,7 +51,7 @@ struct FolderToRead {
   std::shared_ptr<Folder> parent;
   std::string hostName;
   WalkPlace place;
-  std::string path;  // its program path, with its trailing backslash: the rules ask of it
+  std::string path;  // its program path, with its trailing backslash, for the rules: empty where there are none
 };
 
 // What a thread needs to open a folder read ahead: the parent's handle and the name in it.
@@ -105,7 +105,6 @@ class FolderRead {
   const std::vector<std::shared_ptr<FolderRead>>& SubfolderReads() const { return handover_.subfolderReads; }
 
   const WalkPlace& Place() const { return place_; }
-  const std::string& Path() const { return path_; }
   std::uint64_t Serial() const { return serial_; }
 
  private:

@@ -124,8 +124,11 @@ void Refuse(std::string_view text, const std::string& why) {
   throw std::invalid_argument("\"" + std::string(text) + "\" is no pattern: " + why);
 }
 
-std::vector<std::string_view> NamesOf(std::string_view relativePath) {
-  std::vector<std::string_view> names;
+// The names of a path below the drive's root, into a list kept for each thread: the rules are
+// asked of every entry a walk lists, and a list made each time would cost more than the match.
+const std::vector<std::string_view>& NamesOf(std::string_view relativePath) {
+  thread_local std::vector<std::string_view> names;
+  names.clear();
   for (std::size_t start = 0;;) {
     std::size_t end = relativePath.find('\\', start);
     names.push_back(relativePath.substr(start, end - start));
@@ -153,6 +156,7 @@ IgnorePattern::IgnorePattern(std::string_view text) : text_(text) {
     std::string_view part = body.substr(start, end - start);
     if (std::string problem = ProblemOfPart(part); !problem.empty()) Refuse(text, problem);
     parts_.emplace_back(part);
+    anyDepth_ = anyDepth_ || part == "**";
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
@@ -161,6 +165,7 @@ IgnorePattern::IgnorePattern(std::string_view text) : text_(text) {
 bool IgnorePattern::Matches(const std::vector<std::string_view>& names, bool isFolder) const {
   if (foldersOnly_ && !isFolder) return false;
   if (!anchored_) return !names.empty() && NameMatches(parts_.front(), names.back());
+  if (!anyDepth_ && names.size() != parts_.size()) return false;  // the most a walk asks of it
   return MatchFrom(names, 0, 0);
 }
 
@@ -176,14 +181,14 @@ bool IgnorePattern::MatchFrom(const std::vector<std::string_view>& names, std::s
   return name < names.size() && NameMatches(parts_[part], names[name]) && MatchFrom(names, name + 1, part + 1);
 }
 
-void IgnoreRules::Add(std::string_view pattern) {
-  IgnorePattern made(pattern);
-  if (std::find(patterns_.begin(), patterns_.end(), made) == patterns_.end()) patterns_.push_back(std::move(made));
-}
+void IgnoreRules::Add(std::string_view pattern) { AddNew(IgnorePattern(pattern)); }
 
 void IgnoreRules::AddAll(const IgnoreRules& other) {
-  for (const IgnorePattern& pattern : other.patterns_)
-    if (std::find(patterns_.begin(), patterns_.end(), pattern) == patterns_.end()) patterns_.push_back(pattern);
+  for (const IgnorePattern& pattern : other.patterns_) AddNew(pattern);
+}
+
+void IgnoreRules::AddNew(IgnorePattern pattern) {
+  if (std::find(patterns_.begin(), patterns_.end(), pattern) == patterns_.end()) patterns_.push_back(std::move(pattern));
 }
 
 void IgnoreRules::AddText(std::string_view text) {
@@ -208,7 +213,7 @@ void IgnoreRules::AddText(std::string_view text) {
 
 bool IgnoreRules::LeavesOut(std::string_view relativePath, bool isFolder) const {
   if (patterns_.empty() || relativePath.empty()) return false;
-  std::vector<std::string_view> names = NamesOf(relativePath);
+  const std::vector<std::string_view>& names = NamesOf(relativePath);
   return std::any_of(patterns_.begin(), patterns_.end(),
                      [&](const IgnorePattern& pattern) { return pattern.Matches(names, isFolder); });
 }

@@ -32,6 +32,7 @@ class IgnorePattern {
   std::string text_;                // as written
   std::vector<std::string> parts_;  // split at "/", "**" standing for any number of names
   bool anchored_ = false;
+  bool anyDepth_ = false;  // a part is "**"
   bool foldersOnly_ = false;
 };
 
@@ -59,6 +60,8 @@ class IgnoreRules {
   bool operator==(const IgnoreRules&) const = default;
 
  private:
+  void AddNew(IgnorePattern pattern);  // unless it is among them already
+
   std::vector<IgnorePattern> patterns_;
 };
 

@@ -19,6 +19,7 @@ namespace {
 
 using testing::DriveScene;
 using testing::FoldersNotCheckedPart;
+using testing::IgnoreRulesPart;
 using testing::Join;
 using testing::Lines;
 using testing::MemoryInput;
@@ -65,6 +66,7 @@ const Lines kWholeReport = Join({
              kIndent + "Modified Date: 19-6-2003 Modified Time: 14:30:5:0", ""}),
     UnreadFoldersPart({{"C:\\bad\\", "Bad message"}}),
     FoldersNotCheckedPart({{"C:\\mnt\\", "another file system is mounted there"}}),
+    IgnoreRulesPart({{"*.tmp", "the snapshot's rule and today's"}, {" lead", "today's rule, new since the snapshot"}}),
 });
 
 TEST(ReportReader, ReadsEverySectionWithItsValues) {
@@ -106,6 +108,11 @@ TEST(ReportReader, ReadsEverySectionWithItsValues) {
   EXPECT_EQ(index.folderNotes[0].reason, "Bad message");
   EXPECT_EQ(index.folderNotes[1].kind, FolderNoteKind::kNotChecked);
   EXPECT_EQ(index.folderNotes[1].path, "C:\\mnt\\");
+
+  ASSERT_EQ(index.ignoreRules.size(), 2u);
+  EXPECT_EQ(index.ignoreRules[0].pattern, "*.tmp");
+  EXPECT_EQ(index.ignoreRules[0].whose, "the snapshot's rule and today's");
+  EXPECT_EQ(index.ignoreRules[1].pattern, " lead");
 }
 
 TEST(ReportReader, ReadsAnyLineEndInAnyPieces) {
@@ -205,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 10 should be the empty line that ends the entry above: the report is damaged"},
         BadReport{"a folder without its reason",
                   Text(Join({kHeader, Section("Folders Not Checked", {"meaning", "", "C:\\mnt\\", ""})})),
-                  "line 12 should give the reason for the folder above: the report is damaged"},
+                  "line 12 should give the detail of the item above: the report is damaged"},
         BadReport{"a line over 16 MiB", Text(Join({kHeader, {std::string((16 << 20) + 1, '-')}})),
                   "line 4 is longer than 16 MiB: no report holds such a line"}));
 
