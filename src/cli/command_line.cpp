@@ -81,6 +81,16 @@ void DescribeCommands(CLI::App& app, Request& request) {
   snapshot->add_flag("--deep", request.deep,
                      "Record beside it, for every file, its change time, mode, owner, group, inode, links and link "
                      "target, which changes then compares too");
+  snapshot
+      ->add_flag("--contents", request.contents,
+                 "With --deep: record a digest of each regular file's bytes too, which changes then reads again")
+      ->needs("--deep");
+  snapshot
+      ->add_option("--digest", request.digest,
+                   "The digest of --contents: sha256 (the default; stands against tampering) or xxh3 (faster; "
+                   "stands against accident only)")
+      ->check(CLI::IsMember({"sha256", "xxh3"}))
+      ->needs("--contents");
   snapshot->callback([&] { request.command = Command::kSnapshot; });
 
   CLI::App* changes = app.add_subcommand(

@@ -51,7 +51,7 @@ class Session {
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
     ClaimOutputs({});
     SnapshotOutcome outcome =
-        TakeSnapshot(platform_, host_, drive.Root(), snapshotDir, RulesToApply(drive), request_.deep);
+        TakeSnapshot(platform_, host_, drive.Root(), snapshotDir, RulesToApply(drive), DeepRequested());
     if (outcome.counts.cancelled || ReceivedStopSignal() != 0)
       return Cancelled("snapshot", outcome.path.empty()
                                        ? std::vector<std::string>{}
@@ -59,6 +59,10 @@ class Session {
                                                                   DeepRecordPathOf(outcome.path), outcome.path});
     WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt);
     WarnOfUnreadFolders(outcome.counts);
+    if (outcome.contentsNotRead > 0)
+      console_.err << "driftmark-cli: " << outcome.contentsNotRead
+                   << " files could not be read whole for their digests; the deep record names each with the reason: "
+                   << HostPathOf(platform_, DeepRecordPathOf(outcome.path)) << '\n';
     KeepNewest(outcome.path, "Snap Of ", drive.letter, true);
     console_.out << HostPathOf(platform_, outcome.path) << '\n';
     return kNoChanges;
@@ -158,6 +162,12 @@ class Session {
   }
 
   // The drive that the command names, by a letter that is no guess, answering as listed.
+  DeepRequest DeepRequested() const {
+    DeepRequest deep{request_.deep};
+    if (request_.contents) deep.contents = DigestKindOf(request_.digest == "xxh3" ? "xxh3-128" : request_.digest);
+    return deep;
+  }
+
   Drive DriveToScan() {
     Drive drive = DriveNamed(platform_, request_.drive, console_.err);
     RequireAnswer(platform_, drive);

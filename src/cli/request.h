@@ -30,6 +30,8 @@ struct Request {
   std::string excludeFrom;            // snapshot, changes: a file of such patterns
   bool noRules = false;               // snapshot, changes: the drive's saved rules left out
   bool deep = false;                  // snapshot: a deep record of every file beside it
+  bool contents = false;              // snapshot: with deep, a digest of each regular file's bytes
+  std::string digest = "sha256";      // snapshot: the digest's kind, by its name (DigestName)
 };
 
 // The exit statuses, as diff and cmp have them.

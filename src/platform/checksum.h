@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/digest.h"
 #include "platform/text_file.h"
 
 namespace driftmark {
@@ -25,8 +26,7 @@ class Checksum {
   std::uint64_t Length() const { return length_; }
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<Digest> digest_;
   std::uint64_t length_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,13 @@ enum class LookupStatus {
 enum class ListingStep {
   kName,  // the next name
   kEnd,   // the listing is done
+};
+
+// How a read of a file's contents from its start to its end came out.
+enum class ContentsRead {
+  kWhole,       // every byte, with the file's size and times the same after as before
+  kChanged,     // its size or times changed while it was read: the bytes given are no one state of it
+  kNotRegular,  // the entry of that name is no regular file (any more)
 };
 
 // An open folder. Look-ups and subfolders go through this handle, never through a full
@@ -47,6 +56,14 @@ class Folder {
   // The target of the symbolic link of that name, as its bytes stand; none where it is no
   // link or cannot be read. Any thread may ask, beside the listing and the look-ups.
   virtual std::optional<std::string> LinkTarget(std::string_view) { return std::nullopt; }
+
+  // Reads the regular file of that name from its start to its end, giving its bytes to consume
+  // in turn, and keeps them out of the page cache once given, so that reading a whole disk
+  // leaves the cache to what the machine was doing. Links are not followed; no access time is
+  // changed where the system allows it. Any thread may ask, beside the listing and the look-ups.
+  virtual Result<ContentsRead> ReadContents(std::string_view, const std::function<void(std::string_view)>&) {
+    return SystemError{ENOTSUP};
+  }
 
   // The subfolder of that name, or why it cannot be entered (no folder, a link, no permission,
   // no descriptor left).

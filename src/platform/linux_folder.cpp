@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "platform/file_contents.h"
 #include "platform/name_mapping.h"
 
 namespace driftmark {
@@ -59,6 +60,7 @@ void SetDeepFields(const struct statx& status, DeepFields& deep) {
   deep.inode = status.stx_ino;
   deep.links = status.stx_nlink;
   deep.linkTarget.clear();
+  deep.contents.clear();
 }
 
 }  // namespace
@@ -161,6 +163,12 @@ std::optional<std::string> LinuxFolder::LinkTarget(std::string_view hostName) {
     }
   }
   return std::nullopt;
+}
+
+Result<ContentsRead> LinuxFolder::ReadContents(std::string_view hostName,
+                                               const std::function<void(std::string_view)>& consume) {
+  std::string name(hostName);
+  return ReadFileContents(descriptor_, name.c_str(), consume);
 }
 
 Result<std::unique_ptr<Folder>> LinuxFolder::OpenSubfolder(std::string_view hostName) {

@@ -26,6 +26,8 @@ class LinuxFolder : public Folder {
   LookupStatus Lookup(std::string_view hostName, DirectoryRecord& record) override;
   SystemError LookupError() const override { return lookupError_; }
   std::optional<std::string> LinkTarget(std::string_view hostName) override;
+  Result<ContentsRead> ReadContents(std::string_view hostName,
+                                    const std::function<void(std::string_view)>& consume) override;
   Result<std::unique_ptr<Folder>> OpenSubfolder(std::string_view hostName) override;
   std::optional<std::uint64_t> MountId() override;
 

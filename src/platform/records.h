@@ -31,8 +31,13 @@ struct DeepFields {
   std::uint64_t inode = 0;
   std::uint32_t links = 0;
   std::string linkTarget;  // a symbolic link's, once read; empty otherwise
+  // A regular file's bytes, where asked: a digest's text ("sha256:<hex>"), or the digest's
+  // name, ":!" and why they could not be read ("sha256:!it changed while it was read"); empty
+  // where not asked.
+  std::string contents;
 
   bool IsLink() const { return (mode & 0170000) == 0120000; }
+  bool IsRegular() const { return (mode & 0170000) == 0100000; }
   bool operator==(const DeepFields&) const = default;
 };
 

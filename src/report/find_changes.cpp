@@ -141,11 +141,17 @@ class SnapshotComparison {
   }
 
   // What differs from the deep record: looked up afresh, as the index of the drive keeps no
-  // deep fields. A file gone since is left to the seed's fields.
+  // deep fields. A file gone since is left to the seed's fields. Bytes are read where the
+  // record holds their digest, with its kind of digest.
   std::string DeepChangesOf(std::string_view path) {
     if (resolver_.Lookup(path, deepNow_) != LookupStatus::kFound) return {};
-    if (deepNow_.deep.IsLink()) deepNow_.deep.linkTarget = resolver_.LinkTarget(path).value_or("");
-    return DeepChanges(recordedDeep_, deepNow_.deep);
+    DeepFields& now = deepNow_.deep;
+    if (now.IsLink()) now.linkTarget = resolver_.LinkTarget(path).value_or("");
+    std::optional<DigestKind> kind = DigestKindOf(recordedDeep_.contents);
+    if (kind && now.IsRegular())
+      now.contents = resolver_.Contents(path, *kind)
+                         .value_or(std::string(DigestName(*kind)) + ":!the folder that holds it cannot be entered");
+    return DeepChanges(recordedDeep_, now);
   }
 
   void Modified(std::string_view path) {

@@ -10,7 +10,7 @@ class IndexWriter : public WalkVisitor {
  public:
   IndexWriter(LengthBuckets& buckets, ScanHost& host) : buckets_(buckets), host_(host) {}
 
-  void EnterFolder(const std::string& folderPath, bool isRoot) override {
+  void EnterFolder(const std::string& folderPath, bool isRoot, const std::shared_ptr<Folder>&) override {
     buckets_.Add(folderPath);
     host_.ShowStatus(isRoot ? NewFilesText(folderPath) : ScanText(1, folderPath));
   }

@@ -232,7 +232,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
   NextFolder current{WithTrailingSeparator(drivePath), {}, nullptr, nullptr};
   FolderStack stack(platform, poll, rules, current.path.size());
   current.folder = Checked(platform.OpenDriveRoot(drivePath), current.path, counts);
-  visitor.EnterFolder(current.path, true);
+  visitor.EnterFolder(current.path, true, current.folder);
   ListingAsWeGo listing(rules, current.path.size());
   ListedEntry entry;
   for (;;) {
@@ -273,7 +273,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
     stack.ReadAhead();
     current = NextFolder();  // its descriptor goes before the next folder is opened
     current = stack.Pop(platform, counts);
-    visitor.EnterFolder(current.path, false);
+    visitor.EnterFolder(current.path, false, current.folder);
     if (counts.cancelled) break;
   }
   return counts;

@@ -16,8 +16,9 @@ namespace driftmark {
 class WalkVisitor {
  public:
   virtual ~WalkVisitor() = default;
-  // The walk enters a folder (the root first); its path ends with a backslash.
-  virtual void EnterFolder(const std::string& folderPath, bool isRoot) = 0;
+  // The walk enters a folder (the root first); its path ends with a backslash. Its handle is
+  // null where it cannot be opened or is another file system's root.
+  virtual void EnterFolder(const std::string& folderPath, bool isRoot, const std::shared_ptr<Folder>& folder) = 0;
   // A file (anything but a folder, links included) of the folder being listed.
   virtual void VisitFile(const std::string& folderPath, const DirectoryRecord& record) = 0;
   // The listing of the folder entered last has ended.

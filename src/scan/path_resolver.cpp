@@ -4,6 +4,7 @@
 
 #include "platform/name_mapping.h"
 #include "platform/program_path.h"
+#include "scan/file_digest.h"
 
 namespace driftmark {
 
@@ -23,6 +24,11 @@ LookupStatus PathResolver::Lookup(std::string_view path, DirectoryRecord& record
 std::optional<std::string> PathResolver::LinkTarget(std::string_view path) {
   if (EnterParent(path, hostLeaf_) != LookupStatus::kFound || hostLeaf_.empty()) return std::nullopt;
   return chain_.back().folder->LinkTarget(hostLeaf_);
+}
+
+std::optional<std::string> PathResolver::Contents(std::string_view path, DigestKind kind) {
+  if (EnterParent(path, hostLeaf_) != LookupStatus::kFound || hostLeaf_.empty()) return std::nullopt;
+  return FileDigest(*chain_.back().folder, hostLeaf_, kind);
 }
 
 // The drive root itself has no name: hostLeaf is empty then.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/digest.h"
 #include "platform/platform.h"
 
 namespace driftmark {
@@ -31,6 +32,10 @@ class PathResolver {
   // The target of the link that a path names, through the same folders as Lookup; none where
   // it is no link or cannot be read.
   std::optional<std::string> LinkTarget(std::string_view path);
+
+  // What a deep line records of the bytes of the regular file that a path names (FileDigest);
+  // none where the folders above it cannot be entered.
+  std::optional<std::string> Contents(std::string_view path, DigestKind kind);
 
   // The folders (program paths, with their trailing backslash) that look-ups found to be the
   // root of another file system, in the order first met: what lies below them was not told.

@@ -5,6 +5,7 @@
 
 #include "platform/checksum.h"
 #include "platform/io_error.h"
+#include "scan/digested_deep_lines.h"
 #include "scan/status_texts.h"
 #include "snapshot/dated_name.h"
 #include "snapshot/deep_record.h"
@@ -18,10 +19,12 @@ namespace {
 // Hands the walk's folders and files to the snapshot's writer, and names each folder entered.
 class SnapshotRecorder : public WalkVisitor {
  public:
-  SnapshotRecorder(SnapshotWriter& writer, ScanHost& host, bool deep) : writer_(writer), host_(host), deep_(deep) {}
+  SnapshotRecorder(SnapshotWriter& writer, ScanHost& host, bool deep, DigestedDeepLines* digested)
+      : writer_(writer), host_(host), deep_(deep), digested_(digested) {}
 
-  void EnterFolder(const std::string& folderPath, bool) override {
+  void EnterFolder(const std::string& folderPath, bool, const std::shared_ptr<Folder>& folder) override {
     writer_.BeginFolder(folderPath);
+    if (digested_) digested_->EnterFolder(folder);
     host_.ShowStatus(CurrentlyScanningText(folderPath));
   }
   void VisitFile(const std::string&, const DirectoryRecord& record) override { writer_.AddFile(record); }
@@ -32,21 +35,26 @@ class SnapshotRecorder : public WalkVisitor {
   SnapshotWriter& writer_;
   ScanHost& host_;
   bool deep_;
+  DigestedDeepLines* digested_;
 };
 
 // The deep record, written as the walk goes beside the snapshot and, like it, without a name
 // until it is whole; it takes its name from the snapshot's once that one is named.
 class DeepRecordFile {
  public:
-  DeepRecordFile(Platform& platform, const std::string& snapshotDir, const std::string& snapshotName) {
+  DeepRecordFile(Platform& platform, const std::string& snapshotDir, const std::string& snapshotName,
+                 std::optional<DigestKind> contents) {
     std::unique_ptr<NewFile> created =
         platform.CreateNewFile(snapshotDir, DeepRecordPathOf(snapshotName), NameTaken::kReplaced);
     file_ = created.get();
     writer_.emplace(std::make_unique<ChecksummedOutput>(std::move(created), checksum_));
     writer_->Append(DeepRecordHead());
+    if (contents) digested_ = std::make_unique<DigestedDeepLines>(platform, *writer_, *contents);
+    else plain_.emplace(*writer_);
   }
 
-  TextWriter& Writer() { return *writer_; }
+  DeepLineSink& Lines() { return digested_ ? static_cast<DeepLineSink&>(*digested_) : *plain_; }
+  DigestedDeepLines* Digested() { return digested_.get(); }
   void Close(const std::string& snapshotPath) {
     file_->NameAs(DeepRecordPathOf(snapshotPath.substr(snapshotPath.rfind('\\') + 1)));
     writer_->Close();
@@ -58,19 +66,25 @@ class DeepRecordFile {
   Checksum checksum_;
   NewFile* file_ = nullptr;  // owned by writer_
   std::optional<TextWriter> writer_;
+  std::optional<PlainDeepLines> plain_;
+  std::unique_ptr<DigestedDeepLines> digested_;  // its threads end before the file is let go
 };
 
 // Walks the drive into the snapshot's lines; the file is named only by the caller, once whole.
+// With digests, the walk's end waits for the last of them.
 WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath, const IgnoreRules& rules,
                          TextWriter& file, DeepRecordFile* deep) {
   Result<DiskSpace> space = platform.DiskFreeSpace(drivePath);
   std::uint64_t used = space ? space->Used() : 0;
-  SnapshotWriter writer(file, deep ? &deep->Writer() : nullptr);
+  SnapshotWriter writer(file, deep ? &deep->Lines() : nullptr);
   writer.WriteUsedBytes(used);
-  SnapshotRecorder recorder(writer, host, deep != nullptr);
+  DigestedDeepLines* digested = deep ? deep->Digested() : nullptr;
+  SnapshotRecorder recorder(writer, host, deep != nullptr, digested);
   ProgressMeter progress(host, used, 50);
   CancelPoll poll(host);
-  return WalkDrive(platform, drivePath, recorder, progress, poll, rules);
+  WalkCounts counts = WalkDrive(platform, drivePath, recorder, progress, poll, rules);
+  if (digested && !counts.cancelled && !digested->Finish(poll)) counts.cancelled = true;
+  return counts;
 }
 
 // A file beside the snapshot could not be written: the files already named (the snapshot
@@ -129,14 +143,14 @@ SnapshotRecord RecordOf(Platform& platform, const std::string& drivePath, const 
 }  // namespace
 
 SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
-                             const std::string& snapshotDir, const IgnoreRules& rules, bool deep) {
+                             const std::string& snapshotDir, const IgnoreRules& rules, const DeepRequest& deep) {
   host.SetStopRequested(false);
   if (!platform.DirectoryExists(snapshotDir)) platform.CreateDirectory(snapshotDir);
   std::string name = SnapshotName(drivePath.empty() ? '-' : drivePath[0], platform.Now());
   std::unique_ptr<NewFile> created = platform.CreateNewFile(snapshotDir, name);
   NewFile& snapshot = *created;
   std::optional<DeepRecordFile> deepFile;
-  if (deep) deepFile.emplace(platform, snapshotDir, name);
+  if (deep.deep) deepFile.emplace(platform, snapshotDir, name, deep.contents);
   DeepRecordFile* deepRecord = deepFile ? &*deepFile : nullptr;
   host.SetProgressRange(1, ProgressMeter::kUnits);
   // Until it is closed, the file has no name: one that is cancelled or fails (or a program
@@ -149,6 +163,7 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
     if (!outcome.counts.cancelled) {
       file.Close();
       outcome.path = snapshot.Path();
+      if (deepRecord && deepRecord->Digested()) outcome.contentsNotRead = deepRecord->Digested()->NotRead();
       NameFilesBeside(platform, outcome.path, deepRecord,
                       RecordOf(platform, drivePath, checksum, outcome.counts, rules));
     }

@@ -5,12 +5,14 @@
 #include "platform/platform.h"
 #include "scan/drive_walk.h"
 #include "scan/scan_host.h"
+#include "snapshot/deep_record.h"
 
 namespace driftmark {
 
 struct SnapshotOutcome {
   std::string path;  // the snapshot file, under the name it was given; empty when cancelled
   WalkCounts counts;
+  std::int64_t contentsNotRead = 0;  // with digests: the regular files that could not be read whole
 };
 
 // Walks the drive at drivePath and writes a snapshot file into snapshotDir: the used bytes,
@@ -25,9 +27,10 @@ struct SnapshotOutcome {
 // What the rules leave out is not recorded, and the rules are, in the snapshot's record.
 // Deep: a deep record of every file is written beside the snapshot as well, named after it
 // once it is named, and bound to it by the record; where it cannot be written whole, neither
-// the snapshot nor its record is left.
+// the snapshot nor its record is left. With contents, it holds a digest of each regular file's
+// bytes, or why they could not be read whole.
 SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::string& drivePath,
                              const std::string& snapshotDir, const IgnoreRules& rules = IgnoreRules(),
-                             bool deep = false);
+                             const DeepRequest& deep = {});
 
 }  // namespace driftmark

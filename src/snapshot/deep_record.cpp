@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/digest.h"
 #include "platform/io_error.h"
 
 namespace driftmark {
@@ -65,9 +66,22 @@ bool ReadChangeTime(std::string_view text, DeepFields& fields) {
 }
 
 bool ReadFields(const std::vector<std::string_view>& parts, DeepFields& fields) {
-  return parts.size() == 8 && ReadChangeTime(parts[1], fields) && ReadNumber(parts[2], fields.mode, 8) &&
+  return parts.size() == 9 && ReadChangeTime(parts[1], fields) && ReadNumber(parts[2], fields.mode, 8) &&
          ReadNumber(parts[3], fields.owner) && ReadNumber(parts[4], fields.group) && ReadNumber(parts[5], fields.inode) &&
-         ReadNumber(parts[6], fields.links) && Unescape(parts[7], fields.linkTarget);
+         ReadNumber(parts[6], fields.links) && Unescape(parts[7], fields.linkTarget) &&
+         Unescape(parts[8], fields.contents) && (fields.contents.empty() || DigestKindOf(fields.contents));
+}
+
+// What a digest's text holds after its name: the hexadecimal digits, or "!" and why none.
+std::string_view ContentsRead(std::string_view contents) { return contents.substr(contents.find(':') + 1); }
+
+// How the bytes of a file differ, where the snapshot recorded them; empty where they agree.
+std::string ContentsChange(std::string_view recorded, std::string_view now) {
+  if (recorded.empty()) return "";
+  if (ContentsRead(now).starts_with('!')) return "contents not read: " + std::string(ContentsRead(now).substr(1));
+  if (ContentsRead(recorded).starts_with('!'))
+    return "contents not read when the snapshot was taken: " + std::string(ContentsRead(recorded).substr(1));
+  return recorded == now ? "" : "contents";
 }
 
 std::string ModeChange(std::uint32_t recorded, std::uint32_t now) {
@@ -93,7 +107,8 @@ void AppendDeepLine(std::string& text, std::string_view folderPath, std::string_
   for (std::uint64_t number : {std::uint64_t{fields.owner}, std::uint64_t{fields.group}, fields.inode,
                                std::uint64_t{fields.links}})
     text.append("\t").append(std::to_string(number));
-  text.append("\t").append(EscapedTarget(fields.linkTarget)).append("\r\n");
+  text.append("\t").append(EscapedTarget(fields.linkTarget));
+  text.append("\t").append(EscapedTarget(fields.contents)).append("\r\n");
 }
 
 std::string EscapedTarget(std::string_view target) {
@@ -107,6 +122,8 @@ std::string EscapedTarget(std::string_view target) {
 
 std::string DeepChanges(const DeepFields& recorded, const DeepFields& now) {
   std::vector<std::string> changes;
+  if (std::string contents = ContentsChange(recorded.contents, now.contents); !contents.empty())
+    changes.push_back(std::move(contents));
   if (recorded.mode != now.mode) changes.push_back(ModeChange(recorded.mode, now.mode));
   if (recorded.owner != now.owner)
     changes.push_back("owner " + std::to_string(recorded.owner) + " -> " + std::to_string(now.owner));
@@ -136,7 +153,7 @@ const DeepFields& DeepRecordReader::Next(std::string_view path) {
   std::vector<std::string_view> parts = Fields(line_);
   if (parts[0] != path)
     Damaged("names " + std::string(parts[0]) + " where the snapshot lists " + std::string(path));
-  if (!ReadFields(parts, fields_)) Damaged("no path, change time, mode, owner, group, inode, links and link target");
+  if (!ReadFields(parts, fields_)) Damaged("no path, change time, mode, owner, group, inode, links, link target and contents");
   return fields_;
 }
 

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/digest.h"
 #include "platform/records.h"
 #include "platform/text_file.h"
 #include "snapshot/snapshot_lines.h"
@@ -17,6 +19,15 @@ inline constexpr std::string_view kDeepSuffix = ".deep";
 // A deep record's first line.
 inline constexpr std::string_view kDeepFormatLine = "Driftmark deep record 1";
 
+// What a snapshot records beside it: nothing more, the deep fields, or those and a digest of
+// each regular file's bytes.
+struct DeepRequest {
+  bool deep = false;
+  std::optional<DigestKind> contents = {};  // only with deep
+
+  bool operator==(const DeepRequest&) const = default;
+};
+
 // The deep record's first lines: its format and a note on what it is.
 std::string DeepRecordHead();
 // The line of one file: its path (a folder path and a name) and its deep fields,
@@ -28,7 +39,9 @@ void AppendDeepLine(std::string& text, std::string_view folderPath, std::string_
 std::string EscapedTarget(std::string_view target);
 
 // What differs between a file's recorded and current deep fields, for a report:
-// "mode 0644 -> 4755; owner 0 -> 999; change time"; empty where nothing does.
+// "contents; mode 0644 -> 4755; owner 0 -> 999; change time"; empty where nothing does. Bytes
+// that could not be read, now or when the snapshot was taken, are said with the reason: they
+// were not checked, and so are no proof that nothing changed.
 std::string DeepChanges(const DeepFields& recorded, const DeepFields& now);
 
 // Reads a deep record beside the snapshot that it belongs to, one file at a time in the

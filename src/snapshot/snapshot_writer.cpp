@@ -9,7 +9,13 @@
 
 namespace driftmark {
 
-SnapshotWriter::SnapshotWriter(TextWriter& file, TextWriter* deep) : file_(file), deep_(deep) {}
+void PlainDeepLines::Add(const std::string& folderPath, const DirectoryRecord& file) {
+  line_.clear();
+  AppendDeepLine(line_, folderPath, file.name, file.deep);
+  file_.Append(line_);
+}
+
+SnapshotWriter::SnapshotWriter(TextWriter& file, DeepLineSink* deep) : file_(file), deep_(deep) {}
 
 void SnapshotWriter::WriteUsedBytes(std::uint64_t usedBytes) {
   line_.clear();
@@ -47,10 +53,7 @@ void SnapshotWriter::EndFolder(const std::string& folderPath) {
     line_.clear();
     AppendDetailsLine(line_, file, localTimes_);
     file_.WriteLine(line_);
-    if (!deep_) continue;
-    line_.clear();
-    AppendDeepLine(line_, folderPath, file.name, file.deep);
-    deep_->Append(line_);
+    if (deep_) deep_->Add(folderPath, file);
   }
   count_ = 0;
 }

@@ -11,14 +11,33 @@
 
 namespace driftmark {
 
+// Where a snapshot's writer gives each file's deep fields, in the snapshot's order of files.
+class DeepLineSink {
+ public:
+  virtual ~DeepLineSink() = default;
+  // A file of the folder whose path is given (with its trailing backslash).
+  virtual void Add(const std::string& folderPath, const DirectoryRecord& file) = 0;
+};
+
+// Writes each file's deep line as it is given.
+class PlainDeepLines : public DeepLineSink {
+ public:
+  explicit PlainDeepLines(TextWriter& file) : file_(file) {}
+  void Add(const std::string& folderPath, const DirectoryRecord& file) override;
+
+ private:
+  TextWriter& file_;
+  std::string line_;
+};
+
 // Writes the lines of a snapshot: the drive's used bytes and an empty line, then a block per
 // folder in the order they are begun: its "Directory: " line (after an empty line, but for
 // the first), then its files sorted by name, a "File: " line and a details line each. Only
-// one folder's files are held at a time. Given a deep record, writes each file's deep line
-// into it too, in the same order.
+// one folder's files are held at a time. Given where deep lines go, gives each file's there
+// too, in the same order.
 class SnapshotWriter {
  public:
-  explicit SnapshotWriter(TextWriter& file, TextWriter* deep = nullptr);
+  explicit SnapshotWriter(TextWriter& file, DeepLineSink* deep = nullptr);
 
   void WriteUsedBytes(std::uint64_t usedBytes);
   // folderPath ends with a backslash.
@@ -30,7 +49,7 @@ class SnapshotWriter {
 
  private:
   TextWriter& file_;
-  TextWriter* deep_;
+  DeepLineSink* deep_;
   bool anyFolder_ = false;
   std::vector<DirectoryRecord> files_;
   std::size_t count_ = 0;  // files_ of the folder begun last

@@ -149,5 +149,22 @@ TEST_F(SnapshotCommandTest, DeepRecordIsComparedAndGoesWithItsSnapshot) {
             (std::set<std::string>{kept, kept + ".deep", kept + ".record"}));
 }
 
+// --contents: the digests of the kind asked for; a file that cannot be read is said on the
+// error stream, the snapshot still written; --contents without --deep is refused.
+TEST_F(SnapshotCommandTest, ContentsAreDigestedAndAFileNotReadIsSaid) {
+  scene.platform.failingReads["C:\\a.txt"] = EIO;
+  CliRun run = Cli({"snapshot", "C:", "--deep", "--contents", "--digest", "xxh3"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string deep = ReadBytes(scene.work.Path() + "/Snapshots/" + kSnapshotName + ".deep");
+  EXPECT_NE(deep.find("\txxh3-128:!Input/output error\r\n"), std::string::npos) << deep;
+  EXPECT_EQ(run.err, "driftmark-cli: 1 files could not be read whole for their digests; the deep record names each "
+                     "with the reason: " +
+                         scene.work.Path() + "/Snapshots/" + kSnapshotName + ".deep\n");
+
+  CliRun refused = Cli({"snapshot", "C:", "--contents"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--contents requires --deep"), std::string::npos) << refused.err;
+}
+
 }  // namespace
 }  // namespace driftmark::testing

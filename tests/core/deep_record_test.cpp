@@ -31,10 +31,12 @@ using testing::Lines;
 
 const std::string kIndent(20, ' ');
 
-std::string TakeDeepSnapshotOfC(DriveScene& scene) {
+SnapshotOutcome TakeDeepSnapshot(DriveScene& scene, std::optional<DigestKind> contents) {
   testing::RecordingHost host;
-  return TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), true).path;
+  return TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), {true, contents});
 }
+
+std::string TakeDeepSnapshotOfC(DriveScene& scene) { return TakeDeepSnapshot(scene, std::nullopt).path; }
 
 std::string HostOf(DriveScene& scene, const std::string& programPath) { return *scene.platform.HostPath(programPath); }
 
@@ -127,6 +129,100 @@ INSTANTIATE_TEST_SUITE_P(
                    "link target a\\.txt -> b\\.txt; (inode [0-9]+ -> [0-9]+; )?change time", true}),
     testing::LabelName());
 
+// The lines of a report that say what changed in the deep fields.
+Lines ChangedLines(const Lines& report) {
+  Lines changed;
+  for (const std::string& line : report)
+    if (line.starts_with(kIndent + "Changed: ")) changed.push_back(line.substr(kIndent.size()));
+  return changed;
+}
+
+// The contents field of the deep record's line of a file on C:.
+std::string RecordedContents(DriveScene& scene, const std::string& snapshot, const std::string& name) {
+  std::ifstream deep(HostOf(scene, DeepRecordPathOf(snapshot)), std::ios::binary);
+  for (std::string line; std::getline(deep, line);)
+    if (line.starts_with("C:\\" + name + "\t")) return line.substr(line.rfind('\t') + 1, line.size() - line.rfind('\t') - 2);
+  return "(no line)";
+}
+
+struct KnownDigest {
+  const char* label;
+  DigestKind kind;
+  std::string bytes;
+  std::string digest;
+  friend void PrintTo(const KnownDigest& known, std::ostream* out) { *out << known.label; }
+};
+
+class KnownDigestTest : public ::testing::TestWithParam<KnownDigest> {};
+
+// The digests agree with the published ones, so that another tool can check a deep record.
+TEST_P(KnownDigestTest, IsRecordedForARegularFileOnly) {
+  const KnownDigest& known = GetParam();
+  DriveScene scene;
+  scene.Put("file", known.bytes);
+  ASSERT_EQ(symlink("file", (scene.drive.Path() + "/link").c_str()), 0);
+  std::string snapshot = TakeDeepSnapshot(scene, known.kind).path;
+  EXPECT_EQ(RecordedContents(scene, snapshot, "file"), known.digest);
+  EXPECT_EQ(RecordedContents(scene, snapshot, "link"), "");
+  EXPECT_EQ(scene.ReportOf(scene.Find(snapshot)), scene.NoChanges(snapshot));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Digests, KnownDigestTest,
+    ::testing::Values(
+        KnownDigest{"Sha256OfNothing", DigestKind::kSha256, "",
+                    "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        KnownDigest{"Sha256OfAbc", DigestKind::kSha256, "abc",
+                    "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        KnownDigest{"Xxh3OfNothing", DigestKind::kXxh3, "", "xxh3-128:99aa06d3014798d86001c324468d497f"},
+        // Several reads' worth, so that the bytes are given in more than one piece.
+        KnownDigest{"Sha256OfThreeMebibytes", DigestKind::kSha256, std::string(3 << 20, 'a'),
+                    "sha256:6f850bc94ae6f7de14297c01616c36d712d22864497b28a63b81d776b035e656"}),
+    testing::LabelName());
+
+// A same-size edit whose times were put back shows in its bytes, with the digest, and only in
+// its change time without.
+TEST(ContentsDigest, CatchesASameSizeEditWithItsTimesPutBack) {
+  DriveScene scene;
+  std::string file = scene.Put("a.txt", "hello");
+  std::string plainDeep = TakeDeepSnapshotOfC(scene);
+  std::string withContents = TakeDeepSnapshot(scene, DigestKind::kXxh3).path;
+  WaitForTheNextTick();
+  struct stat before = StatusOf(file);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "HELLO";
+  PutTimesBack(file, before);
+  EXPECT_EQ(ChangedLines(scene.ReportOf(scene.Find(withContents))), Lines{"Changed: contents; change time"});
+  EXPECT_EQ(ChangedLines(scene.ReportOf(scene.Find(plainDeep))), Lines{"Changed: change time"});
+}
+
+// Bytes that could not be read whole are never taken for bytes that agree: the deep record
+// says why, the snapshot counts them, and the comparison names the file as not checked.
+TEST(ContentsDigest, AFileThatCannotBeReadIsNamedWithTheReason) {
+  DriveScene scene;
+  scene.Put("a.txt", "a");
+  scene.Put("growing.log", std::string(3 << 20, 'x'));
+  scene.platform.failingReads["C:\\a.txt"] = EIO;
+  std::string growingHost = scene.drive.Path() + "/growing.log";
+  scene.platform.duringRead = [&](const std::string& path) {
+    if (path == "C:\\growing.log") std::ofstream(growingHost, std::ios::binary | std::ios::app) << "more";
+  };
+  SnapshotOutcome outcome = TakeDeepSnapshot(scene, DigestKind::kSha256);
+  EXPECT_EQ(outcome.contentsNotRead, 2);
+  EXPECT_EQ(RecordedContents(scene, outcome.path, "a.txt"), "sha256:!Input/output error");
+  EXPECT_EQ(RecordedContents(scene, outcome.path, "growing.log"), "sha256:!it changed while it was read");
+
+  scene.platform.duringRead = nullptr;
+  scene.platform.failingReads.clear();
+  FindChangesOutcome found = scene.Find(outcome.path);
+  EXPECT_EQ(ChangedLines(scene.ReportOf(found)),
+            (Lines{"Changed: contents not read when the snapshot was taken: Input/output error",
+                   "Changed: contents not read when the snapshot was taken: it changed while it was read; change time"}));
+
+  std::string whole = TakeDeepSnapshot(scene, DigestKind::kSha256).path;
+  scene.platform.failingReads["C:\\a.txt"] = EACCES;
+  EXPECT_EQ(ChangedLines(scene.ReportOf(scene.Find(whole))), Lines{"Changed: contents not read: Permission denied"});
+}
+
 // The snapshot is the seed's to the byte with or without its deep record; the deep record is
 // named after it even where the snapshot's dated name is taken, and reads back whole.
 TEST(DeepRecordFile, LeavesTheSnapshotAsItIsAndReadsBack) {
@@ -147,7 +243,7 @@ TEST(DeepRecordFile, LeavesTheSnapshotAsItIsAndReadsBack) {
   EXPECT_EQ(record->deepLength, deepBytes.size());
   EXPECT_TRUE(LoadSnapshotRecord(scene.platform, plain)->deepChecksum.empty());
   EXPECT_NE(deepBytes.find("C:\\odd link\t"), std::string::npos);
-  EXPECT_NE(deepBytes.find("\tx\\012y\\011\\134z\r\n"), std::string::npos);
+  EXPECT_NE(deepBytes.find("\tx\\012y\\011\\134z\t\r\n"), std::string::npos);
   EXPECT_EQ(scene.ReportOf(scene.Find(deep)), scene.NoChanges(deep));
 }
 
@@ -210,7 +306,7 @@ TEST(DeepRecordFile, ThatCannotBeWrittenLeavesNoSnapshot) {
   scene.platform.failWritesAfter[".deep"] = 10;
   testing::RecordingHost host;
   IoError error =
-      ExpectIoError([&] { TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), true); });
+      ExpectIoError([&] { TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), {true}); });
   EXPECT_TRUE(error.Path().ends_with(".txt.deep")) << error.Path();
   EXPECT_TRUE(std::filesystem::is_empty(scene.work.Path() + "/Snapshots"));
 }

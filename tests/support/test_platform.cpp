@@ -76,6 +76,22 @@ class ControlledFolder : public Folder {
   }
   std::optional<std::uint64_t> MountId() override { return folder_->MountId(); }
   std::optional<std::string> LinkTarget(std::string_view hostName) override { return folder_->LinkTarget(hostName); }
+  Result<ContentsRead> ReadContents(std::string_view hostName,
+                                    const std::function<void(std::string_view)>& consume) override {
+    std::string path = path_ + ProgramName(hostName);
+    std::optional<int> failing = Locked([&]() -> std::optional<int> {
+      auto failure = platform_.failingReads.find(path);
+      return failure == platform_.failingReads.end() ? std::nullopt : std::optional<int>(failure->second);
+    });
+    if (failing) return SystemError{*failing};
+    const auto& during = *Locked([&] { return &platform_.duringRead; });
+    bool first = true;
+    return folder_->ReadContents(hostName, [&](std::string_view bytes) {
+      consume(bytes);
+      if (first && during) during(path);
+      first = false;
+    });
+  }
   SystemError LookupError() const override { return lookupError_.value_or(folder_->LookupError()); }
 
  private:
@@ -193,7 +209,8 @@ Result<std::unique_ptr<Folder>> TestPlatform::OpenFolder(const std::string& fold
   if (auto failure = failingOpens.find(path); failure != failingOpens.end()) return SystemError{failure->second};
   Result<std::unique_ptr<Folder>> folder = LinuxPlatform::OpenFolder(folderPath);
   if (!folder || (blockedFolders.empty() && mountRoots.empty() && failingListings.empty() && failingOpens.empty() &&
-                  !beforeLookup && !beforeOpen && throwingLookups.empty() && failingLookups.empty()))
+                  !beforeLookup && !beforeOpen && throwingLookups.empty() && failingLookups.empty() &&
+                  failingReads.empty() && !duringRead))
     return folder;
   return std::make_unique<ControlledFolder>(std::move(*folder), path, *this);
 }

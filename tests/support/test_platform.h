@@ -96,6 +96,12 @@ class TestPlatform : public LinuxPlatform {
   std::set<std::string> throwingLookups;
   // Program paths whose look-up fails with an errno value, as a damaged inode's does.
   std::map<std::string, int> failingLookups;
+  // Program paths of files whose contents cannot be read, with an errno value, as a file on a
+  // failing disk's cannot.
+  std::map<std::string, int> failingReads;
+  // Called with a file's program path once the first bytes of its contents were read, in
+  // whichever thread reads it: a test may change the file there, as a writer at work would.
+  std::function<void(const std::string& path)> duringRead;
   // Threads that read folders ahead of a walk; unset: the real platform's.
   std::optional<int> folderReadThreads;
   // Threads that the system still gives (std::system_error, EAGAIN, after them); unset: all.

@@ -1,0 +1,76 @@
+#include "platform/digest.h"
+
+#include <openssl/evp.h>
+#include <xxhash.h>
+
+#include <stdexcept>
+
+namespace driftmark {
+namespace {
+
+std::string Hexadecimal(std::string_view name, const unsigned char* bytes, std::size_t length) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(name);
+  text.push_back(':');
+  for (std::size_t i = 0; i < length; ++i) {
+    text.push_back(kDigits[bytes[i] >> 4]);
+    text.push_back(kDigits[bytes[i] & 15]);
+  }
+  return text;
+}
+
+}  // namespace
+
+struct Digest::State {
+  XXH3_state_t* xxh = nullptr;
+  EVP_MD_CTX* sha = nullptr;
+  ~State() {
+    XXH3_freeState(xxh);
+    EVP_MD_CTX_free(sha);
+  }
+};
+
+std::string_view DigestName(DigestKind kind) { return kind == DigestKind::kSha256 ? "sha256" : "xxh3-128"; }
+
+std::optional<DigestKind> DigestKindOf(std::string_view nameOrDigest) {
+  std::string_view name = nameOrDigest.substr(0, nameOrDigest.find(':'));
+  for (DigestKind kind : {DigestKind::kSha256, DigestKind::kXxh3})
+    if (name == DigestName(kind)) return kind;
+  return std::nullopt;
+}
+
+Digest::Digest(DigestKind kind) : kind_(kind), state_(std::make_unique<State>()) {
+  if (kind == DigestKind::kXxh3) {
+    state_->xxh = XXH3_createState();
+    if (!state_->xxh || XXH3_128bits_reset(state_->xxh) != XXH_OK) throw std::bad_alloc();
+    return;
+  }
+  state_->sha = EVP_MD_CTX_new();
+  if (!state_->sha || EVP_DigestInit_ex(state_->sha, EVP_sha256(), nullptr) != 1)
+    throw std::runtime_error("OpenSSL gives no SHA-256");
+}
+
+Digest::~Digest() = default;
+
+void Digest::Add(std::string_view bytes) {
+  if (kind_ == DigestKind::kXxh3) XXH3_128bits_update(state_->xxh, bytes.data(), bytes.size());
+  else EVP_DigestUpdate(state_->sha, bytes.data(), bytes.size());
+}
+
+std::string Digest::Text() const {
+  if (kind_ == DigestKind::kXxh3) {
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state_->xxh));
+    return Hexadecimal(DigestName(kind_), canonical.digest, sizeof canonical.digest);
+  }
+  // Finished on a copy, so that Text may be asked again and more added after it.
+  EVP_MD_CTX* copy = EVP_MD_CTX_new();
+  unsigned char bytes[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  bool done = copy && EVP_MD_CTX_copy_ex(copy, state_->sha) == 1 && EVP_DigestFinal_ex(copy, bytes, &length) == 1;
+  EVP_MD_CTX_free(copy);
+  if (!done) throw std::runtime_error("OpenSSL failed to finish a SHA-256");
+  return Hexadecimal(DigestName(kind_), bytes, length);
+}
+
+}  // namespace driftmark
