@@ -25,8 +25,8 @@ std::string ExecutablePath() {
 int Usage() {
   std::fprintf(stderr,
                "usage: driftmark_bench run FILES --folder DIR [--shape wide|small-folders] [--cold] [--seed S]\n"
-               "                           [--runs R] [--keep]\n"
-               "       driftmark_bench snapshot TREE WORK\n"
+               "                           [--runs R] [--keep] [--deep]\n"
+               "       driftmark_bench snapshot TREE WORK [plain|deep|sha256|xxh3]\n"
                "       driftmark_bench changes TREE WORK SNAPSHOT\n"
                "       driftmark_bench diff TREE WORK OLDER NEWER\n");
   return 2;
@@ -52,6 +52,7 @@ int RunDriver(int argc, char** argv, driftmark::bench::Launcher& launcher) {
       options.shape = *driftmark::bench::ShapeNamed(argv[++i]);
     else if (option == "--cold") options.cold = true;
     else if (option == "--keep") options.keepTree = true;
+    else if (option == "--deep") options.deep = true;
     else return Usage();
   }
   if (options.folder.empty()) {
@@ -69,7 +70,8 @@ int RunDriver(int argc, char** argv, driftmark::bench::Launcher& launcher) {
 int main(int argc, char** argv) {
   try {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "snapshot" && argc == 4) return driftmark::bench::RunSnapshotPhase(argv[2], argv[3]);
+    if (mode == "snapshot" && (argc == 4 || argc == 5))
+      return driftmark::bench::RunSnapshotPhase(argv[2], argv[3], argc == 5 ? argv[4] : "plain");
     if (mode == "changes" && argc == 5) return driftmark::bench::RunChangesPhase(argv[2], argv[3], argv[4]);
     if (mode == "diff" && argc == 6) return driftmark::bench::RunDiffPhase(argv[2], argv[3], argv[4], argv[5]);
     if (mode != "run" || argc < 3) return Usage();

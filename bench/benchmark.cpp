@@ -66,6 +66,10 @@ struct CacheRuns {
   MeasuredProgram findChanged{"find (changed tree)", {}};
   MeasuredProgram findChanges{"Find Changes, all options", {}};
   MeasuredProgram diff{"two snapshots compared", {}};
+  MeasuredProgram deep{"Take Snapshot --deep", {}};
+  MeasuredProgram sha256{"... --contents (sha256)", {}};
+  MeasuredProgram xxh3{"... --contents (xxh3)", {}};
+  MeasuredProgram sha256sum{"find | xargs -P2 sha256sum", {}};
 
   const char* Name() const { return cold ? "cold" : "warm"; }
   const char* RatioPrefix() const { return cold ? "cold " : ""; }
@@ -99,6 +103,8 @@ class Benchmark {
                   LoadAverage().c_str(), Launcher::MeasuringCpu());
       MeasureOriginalTree(warm_);
       if (measureCold_) MeasureOriginalTree(cold_);
+      if (options_.deep) MeasureDeepRecords(warm_);
+      if (options_.deep && measureCold_) MeasureDeepRecords(cold_);
       ApplyChanges();
       correct = MeasureChangedTree(warm_);
       if (measureCold_) correct = MeasureChangedTree(cold_) && correct;
@@ -174,6 +180,22 @@ class Benchmark {
     }
   }
 
+  // The deep snapshot against the plain one on one CPU, and the digests against sha256sum over
+  // the same files two at a time, both on every CPU.
+  void MeasureDeepRecords(CacheRuns& cache) {
+    StartMeasuring("Deep records of the original tree", cache);
+    std::string sums = "find '" + tree_ + "' -type f -print0 | xargs -0 -P2 sha256sum";
+    for (int run = 1; run <= options_.runs; ++run) {
+      for (auto [program, record] : {std::pair{&cache.deep, "deep"}, {&cache.sha256, "sha256"}, {&cache.xxh3, "xxh3"}}) {
+        ChildRun snapshot = Measure(cache, *program, run, {options_.benchProgram, "snapshot", tree_, work_, record}, "",
+                                    program != &cache.deep);
+        CheckSnapshot(snapshot);
+        for (const char* suffix : {"", ".deep", ".record"}) std::remove((snapshot.values.at("path") + suffix).c_str());
+      }
+      Measure(cache, cache.sha256sum, run, {"/bin/sh", "-c", sums}, work_ + "/sums.txt", true);
+    }
+  }
+
   void CheckSnapshot(const ChildRun& run) {
     std::string folders = std::to_string(plan_.folders.size()), files = std::to_string(plan_.files.size());
     if (run.values.at("cancelled") != "0" || run.values.at("folders") != folders || run.values.at("files") != files)
@@ -224,11 +246,13 @@ class Benchmark {
 
   // Every run starts with nothing waiting to be written (the tree, the change set and the
   // outputs before it leave much), and a cold one with nothing cached.
+  // Warm runs keep to one CPU, unless their threads are what is measured (everyCpu).
   ChildRun Measure(const CacheRuns& cache, MeasuredProgram& program, int run, const std::vector<std::string>& command,
-                   const std::string& outputPath = "") {
+                   const std::string& outputPath = "", bool everyCpu = false) {
     if (cache.cold) DropPageCache();
     else WriteOutPendingWrites();
-    ChildRun figures = launcher_.Run(command, outputPath, cache.cold ? Launcher::Cpus::kEvery : Launcher::Cpus::kOne);
+    ChildRun figures =
+        launcher_.Run(command, outputPath, cache.cold || everyCpu ? Launcher::Cpus::kEvery : Launcher::Cpus::kOne);
     PrintRun(program.label, run, figures);
     program.runs.push_back(figures);
     return figures;
@@ -241,7 +265,7 @@ class Benchmark {
                   cache->Name());
       for (const MeasuredProgram* program :
            {&cache->findOriginal, &cache->snapshot, &cache->window, &cache->findChanged, &cache->findChanges,
-            &cache->diff})
+            &cache->diff, &cache->deep, &cache->sha256, &cache->xxh3, &cache->sha256sum})
         if (!program->runs.empty()) PrintMedians(*program);
       // A cold start reads the program and its libraries from disk too; this tells how much.
       std::printf("  the scan calls alone, without the program's start: Take Snapshot %.3f s, Find Changes %.3f s\n",
@@ -264,6 +288,10 @@ class Benchmark {
     std::printf("%sdiff/changes %.2f\n", prefix, cache.diff.MedianWall() / cache.findChanges.MedianWall());
     std::printf("%sdiff memory/paths %.2f\n", prefix,
                 cache.diff.MedianPeakMiB() * (1 << 20) / static_cast<double>(pathBytes_));
+    if (cache.deep.runs.empty()) return;
+    std::printf("%sdeep/snapshot %.2f\n", prefix, cache.deep.MedianWall() / cache.snapshot.MedianWall());
+    std::printf("%ssha256 contents/sha256sum %.2f\n", prefix, cache.sha256.MedianWall() / cache.sha256sum.MedianWall());
+    std::printf("%sxxh3 contents/sha256sum %.2f\n", prefix, cache.xxh3.MedianWall() / cache.sha256sum.MedianWall());
   }
 
   const BenchOptions& options_;

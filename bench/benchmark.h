@@ -18,6 +18,7 @@ struct BenchOptions {
   std::string windowProgram;    // the walk inside the window; empty when not built
   bool keepTree = false;        // leave the tree and the work folder for a profiler
   bool cold = false;            // after the warm runs, the same with the page cache dropped before each
+  bool deep = false;            // also deep snapshots, with and without digests, against sha256sum
 };
 
 // Generates the tree, measures find and Take Snapshot on it, applies the change set,

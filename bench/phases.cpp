@@ -25,12 +25,14 @@ void PrintReportRun(double seconds, Platform& platform, const std::string& repor
 
 }  // namespace
 
-int RunSnapshotPhase(const std::string& treeFolder, const std::string& workFolder) {
+int RunSnapshotPhase(const std::string& treeFolder, const std::string& workFolder, const std::string& record) {
   std::setlocale(LC_ALL, "");
   BenchPlatform platform(treeFolder, workFolder);
   HeadlessHost host;
+  DeepRequest deep{record != "plain", DigestKindOf(record == "xxh3" ? "xxh3-128" : record)};
   auto start = std::chrono::steady_clock::now();
-  SnapshotOutcome outcome = TakeSnapshot(platform, host, BenchPlatform::TreeRoot(), platform.WorkingFolder() + "Snapshots\\");
+  SnapshotOutcome outcome = TakeSnapshot(platform, host, BenchPlatform::TreeRoot(),
+                                         platform.WorkingFolder() + "Snapshots\\", IgnoreRules(), deep);
   double seconds = SecondsSince(start);
   std::printf("seconds %.6f\npath %s\nfolders %lld\nfiles %lld\ncancelled %d\n", seconds,
               platform.HostPath(outcome.path).value_or("").c_str(), static_cast<long long>(outcome.counts.folders),

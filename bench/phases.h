@@ -10,7 +10,9 @@ namespace driftmark::bench {
 
 // Take Snapshot of the tree into the work folder's "Snapshots": prints seconds, path (host
 // path of the snapshot), folders, files, cancelled.
-int RunSnapshotPhase(const std::string& treeFolder, const std::string& workFolder);
+// record: "plain" (the default), "deep" (a deep record beside it), or "sha256" or "xxh3" (a deep
+// record with that digest of every file's bytes).
+int RunSnapshotPhase(const std::string& treeFolder, const std::string& workFolder, const std::string& record = "plain");
 
 // Find Changes with all three options against a snapshot (a host path) into the work
 // folder's "Reports": prints seconds, path (host path of the report), cancelled.

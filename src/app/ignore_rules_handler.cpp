@@ -7,33 +7,35 @@
 
 namespace driftmark {
 
-// A file of rules that cannot be read is said and left as it is: the dialog would otherwise
-// save an empty list over what its user wrote.
+// A file of rules or settings that cannot be read is said and left as it is: the dialog would
+// otherwise save an empty list over what its user wrote.
 void TDriftmark::IgnoreRulesClick() {
   if (busy_ || !DrivePath.ends_with(":\\")) return;
   const std::string drive = DrivePath;
-  const std::string rulesFile = DriveRulesPath(platform_, drive);
   IgnoreRules saved;
+  DeepRequest deep;
   try {
     saved = SavedDriveRules(platform_, drive);
+    deep = SavedDeepRequest(platform_, drive);
   } catch (const IoError& error) {
-    ReportError(error, rulesFile);
+    ReportError(error, error.Path());
     return;
   }
   QString note;
   if (!DataFolderRules(platform_, drive).Empty())
     note = QStringLiteral("The program's own Snapshots, Reports, letter table and rules are always left out of %1.")
                .arg(QString::fromStdString(drive));
-  auto save = [this, drive](const IgnoreRules& rules) {
+  auto save = [this, drive](const IgnoreRules& rules, const DeepRequest& deep) {
     try {
       SaveDriveRules(platform_, drive, rules);
+      SaveDeepRequest(platform_, drive, deep);
       return QString();
     } catch (const IoError& error) {
       std::optional<std::string> host = platform_.HostPath(error.Path());
       return QFile::decodeName(((host ? *host : error.Path()) + ": " + error.Reason()).c_str());
     }
   };
-  auto* dialog = new RulesDialog(this, QString::fromStdString(drive), saved, note, save);
+  auto* dialog = new RulesDialog(this, QString::fromStdString(drive), saved, deep, note, save);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
 }

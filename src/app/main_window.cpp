@@ -394,6 +394,11 @@ void TDriftmark::ReportError(const std::exception& error, const std::string& own
 
 bool TDriftmark::IsOwnFile(const std::string& path, const std::string& ownFile) const {
   if (path == ownFile) return true;
+  try {
+    if (path.starts_with(platform_.WorkingFolder())) return true;  // its rules and settings
+  } catch (const IoError&) {
+    // no data folder: none of its files can have failed
+  }
   for (const std::string* folder : {&SnapshotDir, &ReportDir})
     if (!folder->empty() && (path.starts_with(*folder) || path == WithoutTrailingSeparator(*folder))) return true;
   return false;

@@ -24,6 +24,7 @@ class QStatusBar;
 namespace driftmark {
 
 class ReportsPanel;
+struct SnapshotOutcome;
 
 // What the last scan was; a repaint shows its outcome in the status line.
 enum class LastScanKind {
@@ -156,6 +157,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void ShowDrivePlace();
   // Why Find Changes cannot start without a snapshot; empty when one is chosen.
   QString MissingSnapshotText() const;
+  // That a snapshot's deep record holds files whose bytes could not be read, and where.
+  QString ContentsNotReadMessage(const SnapshotOutcome& outcome);
   // Why there is no snapshot to act on (verb: "delete", "rename"); empty when the current
   // snapshot is a file.
   QString NoSnapshotToText(const QString& verb) const;

@@ -1,5 +1,6 @@
 #include "app/rules_dialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,9 +13,9 @@
 
 namespace driftmark {
 
-RulesDialog::RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules,
+RulesDialog::RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules, const DeepRequest& deep,
                          const QString& dataFolderNote, Save save)
-    : QDialog(parent), save_(std::move(save)) {
+    : QDialog(parent), save_(std::move(save)), digest_(deep.contents.value_or(DigestKind::kSha256)) {
   setObjectName(QStringLiteral("IgnoreRules"));
   setWindowTitle(QStringLiteral("Ignore Rules of %1").arg(drivePath));
   auto* layout = new QVBoxLayout(this);
@@ -49,6 +50,20 @@ RulesDialog::RulesDialog(QWidget* parent, const QString& drivePath, const Ignore
     note->setWordWrap(true);
     layout->addWidget(note);
   }
+  deep_ = new QCheckBox(
+      QStringLiteral("Snapshots of %1 also record owners, permissions, change times and link targets").arg(drivePath),
+      this);
+  deep_->setObjectName(QStringLiteral("DeepRecord"));
+  deep_->setChecked(deep.deep);
+  contents_ = new QCheckBox(QStringLiteral("and a digest of every file's bytes (%1; slower: each file is read)")
+                                .arg(QString::fromUtf8(DigestName(digest_).data())),
+                            this);
+  contents_->setObjectName(QStringLiteral("ContentsDigest"));
+  contents_->setChecked(deep.contents.has_value());
+  contents_->setEnabled(deep.deep);
+  connect(deep_, &QCheckBox::toggled, contents_, &QCheckBox::setEnabled);
+  layout->addWidget(deep_);
+  layout->addWidget(contents_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   layout->addWidget(buttons);
   // Enter in the line adds the pattern, Delete in the list removes the chosen ones
@@ -86,6 +101,11 @@ IgnoreRules RulesDialog::Rules() const {
   return rules;
 }
 
+DeepRequest RulesDialog::Deep() const {
+  if (!deep_->isChecked()) return {};
+  return {true, contents_->isChecked() ? std::optional<DigestKind>(digest_) : std::nullopt};
+}
+
 void RulesDialog::AddTyped() {
   std::string typed = pattern_->text().toStdString();
   if (typed.empty()) return;
@@ -103,7 +123,7 @@ void RulesDialog::AddTyped() {
 void RulesDialog::RemoveChosen() { qDeleteAll(list_->selectedItems()); }
 
 void RulesDialog::SaveAndClose() {
-  QString failure = save_(Rules());
+  QString failure = save_(Rules(), Deep());
   if (!failure.isEmpty()) {
     problem_->setText(failure);
     return;

@@ -3,8 +3,10 @@
 #include <QDialog>
 #include <functional>
 
+#include "snapshot/deep_record.h"
 #include "snapshot/ignore_rules.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -15,15 +17,17 @@ namespace driftmark {
 // line below the list (Enter, or Add), the chosen ones removed (Delete, or Remove). A pattern
 // that is none is refused at once, with the reason shown under the line. Save hands the
 // rules to save, which says why they could not be saved (empty when they were); the dialog
-// stays open then, so that nothing typed is lost.
+// stays open then, so that nothing typed is lost. Below the rules, two boxes say what the
+// drive's snapshots record beside them: a deep record, and in it a digest of each file's bytes.
 class RulesDialog : public QDialog {
  public:
-  using Save = std::function<QString(const IgnoreRules&)>;
+  using Save = std::function<QString(const IgnoreRules&, const DeepRequest&)>;
 
-  RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules, const QString& dataFolderNote,
-              Save save);
+  RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules, const DeepRequest& deep,
+              const QString& dataFolderNote, Save save);
 
   IgnoreRules Rules() const;
+  DeepRequest Deep() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,7 +40,10 @@ class RulesDialog : public QDialog {
   QListWidget* list_ = nullptr;
   QLineEdit* pattern_ = nullptr;
   QLabel* problem_ = nullptr;
+  QCheckBox* deep_ = nullptr;
+  QCheckBox* contents_ = nullptr;
   Save save_;
+  DigestKind digest_;  // the saved one's kind, kept; SHA-256 where none was saved
 };
 
 }  // namespace driftmark

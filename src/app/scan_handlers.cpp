@@ -3,6 +3,7 @@
 // and the other controls stay usable while it runs.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 
 #include "app/change_viewer_opener.h"
@@ -12,6 +13,7 @@
 #include "report/find_changes.h"
 #include "scan/snapshot_walk.h"
 #include "scan/status_texts.h"
+#include "snapshot/deep_record.h"
 #include "snapshot/drive_rules.h"
 
 namespace driftmark {
@@ -34,13 +36,16 @@ void TDriftmark::TakeSnapClick() {
   ScannedDrivePath = drive;
   LastScan = LastScanKind::kNone;  // a repaint meanwhile shows no earlier scan's outcome
   std::vector<UnreadFolder> unreadFolders;
+  QString contentsNotRead;
   try {
-    SnapshotOutcome outcome = TakeSnapshot(platform_, *this, drive, SnapshotDir, DriveRules(platform_, drive));
+    SnapshotOutcome outcome = TakeSnapshot(platform_, *this, drive, SnapshotDir, DriveRules(platform_, drive),
+                                           SavedDeepRequest(platform_, drive));
     LastScan = LastScanKind::kSnapshot;
     SnapshotFileCount = outcome.counts.files;
     SnapshotFolderCount = outcome.counts.folders;
     SnapshotUnreadFolderCount = outcome.counts.unreadFolders.size();
     if (!outcome.counts.cancelled) unreadFolders = std::move(outcome.counts.unreadFolders);
+    if (outcome.contentsNotRead > 0) contentsNotRead = ContentsNotReadMessage(outcome);
   } catch (const std::exception& error) {
     // The walk removed what it had written; what is shown is that it did not finish.
     StopRequestedFlag = true;
@@ -52,6 +57,15 @@ void TDriftmark::TakeSnapClick() {
   ResetCaption();
   // Said once the window is usable again: the snapshot is there, but not all of the drive.
   if (!unreadFolders.empty()) dialogs_->ShowError(this, QString::fromUtf8(UnreadFoldersMessage(unreadFolders).c_str()));
+  if (!contentsNotRead.isEmpty()) dialogs_->ShowError(this, contentsNotRead);
+}
+
+QString TDriftmark::ContentsNotReadMessage(const SnapshotOutcome& outcome) {
+  std::string deep = DeepRecordPathOf(outcome.path);
+  return QStringLiteral("%1 files could not be read whole for their digests; the deep record names each with the "
+                        "reason:\n%2")
+      .arg(outcome.contentsNotRead)
+      .arg(QFile::decodeName(platform_.HostPath(deep).value_or(deep).c_str()));
 }
 
 QString TDriftmark::MissingSnapshotText() const {

@@ -1,6 +1,7 @@
 #include "snapshot/drive_rules.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "platform/drive_letters.h"
 #include "platform/io_error.h"
@@ -33,10 +34,33 @@ std::string LineOf(const std::string& pattern) {
   return line;
 }
 
+// A file of the drive's own in the data folder: "<kind> D.txt".
+std::string DriveFilePath(Platform& platform, const char* kind, const std::string& drivePath) {
+  return platform.WorkingFolder() + kind + " " + std::string(1, drivePath.empty() ? '-' : drivePath[0]) + ".txt";
+}
+
+// Writes a file of the data folder whole, in the place of the old one.
+void WriteWhole(Platform& platform, const std::string& path, const std::vector<std::string>& lines) {
+  std::size_t folderEnd = path.rfind('\\') + 1;
+  TextWriter file(platform.CreateNewFile(path.substr(0, folderEnd), path.substr(folderEnd), NameTaken::kReplaced));
+  for (const std::string& line : lines) file.WriteLine(line);
+  file.Close();
+}
+
+void RemoveIfThere(Platform& platform, const std::string& path) {
+  Result<void> removed = platform.DeleteFile(path);
+  if (!removed && !removed.Error().Missing()) throw IoError(path, removed.Error());
+}
+
+// The lines of a deep record setting, by what they ask for.
+std::string DeepSettingLine(const DeepRequest& request) {
+  return request.contents ? "deep " + std::string(DigestName(*request.contents)) : "deep";
+}
+
 }  // namespace
 
 std::string DriveRulesPath(Platform& platform, const std::string& drivePath) {
-  return platform.WorkingFolder() + "Ignore Rules " + std::string(1, drivePath.empty() ? '-' : drivePath[0]) + ".txt";
+  return DriveFilePath(platform, "Ignore Rules", drivePath);
 }
 
 IgnoreRules SavedDriveRules(Platform& platform, const std::string& drivePath) {
@@ -53,16 +77,33 @@ IgnoreRules SavedDriveRules(Platform& platform, const std::string& drivePath) {
 
 void SaveDriveRules(Platform& platform, const std::string& drivePath, const IgnoreRules& rules) {
   std::string path = DriveRulesPath(platform, drivePath);
-  if (rules.Empty()) {
-    Result<void> removed = platform.DeleteFile(path);
-    if (!removed && !removed.Error().Missing()) throw IoError(path, removed.Error());
-    return;
-  }
-  std::size_t folderEnd = path.rfind('\\') + 1;
-  TextWriter file(platform.CreateNewFile(path.substr(0, folderEnd), path.substr(folderEnd), NameTaken::kReplaced));
-  file.WriteLine("# Entries of " + drivePath + " that Driftmark leaves out: see docs/ignore-rules.md of its source.");
-  for (const IgnorePattern& pattern : rules.Patterns()) file.WriteLine(LineOf(pattern.Text()));
-  file.Close();
+  if (rules.Empty()) return RemoveIfThere(platform, path);
+  std::vector<std::string> lines{"# Entries of " + drivePath +
+                                 " that Driftmark leaves out: see docs/ignore-rules.md of its source."};
+  for (const IgnorePattern& pattern : rules.Patterns()) lines.push_back(LineOf(pattern.Text()));
+  WriteWhole(platform, path, lines);
+}
+
+std::string DeepSettingPath(Platform& platform, const std::string& drivePath) {
+  return DriveFilePath(platform, "Deep Record", drivePath);
+}
+
+DeepRequest SavedDeepRequest(Platform& platform, const std::string& drivePath) {
+  std::string path = DeepSettingPath(platform, drivePath);
+  if (!platform.FileExists(path)) return {};
+  std::string text = ReadWhole(platform, path);
+  std::string_view line = std::string_view(text).substr(0, text.find_first_of("\r\n"));
+  for (const DeepRequest& request : {DeepRequest{true}, DeepRequest{true, DigestKind::kSha256},
+                                     DeepRequest{true, DigestKind::kXxh3}})
+    if (line == DeepSettingLine(request)) return request;
+  throw IoError(path, "line 1: \"" + std::string(line) +
+                          "\" is none of \"deep\", \"deep sha256\" and \"deep xxh3-128\"");
+}
+
+void SaveDeepRequest(Platform& platform, const std::string& drivePath, const DeepRequest& request) {
+  std::string path = DeepSettingPath(platform, drivePath);
+  if (!request.deep) return RemoveIfThere(platform, path);
+  WriteWhole(platform, path, {DeepSettingLine(request)});
 }
 
 IgnoreRules DataFolderRules(Platform& platform, const std::string& drivePath) {
@@ -77,7 +118,7 @@ IgnoreRules DataFolderRules(Platform& platform, const std::string& drivePath) {
   std::string relative = dataFolder.substr(drivePath.size());
   if (relative.ends_with('\\')) relative.pop_back();
   std::string folder = AnchoredPattern(relative) + "/";
-  for (const char* own : {"Snapshots/", "Reports/", kLetterTableName, "Ignore Rules ?.txt"}) rules.Add(folder + own);
+  for (const char* own : {"Snapshots/", "Reports/", kLetterTableName, "Ignore Rules ?.txt", "Deep Record ?.txt"}) rules.Add(folder + own);
   return rules;
 }
 

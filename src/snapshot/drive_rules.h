@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "snapshot/deep_record.h"
 #include "snapshot/ignore_rules.h"
 
 namespace driftmark {
@@ -19,8 +20,21 @@ IgnoreRules SavedDriveRules(Platform& platform, const std::string& drivePath);
 // rule). Throws IoError naming the file.
 void SaveDriveRules(Platform& platform, const std::string& drivePath, const IgnoreRules& rules);
 
+// The file of the drive's deep record setting in the program's data folder:
+// "Deep Record D.txt", of one line: "deep", or "deep sha256" or "deep xxh3-128" for a digest
+// of each file's bytes too. No file: the drive's snapshots have no deep record.
+std::string DeepSettingPath(Platform& platform, const std::string& drivePath);
+
+// What the drive's snapshots record beside them. Throws IoError naming the file where it
+// cannot be read or its line is none of those: a snapshot without the record asked for would
+// leave changes unseen.
+DeepRequest SavedDeepRequest(Platform& platform, const std::string& drivePath);
+
+// Writes the setting whole (removes it where nothing deep is asked). Throws IoError naming the file.
+void SaveDeepRequest(Platform& platform, const std::string& drivePath, const DeepRequest& request);
+
 // The rules that leave out the program's own files, where its data folder lies on the drive:
-// its Snapshots and Reports, the letter table and the files of rules. A snapshot or report
+// its Snapshots and Reports, the letter table and the files of rules and settings. A snapshot or report
 // just written, or the table rewritten at each start, must never show up as a change. The
 // rest of the folder stays: a copy of the program that keeps its data beside itself may lie
 // among its user's files. None where the data folder lies elsewhere or cannot be told.

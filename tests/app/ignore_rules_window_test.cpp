@@ -1,5 +1,6 @@
 // The dialog of a drive's ignore rules, opened by Ctrl+I: patterns added by the keyboard,
 // refused with the reason, removed, and saved where the walks read them.
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +12,9 @@
 
 #include "app/rules_dialog.h"
 #include "panel_probe.h"
+#include "snapshot/deep_record.h"
 #include "snapshot/drive_rules.h"
+#include "support/temp_folder.h"
 #include "window_fixture.h"
 
 namespace driftmark::testing {
@@ -69,6 +72,60 @@ TEST_F(WindowTest, CtrlIEditsTheDrivesRulesAndSavesThemForItsWalks) {
   expected.Add("cache/");
   EXPECT_EQ(SavedDriveRules(platform, "C:\\"), expected);
   EXPECT_EQ(DriveRules(platform, "C:\\"), expected) << "the data folder lies on W:";
+}
+
+// The same dialog says what the drive's snapshots record beside them: ticked and saved, the
+// window's next snapshot has a deep record with digests; a file whose bytes cannot be read
+// is said once the snapshot is written.
+TEST_F(WindowTest, CtrlISetsTheDrivesDeepRecordForTheWindowsSnapshots) {
+  driveC.WriteFile("a.txt", "alpha");
+  driveC.WriteFile("b.txt", "beta");
+  TDriftmark& w = Window();
+  Activate(w);
+  RulesDialog* dialog = OpenRules(w);
+  ASSERT_NE(dialog, nullptr);
+  auto* deep = dialog->findChild<QCheckBox*>("DeepRecord");
+  auto* contents = dialog->findChild<QCheckBox*>("ContentsDigest");
+  EXPECT_FALSE(deep->isChecked());
+  EXPECT_FALSE(contents->isEnabled()) << "a digest is part of the deep record";
+  deep->click();
+  contents->click();
+  dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+  ASSERT_TRUE(WaitUntil([&] { return w.findChild<RulesDialog*>("IgnoreRules") == nullptr; }));
+  EXPECT_EQ(SavedDeepRequest(platform, "C:\\"), (DeepRequest{true, DigestKind::kSha256}));
+  EXPECT_EQ(ReadBytes(work.Path() + "/Deep Record C.txt"), "deep sha256\r\n");
+
+  platform.failingReads["C:\\b.txt"] = EIO;
+  w.TakeSnapClick();
+  std::string deepRecord = ReadBytes(*platform.HostPath(DeepRecordPathOf(w.CurrentSnapshotPath)));
+  EXPECT_NE(deepRecord.find("C:\\a.txt\t"), std::string::npos);
+  EXPECT_NE(deepRecord.find("\tsha256:!Input/output error\r\n"), std::string::npos) << deepRecord;
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors.front().toStdString(),
+            "1 files could not be read whole for their digests; the deep record names each with the reason:\n" +
+                *platform.HostPath(DeepRecordPathOf(w.CurrentSnapshotPath)));
+
+  Activate(w);
+  dialog = OpenRules(w);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->findChild<QCheckBox*>("ContentsDigest")->isChecked()) << "the saved setting is shown";
+  dialog->findChild<QCheckBox*>("DeepRecord")->click();
+  dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+  ASSERT_TRUE(WaitUntil([&] { return w.findChild<RulesDialog*>("IgnoreRules") == nullptr; }));
+  EXPECT_FALSE(std::filesystem::exists(work.Path() + "/Deep Record C.txt"));
+}
+
+// A setting that reads as none is named, and no snapshot is taken without what it asked for.
+TEST_F(WindowTest, ADamagedDeepRecordSettingIsNamed) {
+  std::ofstream(work.Path() + "/Deep Record C.txt") << "deeper\n";
+  TDriftmark& w = Window();
+  w.TakeSnapClick();
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors.front().toStdString(),
+            work.Path() + "/Deep Record C.txt: line 1: \"deeper\" is none of \"deep\", \"deep sha256\" and "
+                          "\"deep xxh3-128\"");
+  std::string snapshots = work.Path() + "/Snapshots";
+  EXPECT_TRUE(!std::filesystem::exists(snapshots) || std::filesystem::is_empty(snapshots));
 }
 
 // A file of rules that cannot be read is said, and never saved over with an empty list.
