@@ -2,7 +2,7 @@
 # The tests once more under the sanitizers, as the test command runs them after the Release
 # build's tests: AddressSanitizer and UndefinedBehaviorSanitizer over the logic's and the
 # command line's tests, ThreadSanitizer over the walk and the threads that read its folders
-# ahead. A finding fails the test that met it. The window's tests are not among them: their
+# ahead or digest its files. A finding fails the test that met it. The window's tests are not among them: their
 # build and run under the sanitizers would double the command's time, and the logic they
 # drive is the one the tests here run.
 #
