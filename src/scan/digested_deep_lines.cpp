@@ -16,8 +16,8 @@ constexpr std::size_t kWaitingLines = 512;
 
 }  // namespace
 
-DigestedDeepLines::DigestedDeepLines(Platform& platform, TextWriter& file, DigestKind kind)
-    : file_(file), kind_(kind) {
+DigestedDeepLines::DigestedDeepLines(Platform& platform, ScanHost& host, TextWriter& file, DigestKind kind)
+    : host_(host), poll_(host), file_(file), kind_(kind) {
   int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
   for (int i = 0; i < threads; ++i) threads_.push_back(platform.StartThread([this] { Read(); }));
 }
@@ -42,24 +42,29 @@ void DigestedDeepLines::Add(const std::string& folderPath, const DirectoryRecord
   }
   lines_.push_back(std::move(line));
   WriteDone(lock);
-  while (lines_.size() >= kWaitingLines) {
-    done_.wait(lock, [this] { return lines_.front()->done; });
-    WriteDone(lock);
-  }
+  while (lines_.size() >= kWaitingLines && WaitForFirst(lock)) WriteDone(lock);
 }
 
-bool DigestedDeepLines::Finish(CancelPoll& poll) {
+bool DigestedDeepLines::Finish() {
   std::unique_lock lock(mutex_);
-  for (WriteDone(lock); !lines_.empty(); WriteDone(lock)) {
-    // Polled between waits, so that Escape ends a snapshot held up by a large file.
-    if (!done_.wait_for(lock, std::chrono::milliseconds(20), [this] { return lines_.front()->done; })) {
-      lock.unlock();
-      bool cancelled = poll.Cancelled();
-      lock.lock();
-      if (cancelled) return false;
+  for (WriteDone(lock); !lines_.empty(); WriteDone(lock))
+    if (!WaitForFirst(lock)) return false;
+  return true;
+}
+
+// Polled between waits. Once cancelled, nothing more is waited for: the walk ends at its next
+// entry, and the snapshot with it.
+bool DigestedDeepLines::WaitForFirst(std::unique_lock<std::mutex>& lock) {
+  while (!cancelled_ && !done_.wait_for(lock, std::chrono::milliseconds(20), [this] { return lines_.front()->done; })) {
+    lock.unlock();
+    bool cancelled = poll_.Cancelled();
+    lock.lock();
+    if (cancelled) {
+      cancelled_ = true;
+      host_.SetStopRequested(true);
     }
   }
-  return true;
+  return !cancelled_;
 }
 
 // Writing happens outside the lock: the threads go on while the file takes the lines.

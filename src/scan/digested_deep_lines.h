@@ -26,7 +26,9 @@ namespace driftmark {
 // memory and open folders stay few however large the drive.
 class DigestedDeepLines : public DeepLineSink {
  public:
-  DigestedDeepLines(Platform& platform, TextWriter& file, DigestKind kind);
+  // host: polled while a line waits for its digest, so that Escape and Stop end a snapshot
+  // held up by a large file; a cancel seen here stays requested for the walk.
+  DigestedDeepLines(Platform& platform, ScanHost& host, TextWriter& file, DigestKind kind);
   // Lets the threads go: the files being read are given up, not read to their ends.
   ~DigestedDeepLines() override;
   DigestedDeepLines(const DigestedDeepLines&) = delete;
@@ -37,7 +39,7 @@ class DigestedDeepLines : public DeepLineSink {
   void EnterFolder(std::shared_ptr<Folder> folder) { folder_ = std::move(folder); }
   void Add(const std::string& folderPath, const DirectoryRecord& file) override;
   // Writes the lines still waiting for their digests; false where a cancel came first.
-  bool Finish(CancelPoll& poll);
+  bool Finish();
 
   // The regular files whose bytes could not be read whole, so far.
   std::int64_t NotRead() const { return notRead_; }
@@ -50,11 +52,16 @@ class DigestedDeepLines : public DeepLineSink {
     bool done = false;
   };
 
+  // Waits for the first line's digest; false where a cancel came first.
+  bool WaitForFirst(std::unique_lock<std::mutex>& lock);
   void Read();
   void Digest(Line& line);
   // Writes the lines at the front whose digests are done.
   void WriteDone(std::unique_lock<std::mutex>& lock);
 
+  ScanHost& host_;
+  CancelPoll poll_;
+  bool cancelled_ = false;
   TextWriter& file_;
   DigestKind kind_;
   std::shared_ptr<Folder> folder_;

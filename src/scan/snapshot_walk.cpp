@@ -42,14 +42,14 @@ class SnapshotRecorder : public WalkVisitor {
 // until it is whole; it takes its name from the snapshot's once that one is named.
 class DeepRecordFile {
  public:
-  DeepRecordFile(Platform& platform, const std::string& snapshotDir, const std::string& snapshotName,
+  DeepRecordFile(Platform& platform, ScanHost& host, const std::string& snapshotDir, const std::string& snapshotName,
                  std::optional<DigestKind> contents) {
     std::unique_ptr<NewFile> created =
         platform.CreateNewFile(snapshotDir, DeepRecordPathOf(snapshotName), NameTaken::kReplaced);
     file_ = created.get();
     writer_.emplace(std::make_unique<ChecksummedOutput>(std::move(created), checksum_));
     writer_->Append(DeepRecordHead());
-    if (contents) digested_ = std::make_unique<DigestedDeepLines>(platform, *writer_, *contents);
+    if (contents) digested_ = std::make_unique<DigestedDeepLines>(platform, host, *writer_, *contents);
     else plain_.emplace(*writer_);
   }
 
@@ -83,7 +83,7 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
   ProgressMeter progress(host, used, 50);
   CancelPoll poll(host);
   WalkCounts counts = WalkDrive(platform, drivePath, recorder, progress, poll, rules);
-  if (digested && !counts.cancelled && !digested->Finish(poll)) counts.cancelled = true;
+  if (digested && !counts.cancelled && !digested->Finish()) counts.cancelled = true;
   return counts;
 }
 
@@ -150,7 +150,7 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   std::unique_ptr<NewFile> created = platform.CreateNewFile(snapshotDir, name);
   NewFile& snapshot = *created;
   std::optional<DeepRecordFile> deepFile;
-  if (deep.deep) deepFile.emplace(platform, snapshotDir, name, deep.contents);
+  if (deep.deep) deepFile.emplace(platform, host, snapshotDir, name, deep.contents);
   DeepRecordFile* deepRecord = deepFile ? &*deepFile : nullptr;
   host.SetProgressRange(1, ProgressMeter::kUnits);
   // Until it is closed, the file has no name: one that is cancelled or fails (or a program

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +222,29 @@ TEST(ContentsDigest, AFileThatCannotBeReadIsNamedWithTheReason) {
   std::string whole = TakeDeepSnapshot(scene, DigestKind::kSha256).path;
   scene.platform.failingReads["C:\\a.txt"] = EACCES;
   EXPECT_EQ(ChangedLines(scene.ReportOf(scene.Find(whole))), Lines{"Changed: contents not read: Permission denied"});
+}
+
+// Escape ends a snapshot held up by a file still being read: nothing is left, and the threads
+// give the file up rather than read it to its end.
+TEST(ContentsDigest, EscapeWhileAFileIsReadLeavesNoSnapshot) {
+  DriveScene scene;
+  scene.Put("big", std::string(4 << 20, 'b'));
+  std::atomic<bool> reading = false, escapeSeen = false;
+  scene.platform.duringRead = [&](const std::string&) {
+    reading = true;
+    for (int waited = 0; !escapeSeen && waited < 500; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  testing::RecordingHost host;
+  host.escapeProbe = [&] {
+    if (reading) escapeSeen = true;
+    return escapeSeen.load();
+  };
+  SnapshotOutcome outcome =
+      TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), {true, DigestKind::kSha256});
+  EXPECT_TRUE(outcome.counts.cancelled);
+  EXPECT_TRUE(outcome.path.empty());
+  EXPECT_TRUE(escapeSeen);
+  EXPECT_TRUE(std::filesystem::is_empty(scene.work.Path() + "/Snapshots"));
 }
 
 // The snapshot is the seed's to the byte with or without its deep record; the deep record is
