@@ -1,0 +1,80 @@
+// What a deep record shows changed reaches the command line's outputs for scripts: each
+// modified file's ndjson event names the items, and --json and the metrics count the modified
+// files by kind; without a deep record there is nothing to count, which is not zero.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+#include <nlohmann/json.hpp>
+
+#include "cli_fixture.h"
+#include "support/temp_folder.h"
+
+namespace driftmark::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+class DeepChangesCommandTest : public CliTest {
+ protected:
+  DeepChangesCommandTest() {
+    file = scene.Put("a.txt", "alpha");
+    scene.Put("b.txt", "beta");
+    EXPECT_EQ(chmod(file.c_str(), 0644), 0);
+  }
+
+  // A deep snapshot, then the setuid bit set on a.txt once the clock of change times moved on.
+  void SnapshotThenSetuid(std::vector<std::string> snapshot = {"snapshot", "C:", "--deep"}) {
+    CliRun run = Cli(snapshot);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_EQ(chmod(file.c_str(), 04755), 0);
+  }
+
+  std::string file;
+};
+
+TEST_F(DeepChangesCommandTest, TheEventOfAModifiedFileNamesWhatChanged) {
+  SnapshotThenSetuid();
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  Json event = Json::parse(run.out);  // the one line
+  EXPECT_EQ(event["driftmark"]["path"], "C:\\a.txt");
+  EXPECT_EQ(event["event"]["action"], "updated");
+  EXPECT_EQ(event["driftmark"]["changed"], Json::parse(R"([{"kind":"mode","detail":"mode 0644 -> 4755"},
+                                                           {"kind":"change_time","detail":"change time"}])"));
+}
+
+TEST_F(DeepChangesCommandTest, JsonAndMetricsCountModifiedFilesByKind) {
+  SnapshotThenSetuid();
+  std::string metrics = scene.work.Path() + "/driftmark.prom";
+  CliRun run = Cli({"changes", "C:", "--json", "--metrics", metrics});
+  EXPECT_EQ(run.status, 1) << run.err;
+  Json summary = Json::parse(run.out);
+  EXPECT_EQ(summary["modified"], 1);
+  EXPECT_EQ(summary["changed"], Json::parse(R"({"contents":0,"mode":1,"owner":0,"group":0,"link_target":0,
+                                                "inode":0,"links":0,"change_time":1})"));
+  std::string labels = "command=\"changes\",drive=\"C:\",mount_point=\"" + scene.drive.Path() + "\"";
+  std::string written = ReadBytes(metrics);
+  for (auto [kind, count] : {std::pair{"mode", 1}, {"change_time", 1}, {"owner", 0}, {"contents", 0}})
+    EXPECT_NE(written.find("driftmark_deep_changed_entries{" + labels + ",kind=\"" + kind + "\"} " +
+                           std::to_string(count) + "\n"),
+              std::string::npos)
+        << kind << "\n" << written;
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n') - std::count(written.begin(), written.end(), '#'), 8 + 8)
+      << "eight series of kinds beside the eight numbers of a run\n" << written;
+}
+
+// The same with the snapshot alone: the JSON says null, the metrics have no series.
+TEST_F(DeepChangesCommandTest, WithoutADeepRecordThereIsNothingToCount) {
+  SnapshotThenSetuid({"snapshot", "C:"});
+  std::string metrics = scene.work.Path() + "/driftmark.prom";
+  CliRun run = Cli({"changes", "C:", "--json", "--metrics", metrics});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Json::parse(run.out)["changed"].is_null()) << run.out;
+  EXPECT_EQ(ReadBytes(metrics).find("driftmark_deep_changed_entries"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace driftmark::testing
