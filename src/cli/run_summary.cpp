@@ -58,12 +58,11 @@ nlohmann::ordered_json CountOrNull(std::optional<std::int64_t> count) {
   return count ? nlohmann::ordered_json(*count) : nlohmann::ordered_json(nullptr);
 }
 
-// {"contents":0,"mode":1,...}, or null.
-nlohmann::ordered_json CountsOrNull(const std::optional<DeepChangeCounts>& counts) {
-  if (!counts) return nullptr;
+// {"contents":0,"mode":1,...}.
+nlohmann::ordered_json CountsByKind(const DeepChangeCounts& counts) {
   nlohmann::ordered_json byKind = nlohmann::ordered_json::object();
   for (std::size_t kind = 0; kind < kDeepChangeKinds; ++kind)
-    byKind[std::string(DeepChangeKindName(static_cast<DeepChangeKind>(kind)))] = counts->entries[kind];
+    byKind[std::string(DeepChangeKindName(static_cast<DeepChangeKind>(kind)))] = counts.entries[kind];
   return byKind;
 }
 
@@ -103,7 +102,8 @@ std::string JsonSummary(const std::string& reportPath, const ChangeCounts& count
   summary["modified"] = CountOrNull(counts.modifiedEntries);
   summary["deleted"] = CountOrNull(counts.deletedEntries);
   summary["not_checked"] = foldersNotChecked;
-  summary["changed"] = CountsOrNull(counts.deepChanges);
+  // Only where there is something to count: a line without a deep record is as it always was.
+  if (counts.deepChanges) summary["changed"] = CountsByKind(*counts.deepChanges);
   return summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

@@ -28,9 +28,9 @@ struct RunSummary {
 std::string MetricsText(const RunSummary& summary);
 
 // One line of JSON: the report's path, the entries of each section (null for a section that
-// was not wanted), the folders the report names as not read fully or not checked, and the
-// modified files by kind of deep change ("changed", null without a deep record). Bytes of
-// the path that are not UTF-8 are replaced.
+// was not wanted), the folders the report names as not read fully or not checked, and, where
+// the snapshot has a deep record, the modified files by kind of deep change ("changed"). Bytes
+// of the path that are not UTF-8 are replaced.
 std::string JsonSummary(const std::string& reportPath, const ChangeCounts& counts, std::size_t foldersNotChecked);
 
 }  // namespace driftmark

@@ -1,6 +1,7 @@
 // What a deep record shows changed reaches the command line's outputs for scripts: each
 // modified file's ndjson event names the items, and --json and the metrics count the modified
-// files by kind; without a deep record there is nothing to count, which is not zero.
+// files by kind; without a deep record there is nothing to count, which is not zero: their
+// output is as it always was.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_fixture.h"
+#include "support/run_tool.h"
 #include "support/temp_folder.h"
 
 namespace driftmark::testing {
@@ -64,15 +66,19 @@ TEST_F(DeepChangesCommandTest, JsonAndMetricsCountModifiedFilesByKind) {
         << kind << "\n" << written;
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n') - std::count(written.begin(), written.end(), '#'), 8 + 8)
       << "eight series of kinds beside the eight numbers of a run\n" << written;
+  // The exposition as Prometheus' own tool judges it, where that is installed.
+  ToolRun promtool =
+      RunTool({"sh", "-c", "! command -v promtool >/dev/null || promtool check metrics <\"$0\"", metrics});
+  EXPECT_EQ(promtool.status, 0) << promtool.output;
 }
 
-// The same with the snapshot alone: the JSON says null, the metrics have no series.
+// The same with the snapshot alone: neither the JSON line nor the metrics count by kind.
 TEST_F(DeepChangesCommandTest, WithoutADeepRecordThereIsNothingToCount) {
   SnapshotThenSetuid({"snapshot", "C:"});
   std::string metrics = scene.work.Path() + "/driftmark.prom";
   CliRun run = Cli({"changes", "C:", "--json", "--metrics", metrics});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(Json::parse(run.out)["changed"].is_null()) << run.out;
+  EXPECT_FALSE(Json::parse(run.out).contains("changed")) << run.out;
   EXPECT_EQ(ReadBytes(metrics).find("driftmark_deep_changed_entries"), std::string::npos);
 }
 
