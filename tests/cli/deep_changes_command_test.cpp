@@ -3,6 +3,7 @@
 // files by kind; without a deep record there is nothing to count, which is not zero: their
 // output is as it always was.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <regex>
@@ -46,6 +47,22 @@ TEST_F(DeepChangesCommandTest, TheEventOfAModifiedFileNamesWhatChanged) {
   EXPECT_EQ(event["event"]["action"], "updated");
   EXPECT_EQ(event["driftmark"]["changed"], Json::parse(R"([{"kind":"mode","detail":"mode 0644 -> 4755"},
                                                            {"kind":"change_time","detail":"change time"}])"));
+}
+
+// A link target is bytes: escaped in the report where it holds a control byte, and a byte that
+// is no UTF-8 written as a name's is, so that the line stays JSON.
+TEST_F(DeepChangesCommandTest, ALinkTargetOfAnyBytesIsValidJson) {
+  std::string link = scene.drive.Path() + "/link";
+  ASSERT_EQ(symlink("a.txt", link.c_str()), 0);
+  ASSERT_EQ(Cli({"snapshot", "C:", "--deep"}).status, 0);
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink("b\x01\xff", link.c_str()), 0);
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--modified"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  Json event = Json::parse(run.out);
+  ASSERT_TRUE(event["driftmark"].contains("changed")) << run.out;
+  Json items = event["driftmark"]["changed"];
+  EXPECT_EQ(items[0], (Json{{"kind", "link_target"}, {"detail", "link target a.txt -> b\\001\xEF\x83\xBF"}})) << run.out;
 }
 
 TEST_F(DeepChangesCommandTest, JsonAndMetricsCountModifiedFilesByKind) {
