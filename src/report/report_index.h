@@ -67,8 +67,8 @@ struct AppliedRule {
 };
 
 // A whole report, read: its header, its entries back to back with their paths (and what
-// changed in the deep fields of modified files) in one string,
-// and the folders and rules of its closing parts.
+// changed in the deep fields of modified files) in one string, and the folders and rules of
+// its closing parts.
 struct ReportIndex {
   std::string drivePath;     // "C:\"
   std::string dateText;      // as the title gives it
