@@ -13,10 +13,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_platform.h"
 #include "headless_host.h"
 #include "platform/io_error.h"
+#include "report/deep_change_items.h"
 #include "report/entry_writers.h"
 #include "report/find_changes.h"
 #include "report/folder_tree.h"
@@ -137,13 +139,26 @@ void ReadRecord(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-// A report that reads back has its entries' paths inside its arena, its likely moves pair a
+// The texts of a Changed line's items, joined again as the line joins them.
+std::string JoinedItems(std::string_view changed) {
+  std::string joined;
+  std::vector<DeepChangeItem> items = DeepChangeItems(changed);
+  for (std::size_t i = 0; i < items.size(); ++i) joined.append(i == 0 ? "" : "; ").append(items[i].text);
+  return joined;
+}
+
+// A report that reads back has its entries' paths and Changed texts inside its arena, each
+// text split into items that make it up whole, its likely moves pair a
 // deleted file with a new one, and its folder tree holds every entry once.
 void ReadReportBytes(const std::uint8_t* data, std::size_t size) {
   try {
     ReportIndex index = ReadReport(std::make_unique<PiecewiseFile>(data, size), "F:\\fuzz report.txt");
-    for (const ReportEntry& entry : index.entries)
-      if (entry.pathOffset + entry.pathLength > index.paths.size() || entry.pathLength == 0) abort();
+    for (const ReportEntry& entry : index.entries) {
+      if (entry.pathOffset + entry.pathLength + entry.changedLength > index.paths.size() || entry.pathLength == 0)
+        abort();
+      if (entry.changedLength > 0 && entry.kind != ChangeKind::kModified) abort();
+      if (JoinedItems(index.ChangedOf(entry)) != index.ChangedOf(entry)) abort();
+    }
     for (const LikelyMove& move : FindLikelyMoves(index))
       if (index.entries.at(move.deleted).kind != ChangeKind::kDeleted || index.entries.at(move.added).kind != ChangeKind::kNew)
         abort();

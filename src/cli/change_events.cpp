@@ -9,6 +9,7 @@
 #include "cli/json_names.h"
 #include "platform/name_mapping.h"
 #include "platform/program_path.h"
+#include "report/deep_change_items.h"
 #include "report/entry_writers.h"
 
 namespace driftmark {
@@ -70,6 +71,14 @@ void AddValues(Json& object, Json& codeHolder, std::string_view details, LocalTi
     codeHolder["attribute_code"] = JsonNameText(sizeAndCode.substr(blank + 1), NameForm::kDrive);
 }
 
+// What a "Changed: " line names, one object per item: [{"kind":"mode","detail":"mode 0644 -> 4755"}].
+Json ChangedItems(std::string_view changed) {
+  Json items = Json::array();
+  for (const DeepChangeItem& item : DeepChangeItems(changed))
+    items.push_back({{"kind", DeepChangeKindName(item.kind)}, {"detail", JsonNameText(item.text, NameForm::kHost)}});
+  return items;
+}
+
 Json EventOf(ChangeAction action) {
   static constexpr const char* kActions[] = {"created", "updated", "deleted"};
   static constexpr const char* kTypes[] = {"creation", "change", "deletion"};
@@ -90,7 +99,7 @@ const Drive* ChangeEventLines::DriveOf(std::string_view path) const {
 }
 
 void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::string_view before,
-                             std::string_view now) {
+                             std::string_view now, std::string_view changed) {
   bool folder = path.ends_with('\\');
   const Drive* drive = DriveOf(path);
   std::optional<ProgramPathParts> parts = SplitProgramPath(std::string(path));
@@ -108,6 +117,7 @@ void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::st
     AddValues(old, old, before, zone_);
     ours["old"] = std::move(old);
   }
+  if (!changed.empty()) ours["changed"] = ChangedItems(changed);
   Json line{{"event", EventOf(action)}, {"file", std::move(file)}, {"driftmark", std::move(ours)}};
   pending_ += line.dump();
   pending_ += '\n';

@@ -18,13 +18,15 @@ namespace driftmark {
 // file.size, file.mtime and file.created (ISO 8601 local time with its offset): the values as
 // they are now, or, for a deleted file, as the snapshot recorded them. Beside them under
 // "driftmark": the drive-form path, the drive's letter and mount point, the attribute code,
-// and "old", a modified file's recorded values. Names are written by JsonNameText.
+// "old", a modified file's recorded values, and "changed", what its deep record shows changed.
+// Names are written by JsonNameText.
 class ChangeEventLines : public ChangeSink {
  public:
   // drives: where each letter is mounted now, for the host paths.
   ChangeEventLines(OutputFile& out, std::vector<Drive> drives);
 
-  void Found(ChangeAction action, std::string_view path, std::string_view before, std::string_view now) override;
+  void Found(ChangeAction action, std::string_view path, std::string_view before, std::string_view now,
+             std::string_view changed) override;
   // Writes what is held back: lines go out in blocks.
   void Flush();
 

@@ -23,24 +23,47 @@ std::string Seconds(double seconds) {
 class Exposition {
  public:
   explicit Exposition(const RunSummary& summary)
-      : labels_("{command=\"" + LabelValue(summary.command) + "\",drive=\"" + LabelValue(summary.drive) +
-                "\",mount_point=\"" + LabelValue(summary.mountPoint) + "\"}") {}
+      : labels_("command=\"" + LabelValue(summary.command) + "\",drive=\"" + LabelValue(summary.drive) +
+                "\",mount_point=\"" + LabelValue(summary.mountPoint) + "\"") {}
 
   void Gauge(const std::string& name, const std::string& help, const std::string& value) {
-    text_ += "# HELP " + name + " " + help + "\n# TYPE " + name + " gauge\n" + name + labels_ + " " + value + "\n";
+    Head(name, help);
+    Series(name, "", value);
   }
   void Gauge(const std::string& name, const std::string& help, std::optional<std::int64_t> value) {
     if (value) Gauge(name, help, std::to_string(*value));
   }
+  // One series for each kind of deep change, told apart by a label "kind".
+  void Gauge(const std::string& name, const std::string& help, const DeepChangeCounts& counts) {
+    Head(name, help);
+    for (std::size_t kind = 0; kind < kDeepChangeKinds; ++kind)
+      Series(name, ",kind=\"" + std::string(DeepChangeKindName(static_cast<DeepChangeKind>(kind))) + "\"",
+             std::to_string(counts.entries[kind]));
+  }
   const std::string& Text() const { return text_; }
 
  private:
+  void Head(const std::string& name, const std::string& help) {
+    text_ += "# HELP " + name + " " + help + "\n# TYPE " + name + " gauge\n";
+  }
+  void Series(const std::string& name, const std::string& moreLabels, const std::string& value) {
+    text_ += name + "{" + labels_ + moreLabels + "} " + value + "\n";
+  }
+
   std::string labels_;
   std::string text_;
 };
 
 nlohmann::ordered_json CountOrNull(std::optional<std::int64_t> count) {
   return count ? nlohmann::ordered_json(*count) : nlohmann::ordered_json(nullptr);
+}
+
+// {"contents":0,"mode":1,...}.
+nlohmann::ordered_json CountsByKind(const DeepChangeCounts& counts) {
+  nlohmann::ordered_json byKind = nlohmann::ordered_json::object();
+  for (std::size_t kind = 0; kind < kDeepChangeKinds; ++kind)
+    byKind[std::string(DeepChangeKindName(static_cast<DeepChangeKind>(kind)))] = counts.entries[kind];
+  return byKind;
 }
 
 }  // namespace
@@ -51,6 +74,10 @@ std::string MetricsText(const RunSummary& summary) {
                 summary.counts.newEntries);
   metrics.Gauge("driftmark_modified_entries", "Files that the last run listed as modified.",
                 summary.counts.modifiedEntries);
+  if (summary.counts.deepChanges)
+    metrics.Gauge("driftmark_deep_changed_entries",
+                  "Files that the last run listed as modified whose deep record shows a change of the kind.",
+                  *summary.counts.deepChanges);
   metrics.Gauge("driftmark_deleted_entries", "Files and folders that the last run listed as deleted.",
                 summary.counts.deletedEntries);
   metrics.Gauge("driftmark_folders_not_checked",
@@ -75,6 +102,8 @@ std::string JsonSummary(const std::string& reportPath, const ChangeCounts& count
   summary["modified"] = CountOrNull(counts.modifiedEntries);
   summary["deleted"] = CountOrNull(counts.deletedEntries);
   summary["not_checked"] = foldersNotChecked;
+  // Only where there is something to count: a line without a deep record is as it always was.
+  if (counts.deepChanges) summary["changed"] = CountsByKind(*counts.deepChanges);
   return summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

@@ -22,12 +22,15 @@ struct RunSummary {
 
 // The summary in Prometheus' text exposition format, as node_exporter's textfile collector
 // reads it: one gauge per number the run has, each labelled with the command, the drive and
-// its mount point. A section that was not wanted, or a walk that did not happen, has none.
+// its mount point. A section that was not wanted, or a walk that did not happen, has none;
+// the modified files by kind of deep change are one series per kind, where the snapshot has a
+// deep record.
 std::string MetricsText(const RunSummary& summary);
 
 // One line of JSON: the report's path, the entries of each section (null for a section that
-// was not wanted) and the folders the report names as not read fully or not checked. Bytes of
-// the path that are not UTF-8 are replaced.
+// was not wanted), the folders the report names as not read fully or not checked, and, where
+// the snapshot has a deep record, the modified files by kind of deep change ("changed"). Bytes
+// of the path that are not UTF-8 are replaced.
 std::string JsonSummary(const std::string& reportPath, const ChangeCounts& counts, std::size_t foldersNotChecked);
 
 }  // namespace driftmark

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/deep_change_items.h"
 #include "scan/drive_walk.h"
 
 namespace driftmark {
@@ -15,6 +16,9 @@ struct ChangeCounts {
   std::optional<std::int64_t> newEntries;
   std::optional<std::int64_t> modifiedEntries;
   std::optional<std::int64_t> deletedEntries;
+  // The modified files by what changed in their deep fields; none where the snapshot has no
+  // deep record or modified files were not wanted.
+  std::optional<DeepChangeCounts> deepChanges;
 
   bool Any() const { return newEntries.value_or(0) + modifiedEntries.value_or(0) + deletedEntries.value_or(0) > 0; }
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "report/deep_change_items.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_reading.h"
 
@@ -75,7 +76,7 @@ void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::s
     WriteDetail(report, "Old Modified Date: " + stored.lastWriteDate + "Old Modified Time: " + stored.lastWriteTime);
     WriteDetail(report, "New Modified Date: " + now.lastWriteDate + " New Modified Time: " + now.lastWriteTime);
   }
-  if (!deepChanges.empty()) WriteDetail(report, "Changed: " + std::string(deepChanges));
+  if (!deepChanges.empty()) WriteDetail(report, std::string(kChangedLabel).append(deepChanges));
   report.WriteLine("");
 }
 

@@ -37,6 +37,7 @@ struct Findings {
   // What changed in the deep fields of a modified file, by its path, where the snapshot has a
   // deep record and anything did.
   std::map<std::string, std::string, std::less<>> deepChanges;
+  bool deepCompared = false;  // the snapshot has a deep record
   ChangeList deleted;
   std::vector<std::string> mountRoots;  // folders where another file system is mounted now
   bool cancelled = false;
@@ -119,6 +120,7 @@ class SnapshotComparison {
       progress.Reach(reader.Position());
     }
     findings_.mountRoots = resolver_.MountRootsMet();
+    findings_.deepCompared = deep_ != nullptr;
     return std::move(findings_);
   }
 
@@ -134,8 +136,7 @@ class SnapshotComparison {
       described_.clear();
       AppendDetailsLine(described_, record_, localTimes_);
       std::string deepChanges = deep_ ? DeepChangesOf(path) : std::string();
-      if (!deepChanges.empty()) findings_.deepChanges.emplace(path, std::move(deepChanges));
-      if (details_ != described_ || findings_.deepChanges.contains(path)) Modified(path);
+      if (details_ != described_ || !deepChanges.empty()) Modified(path, std::move(deepChanges));
     }
     if (presence == Presence::kGone && job_.options.wantDeleted) Deleted(path, details_);
   }
@@ -154,14 +155,15 @@ class SnapshotComparison {
     return DeepChanges(recordedDeep_, now);
   }
 
-  void Modified(std::string_view path) {
+  void Modified(std::string_view path, std::string deepChanges) {
     findings_.modified.Add(path, details_);
-    if (job_.sink) job_.sink->Found(ChangeAction::kUpdated, path, details_, described_);
+    if (job_.sink) job_.sink->Found(ChangeAction::kUpdated, path, details_, described_, deepChanges);
+    if (!deepChanges.empty()) findings_.deepChanges.emplace(path, std::move(deepChanges));
   }
 
   void Deleted(std::string_view path, std::string_view details) {
     findings_.deleted.Add(path, details);
-    if (job_.sink) job_.sink->Found(ChangeAction::kDeleted, path, details, "");
+    if (job_.sink) job_.sink->Found(ChangeAction::kDeleted, path, details, "", "");
   }
 
   // The file's details line into details_: one that is missing reads as empty; where an entry
@@ -241,9 +243,15 @@ std::int64_t WriteNewSection(Platform& platform, TextWriter& report, const Lengt
       WriteNewFileEntry(record, report);
       if (sink) AppendDetailsLine(now, record, localTimes);
     }
-    if (sink) sink->Found(ChangeAction::kCreated, path, "", now);
+    if (sink) sink->Found(ChangeAction::kCreated, path, "", now, "");
   });
   return section.End();
+}
+
+DeepChangeCounts DeepChangeCountsOf(const Findings& findings) {
+  DeepChangeCounts counts;
+  for (const auto& [path, changed] : findings.deepChanges) counts.Add(changed);
+  return counts;
 }
 
 ChangeCounts WriteSections(Platform& platform, TextWriter& report, const FindChangesJob& job,
@@ -262,6 +270,7 @@ ChangeCounts WriteSections(Platform& platform, TextWriter& report, const FindCha
         WriteModifiedFileEntry(record, report, details, deep == findings.deepChanges.end() ? "" : deep->second);
     });
     counts.modifiedEntries = section.End();
+    if (findings.deepCompared) counts.deepChanges = DeepChangeCountsOf(findings);
   }
   if (options.wantDeleted) counts.deletedEntries = WriteDeletedSection(report, findings.deleted);
   return counts;

@@ -35,6 +35,9 @@ enum class EntryNote : std::uint8_t { kNone, kNoLongerExists, kCannotBeLookedUp 
 struct ReportEntry {
   std::uint64_t pathOffset = 0;  // the path, as the report writes it, in ReportIndex::paths
   std::uint32_t pathLength = 0;
+  // A modified file's text after "Changed: ", right after its path in ReportIndex::paths;
+  // 0 where its entry has no such line.
+  std::uint32_t changedLength = 0;
   ChangeKind kind = ChangeKind::kNew;
   bool folder = false;  // the path ends with a backslash
   EntryNote note = EntryNote::kNone;
@@ -63,8 +66,9 @@ struct AppliedRule {
   std::string whose;
 };
 
-// A whole report, read: its header, its entries back to back with their paths in one string,
-// and the folders and rules of its closing parts.
+// A whole report, read: its header, its entries back to back with their paths (and what
+// changed in the deep fields of modified files) in one string, and the folders and rules of
+// its closing parts.
 struct ReportIndex {
   std::string drivePath;     // "C:\"
   std::string dateText;      // as the title gives it
@@ -79,6 +83,9 @@ struct ReportIndex {
   bool Cancelled() const { return !sections[0].present && !sections[1].present && !sections[2].present; }
   const SectionRange& Section(ChangeKind kind) const { return sections[static_cast<int>(kind)]; }
   std::string_view PathOf(const ReportEntry& entry) const { return {paths.data() + entry.pathOffset, entry.pathLength}; }
+  std::string_view ChangedOf(const ReportEntry& entry) const {
+    return {paths.data() + entry.pathOffset + entry.pathLength, entry.changedLength};
+  }
 };
 
 // A path as a report writes it, split into its folder, with the folder's trailing backslash

@@ -1,6 +1,7 @@
 #include "report/report_reader.h"
 
 #include "platform/io_error.h"
+#include "report/deep_change_items.h"
 #include "report/report_values.h"
 #include "snapshot/snapshot_lines.h"
 
@@ -153,10 +154,20 @@ class ReportReader {
     NextOrCut();
     bool details = false;
     for (; !entry.folder && line_.starts_with(kIndent); NextOrCut(), details = true)
-      ReadDetailLine(std::string_view(line_).substr(kIndent.size()), entry);
+      ReadDetail(std::string_view(line_).substr(kIndent.size()), entry);
     Expect(entry.folder || details, "should hold the details of the file above: the report is damaged");
     Expect(line_.empty(), "should be the empty line that ends the entry above: the report is damaged");
     index_.entries.push_back(entry);
+  }
+
+  // A modified file's line of what changed in its deep fields goes right after its path (the
+  // first such line: the writers write one); any other into the entry's values.
+  void ReadDetail(std::string_view text, ReportEntry& entry) {
+    bool changed = entry.kind == ChangeKind::kModified && entry.changedLength == 0 && text.starts_with(kChangedLabel);
+    if (!changed) return ReadDetailLine(text, entry);
+    text.remove_prefix(kChangedLabel.size());
+    index_.paths += text;
+    entry.changedLength = static_cast<std::uint32_t>(text.size());
   }
 
   // A closing part: the line that says what it means, an empty line, then each item's line (a

@@ -112,7 +112,7 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
                    std::string_view now) {
     if (action == ChangeAction::kUpdated) list.Add(path, std::string(before) + "\n" + std::string(now));
     else list.Add(path, before);
-    if (job.sink) job.sink->Found(action, path, before, now);
+    if (job.sink) job.sink->Found(action, path, before, now, "");
   };
   Findings findings;
   ProgressMeter progress(host, fileBytes, 100, 50);
@@ -151,7 +151,7 @@ std::int64_t WriteNewSection(TextWriter& report, const PathTable& newer, ChangeS
   for (std::size_t index : NameOrder(left.size(), [&](std::size_t i) { return newer.View(left[i]); })) {
     PathTable::Handle entry = left[index];
     if (section.BeginEntry(newer.View(entry))) WriteNewFileEntry(RecordedValues(newer.Carried(entry)), report);
-    if (sink) sink->Found(ChangeAction::kCreated, newer.View(entry), "", newer.Carried(entry));
+    if (sink) sink->Found(ChangeAction::kCreated, newer.View(entry), "", newer.Carried(entry), "");
   }
   return section.End();
 }

@@ -46,6 +46,7 @@ QString EntryModel::Display(std::uint64_t entry, int column) const {
   const FileValues& side = column % 2 == 0 ? shown.before : shown.after;  // old columns are even
   switch (column) {
     case kName: return ShownName(SplitPath(view_.Index().PathOf(shown)).name);
+    case kChanged: return ShownChanges(view_.Index().ChangedOf(shown), QStringLiteral("; "));
     case kChange: return ChangeText(entry);
     case kOldSize:
     case kNewSize: return ShownSize(side);
@@ -59,6 +60,7 @@ QString EntryModel::Display(std::uint64_t entry, int column) const {
 
 bool EntryModel::Differs(const ReportEntry& entry, int column) const {
   if (entry.kind != ChangeKind::kModified || column < kOldSize) return false;
+  if (column == kChanged) return entry.changedLength > 0;
   const FileValues& old = entry.before;
   const FileValues& now = entry.after;
   switch (column) {
@@ -78,7 +80,7 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
   bool differs = Differs(view_.Index().entries[entry], index.column());
   switch (role) {
     case Qt::DisplayRole: return Display(entry, index.column());
-    case Qt::ToolTipRole: return ShownName(view_.Index().PathOf(view_.Index().entries[entry]));
+    case Qt::ToolTipRole: return ToolTip(entry, index.column());
     case Qt::FontRole: {
       if (!differs) return {};
       QFont font;
@@ -90,11 +92,19 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+// The entry's path; over what changed, each item on a line of its own, as the line is long.
+QString EntryModel::ToolTip(std::uint64_t entry, int column) const {
+  const ReportEntry& shown = view_.Index().entries[entry];
+  if (column == kChanged && shown.changedLength > 0)
+    return ShownChanges(view_.Index().ChangedOf(shown), QStringLiteral("\n"));
+  return ShownName(view_.Index().PathOf(shown));
+}
+
 QVariant EntryModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   static const char* const kTitles[kColumns] = {"Name", "Change", "Old size", "New size", "Old attributes",
                                                 "New attributes", "Old created", "New created", "Old last write",
-                                                "New last write"};
+                                                "New last write", "Changed"};
   return section >= 0 && section < kColumns ? QString::fromLatin1(kTitles[section]) : QVariant();
 }
 

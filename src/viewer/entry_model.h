@@ -8,8 +8,9 @@
 
 namespace driftmark {
 
-// The entries of one folder, a row each, with their old and new values side by side; a new
-// value that differs from the old one is marked.
+// The entries of one folder, a row each, with their old and new values side by side, and what
+// a modified file's deep record shows changed; a new value that differs from the old one, and
+// any such change, is marked.
 class EntryModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -25,6 +26,7 @@ class EntryModel : public QAbstractTableModel {
     kNewCreated,
     kOldWritten,
     kNewWritten,
+    kChanged,
     kColumns
   };
 
@@ -43,6 +45,7 @@ class EntryModel : public QAbstractTableModel {
  private:
   QString Display(std::uint64_t entry, int column) const;
   QString ChangeText(std::uint64_t entry) const;
+  QString ToolTip(std::uint64_t entry, int column) const;
   bool Differs(const ReportEntry& entry, int column) const;
 
   const ChangeView& view_;

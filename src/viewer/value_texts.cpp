@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
+#include <QStringList>
 
 #include "platform/name_mapping.h"
+#include "report/deep_change_items.h"
 #include "report/report_values.h"
 
 namespace driftmark {
@@ -27,6 +29,14 @@ QString ShownTime(std::int64_t time) {
 QString ShownSize(const FileValues& values) {
   if (!values.sizeKnown) return {};
   return QLocale().toString(static_cast<qulonglong>(values.size));
+}
+
+// A link target's bytes stand in the line as they are, but for control bytes: decoded as names are.
+QString ShownChanges(std::string_view changed, const QString& separator) {
+  QStringList items;
+  for (const DeepChangeItem& item : DeepChangeItems(changed))
+    items << QFile::decodeName(QByteArray(item.text.data(), static_cast<qsizetype>(item.text.size())));
+  return items.join(separator);
 }
 
 QString ShownBytes(std::uint64_t bytes) {

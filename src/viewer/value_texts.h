@@ -15,6 +15,8 @@ QString ShownName(std::string_view programName);
 QString ShownTime(std::int64_t time);
 // A size in bytes with the locale's digit groups; empty when unknown.
 QString ShownSize(const FileValues& values);
+// What a modified file's "Changed: " line names, its items joined by separator.
+QString ShownChanges(std::string_view changed, const QString& separator);
 // Bytes as the locale writes a data size ("1.5 MB").
 QString ShownBytes(std::uint64_t bytes);
 

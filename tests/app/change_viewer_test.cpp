@@ -8,10 +8,15 @@
 #include <QLineEdit>
 #include <QTreeView>
 #include <QtTest/QTest>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/change_viewer_opener.h"
+#include "scan/snapshot_walk.h"
 #include "support/drive_scene.h"
 #include "viewer/change_viewer.h"
 #include "viewer/entry_model.h"
@@ -89,6 +94,30 @@ TEST_F(ChangeViewerTest, ShowsFoldersLargestFirstWithTheirEntriesSideBySide) {
   // Two new folders and five new files; the move counts once, its bytes on both sides.
   EXPECT_EQ(Status(), QStringLiteral("Shown: 7 new, 1 modified, 1 deleted, 1 moved; %1 added, %2 removed")
                           .arg(QLocale().formattedDataSize(5000 + 2 + 11), QLocale().formattedDataSize(4 + 11)));
+}
+
+// A file whose deep record shows a change, and nothing else: its row under Modified alone
+// names what changed, marked, with each item on a line of its own over it.
+TEST_F(ChangeViewerTest, ShowsWhatTheDeepRecordShowsChanged) {
+  std::string file = scene.Put("tool", "#!/bin/sh");
+  scene.Put("other.txt", "other");
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  RecordingHost host;
+  std::string snapshot = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), true).path;
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));  // change times move in ticks
+  ASSERT_EQ(chmod(file.c_str(), 04755), 0);
+  scene.Put("new.txt", "new");
+  Open(scene.Find(snapshot).reportPath);
+  for (int kind : {0, 2, 3}) viewer->findChildren<QCheckBox*>().at(kind)->setChecked(false);  // Modified alone
+  Folders().setCurrentIndex(Row(QStringLiteral("C:"), {}));
+  ASSERT_EQ(Entries().model()->rowCount(), 1);
+  EXPECT_EQ(EntryCell(0, EntryModel::kName), QStringLiteral("tool"));
+  EXPECT_EQ(Entries().model()->headerData(EntryModel::kChanged, Qt::Horizontal).toString(), QStringLiteral("Changed"));
+  QModelIndex changed = Entries().model()->index(0, EntryModel::kChanged);
+  EXPECT_EQ(changed.data().toString(), QStringLiteral("mode 0644 -> 4755; change time"));
+  EXPECT_TRUE(changed.data(Qt::FontRole).value<QFont>().bold());
+  EXPECT_EQ(changed.data(Qt::ToolTipRole).toString(), QStringLiteral("mode 0644 -> 4755\nchange time"));
+  EXPECT_FALSE(Entries().model()->index(0, EntryModel::kNewSize).data(Qt::FontRole).isValid()) << "the size stayed";
 }
 
 TEST_F(ChangeViewerTest, FiltersByKindAndPatternAsTyped) {

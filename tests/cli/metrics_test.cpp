@@ -167,7 +167,8 @@ TEST_F(MetricsTest, ASnapshotHasNoSectionsAndADiffNoWalk) {
                       "1000000000.250\n"),
             std::string::npos);
 
-  RunSummary diff{"diff", "D:", "", {.newEntries = 1, .modifiedEntries = std::nullopt, .deletedEntries = 0}, {}, 2, 0, 0};
+  ChangeCounts diffCounts{.newEntries = 1, .modifiedEntries = std::nullopt, .deletedEntries = 0, .deepChanges = {}};
+  RunSummary diff{"diff", "D:", "", diffCounts, {}, 2, 0, 0};
   text = MetricsText(diff);
   EXPECT_EQ(text.find("walked"), std::string::npos);
   EXPECT_EQ(text.find("modified"), std::string::npos) << "a section not wanted has no number";
@@ -185,7 +186,8 @@ TEST_F(MetricsTest, AMountPointIsEscapedAsTheFormatAsks) {
 
 TEST_F(MetricsTest, JsonKeepsEveryPathOnOneLine) {
   EXPECT_EQ(
-      JsonSummary("/r/a \"b\"\n.txt", {.newEntries = 2, .modifiedEntries = 0, .deletedEntries = std::nullopt}, 3),
+      JsonSummary("/r/a \"b\"\n.txt",
+                  {.newEntries = 2, .modifiedEntries = 0, .deletedEntries = std::nullopt, .deepChanges = {}}, 3),
       "{\"report\":\"/r/a \\\"b\\\"\\n.txt\",\"new\":2,\"modified\":0,\"deleted\":null,\"not_checked\":3}");
   EXPECT_EQ(JsonSummary("/r/\xff.txt", {}, 0),
             "{\"report\":\"/r/\xef\xbf\xbd.txt\",\"new\":null,\"modified\":null,\"deleted\":null,\"not_checked\":0}");

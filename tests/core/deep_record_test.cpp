@@ -15,6 +15,7 @@
 #include <regex>
 #include <thread>
 
+#include "report/report_reader.h"
 #include "scan/snapshot_walk.h"
 #include "snapshot/deep_record.h"
 #include "snapshot/snapshot_record_file.h"
@@ -96,6 +97,10 @@ TEST_P(DeepChangeTest, IsReportedWithTheDeepRecordAndNotWithoutIt) {
   EXPECT_TRUE(std::regex_match(*changed, std::regex(kIndent + "Changed: " + change.changed))) << *changed;
   EXPECT_EQ(*(changed + 1), "") << "the line closes the entry's values";
   EXPECT_NE(std::find(report.begin(), report.end(), std::string("C:\\") + change.path), report.end());
+  // The report reads back with the line beside its entry.
+  ReportIndex index = ReadReport(scene_.platform.OpenFile(outcome.reportPath), outcome.reportPath);
+  ASSERT_EQ(index.entries.size(), 1u);
+  EXPECT_EQ(index.ChangedOf(index.entries[0]), changed->substr((kIndent + "Changed: ").size()));
 
   FindChangesOutcome without = scene_.Find(plain);
   if (!change.seedTells) {

@@ -115,6 +115,26 @@ TEST(ReportReader, ReadsEverySectionWithItsValues) {
   EXPECT_EQ(index.ignoreRules[1].pattern, " lead");
 }
 
+// What changed in a modified file's deep fields is kept beside its path; the same words in
+// another section's entry, or a second such line, are passed over as lines of no known form.
+TEST(ReportReader, KeepsWhatChangedInTheDeepFields) {
+  const std::string sizes = kIndent + "Old File Size: 5 [-----A---] New File Size: 5 [-----A---]";
+  ReportIndex index = Read(Text(Join(
+      {kHeader,
+       Section("Modified Files", {"C:\\a.txt", sizes, kIndent + "Changed: mode 0644 -> 4755; change time",
+                                  kIndent + "Changed: owner 0 -> 1", "", "C:\\b.txt", sizes, ""}),
+       Section("Deleted Files/Directories", {"C:\\d.txt", kIndent + "File Size: 7 [N--------] ",
+                                             kIndent + "Changed: change time", ""})})));
+  ASSERT_EQ(index.entries.size(), 3u);
+  EXPECT_EQ(index.PathOf(index.entries[0]), "C:\\a.txt");
+  EXPECT_EQ(index.ChangedOf(index.entries[0]), "mode 0644 -> 4755; change time");
+  EXPECT_EQ(index.entries[0].after.size, 5u);
+  EXPECT_EQ(index.PathOf(index.entries[1]), "C:\\b.txt");
+  EXPECT_EQ(index.ChangedOf(index.entries[1]), "");
+  EXPECT_EQ(index.ChangedOf(index.entries[2]), "");
+  EXPECT_EQ(index.PathOf(index.entries[2]), "C:\\d.txt");
+}
+
 TEST(ReportReader, ReadsAnyLineEndInAnyPieces) {
   for (const char* end : {"\r\n", "\n", "\r"})
     for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {

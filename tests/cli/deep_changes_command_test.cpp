@@ -1,0 +1,103 @@
+// What a deep record shows changed reaches the command line's outputs for scripts: each
+// modified file's ndjson event names the items, and --json and the metrics count the modified
+// files by kind; without a deep record there is nothing to count, which is not zero: their
+// output is as it always was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+#include <nlohmann/json.hpp>
+
+#include "cli_fixture.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace driftmark::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+class DeepChangesCommandTest : public CliTest {
+ protected:
+  DeepChangesCommandTest() {
+    file = scene.Put("a.txt", "alpha");
+    scene.Put("b.txt", "beta");
+    EXPECT_EQ(chmod(file.c_str(), 0644), 0);
+  }
+
+  // A deep snapshot, then the setuid bit set on a.txt once the clock of change times moved on.
+  void SnapshotThenSetuid(std::vector<std::string> snapshot = {"snapshot", "C:", "--deep"}) {
+    CliRun run = Cli(snapshot);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_EQ(chmod(file.c_str(), 04755), 0);
+  }
+
+  std::string file;
+};
+
+TEST_F(DeepChangesCommandTest, TheEventOfAModifiedFileNamesWhatChanged) {
+  SnapshotThenSetuid();
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  Json event = Json::parse(run.out);  // the one line
+  EXPECT_EQ(event["driftmark"]["path"], "C:\\a.txt");
+  EXPECT_EQ(event["event"]["action"], "updated");
+  EXPECT_EQ(event["driftmark"]["changed"], Json::parse(R"([{"kind":"mode","detail":"mode 0644 -> 4755"},
+                                                           {"kind":"change_time","detail":"change time"}])"));
+}
+
+// A link target is bytes: escaped in the report where it holds a control byte, and a byte that
+// is no UTF-8 written as a name's is, so that the line stays JSON.
+TEST_F(DeepChangesCommandTest, ALinkTargetOfAnyBytesIsValidJson) {
+  std::string link = scene.drive.Path() + "/link";
+  ASSERT_EQ(symlink("a.txt", link.c_str()), 0);
+  ASSERT_EQ(Cli({"snapshot", "C:", "--deep"}).status, 0);
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink("b\x01\xff", link.c_str()), 0);
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--modified"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  Json event = Json::parse(run.out);
+  ASSERT_TRUE(event["driftmark"].contains("changed")) << run.out;
+  Json items = event["driftmark"]["changed"];
+  EXPECT_EQ(items[0], (Json{{"kind", "link_target"}, {"detail", "link target a.txt -> b\\001\xEF\x83\xBF"}})) << run.out;
+}
+
+TEST_F(DeepChangesCommandTest, JsonAndMetricsCountModifiedFilesByKind) {
+  SnapshotThenSetuid();
+  std::string metrics = scene.work.Path() + "/driftmark.prom";
+  CliRun run = Cli({"changes", "C:", "--json", "--metrics", metrics});
+  EXPECT_EQ(run.status, 1) << run.err;
+  Json summary = Json::parse(run.out);
+  EXPECT_EQ(summary["modified"], 1);
+  EXPECT_EQ(summary["changed"], Json::parse(R"({"contents":0,"mode":1,"owner":0,"group":0,"link_target":0,
+                                                "inode":0,"links":0,"change_time":1})"));
+  std::string labels = "command=\"changes\",drive=\"C:\",mount_point=\"" + scene.drive.Path() + "\"";
+  std::string written = ReadBytes(metrics);
+  for (auto [kind, count] : {std::pair{"mode", 1}, {"change_time", 1}, {"owner", 0}, {"contents", 0}})
+    EXPECT_NE(written.find("driftmark_deep_changed_entries{" + labels + ",kind=\"" + kind + "\"} " +
+                           std::to_string(count) + "\n"),
+              std::string::npos)
+        << kind << "\n" << written;
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n') - std::count(written.begin(), written.end(), '#'), 8 + 8)
+      << "eight series of kinds beside the eight numbers of a run\n" << written;
+  // The exposition as Prometheus' own tool judges it, where that is installed.
+  ToolRun promtool =
+      RunTool({"sh", "-c", "! command -v promtool >/dev/null || promtool check metrics <\"$0\"", metrics});
+  EXPECT_EQ(promtool.status, 0) << promtool.output;
+}
+
+// The same with the snapshot alone: neither the JSON line nor the metrics count by kind.
+TEST_F(DeepChangesCommandTest, WithoutADeepRecordThereIsNothingToCount) {
+  SnapshotThenSetuid({"snapshot", "C:"});
+  std::string metrics = scene.work.Path() + "/driftmark.prom";
+  CliRun run = Cli({"changes", "C:", "--json", "--metrics", metrics});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(Json::parse(run.out).contains("changed")) << run.out;
+  EXPECT_EQ(ReadBytes(metrics).find("driftmark_deep_changed_entries"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace driftmark::testing
