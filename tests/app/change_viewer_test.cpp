@@ -103,7 +103,7 @@ TEST_F(ChangeViewerTest, ShowsWhatTheDeepRecordShowsChanged) {
   scene.Put("other.txt", "other");
   ASSERT_EQ(chmod(file.c_str(), 0644), 0);
   RecordingHost host;
-  std::string snapshot = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), true).path;
+  std::string snapshot = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), {true}).path;
   std::this_thread::sleep_for(std::chrono::milliseconds(25));  // change times move in ticks
   ASSERT_EQ(chmod(file.c_str(), 04755), 0);
   scene.Put("new.txt", "new");
