@@ -1,9 +1,7 @@
 #include "report/find_changes.h"
 
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "platform/io_error.h"
@@ -15,208 +13,17 @@
 #include "report/report_file.h"
 #include "report/report_header.h"
 #include "report/report_section.h"
+#include "report/snapshot_comparison.h"
 #include "report/snapshot_gaps.h"
-#include "scan/cancel_poll.h"
-#include "scan/current_state_index.h"
 #include "scan/length_buckets.h"
-#include "scan/packed_details.h"
 #include "scan/path_resolver.h"
-#include "scan/progress.h"
-#include "scan/status_texts.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_format.h"
-#include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
 #include "snapshot/snapshot_record_file.h"
 
 namespace driftmark {
 namespace {
-
-struct Findings {
-  ChangeList modified;
-  // What changed in the deep fields of a modified file, by its path, where the snapshot has a
-  // deep record and anything did.
-  std::map<std::string, std::string, std::less<>> deepChanges;
-  bool deepCompared = false;  // the snapshot has a deep record
-  ChangeList deleted;
-  std::vector<std::string> mountRoots;  // folders where another file system is mounted now
-  bool cancelled = false;
-};
-
-// What a look-up says of an entry that the snapshot lists.
-enum class Presence { kThere, kGone, kUnknown };
-
-Presence PresenceOf(LookupStatus status, const DirectoryRecord& record, bool asFolder) {
-  if (status == LookupStatus::kUnknown) return Presence::kUnknown;
-  // A file that is a folder now, or a folder that is a file now, is gone as what it was.
-  bool there = status == LookupStatus::kFound && record.IsDirectory() == asFolder;
-  return there ? Presence::kThere : Presence::kGone;
-}
-
-// The folders whose listings failed in the walk for new files. A file of one of them is
-// neither new nor deleted: what the listing did not give cannot be told.
-class UnreadFolderSet {
- public:
-  explicit UnreadFolderSet(const std::vector<UnreadFolder>& folders) {
-    for (const UnreadFolder& folder : folders) paths_.insert(folder.path);
-  }
-
-  bool HoldsFile(std::string_view path) const {
-    if (paths_.empty() || path.ends_with('\\')) return false;
-    return paths_.contains(path.substr(0, path.rfind('\\') + 1));
-  }
-  bool Holds(std::string_view folderPath) const { return paths_.contains(folderPath); }
-
- private:
-  std::set<std::string, std::less<>> paths_;
-};
-
-// Reads the snapshot line by line: every entry that still exists is struck off the index of
-// what exists now (when new files are wanted), every file that exists is compared with its
-// stored details line, and every entry that is gone is deleted. An entry whose existence
-// cannot be told is struck off, and neither compared nor deleted. An entry that the index
-// holds is taken from it, as the walk found it, so that the drive is walked once; only the
-// others (gone, or below a folder the walk could not list) are looked up.
-class SnapshotComparison {
- public:
-  SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job, LengthBuckets* current,
-                     const UnreadFolderSet& unread, IgnoredEntries& ignored, DeepRecordReader* deep)
-      : host_(host),
-        job_(job),
-        current_(current),
-        unread_(unread),
-        ignored_(ignored),
-        resolver_(platform),
-        deep_(deep) {}
-
-  // The progress moves with the position in the snapshot, of snapshotBytes in all: the work
-  // done, where the sizes that it records would race ahead past sparse files.
-  Findings Run(SnapshotLines& reader, std::uint64_t snapshotBytes) {
-    host_.SetProgressRange(1, ProgressMeter::kUnits);
-    host_.SetProgressPosition(1);
-    bool wantNew = job_.options.wantNew;
-    ProgressMeter progress(host_, snapshotBytes, wantNew ? 100 : 50, wantNew ? 50 : 0);
-    CancelPoll poll(host_);
-    std::string line;
-    // Polled before each line is read, the first one included: the walk's end and the start of
-    // the reading leave no stretch where a key held is not seen.
-    for (;;) {
-      if (poll.Cancelled()) {
-        findings_.cancelled = true;
-        break;
-      }
-      if (!reader.Next(line)) break;
-      std::string_view path;
-      EntryKind kind = ClassifyLine(line, path);
-      if (kind != EntryKind::kNone) CheckOnDrive(path, reader);
-      if (kind == EntryKind::kFile && deep_) recordedDeep_ = deep_->Next(path);
-      if (kind != EntryKind::kNone && ignored_.LeavesOut(path)) {
-        if (kind == EntryKind::kFile) ReadDetails(reader);
-      } else if (kind == EntryKind::kFile) {
-        CompareFile(path, reader);
-      } else if (kind == EntryKind::kFolder) {
-        CompareFolder(path);
-      }
-      progress.Reach(reader.Position());
-    }
-    findings_.mountRoots = resolver_.MountRootsMet();
-    findings_.deepCompared = deep_ != nullptr;
-    return std::move(findings_);
-  }
-
- private:
-  // The file's details line follows its "File: " line. One that is missing reads as empty and
-  // is compared as it stands; where an entry stands in its place, that entry is read next.
-  void CompareFile(std::string_view path, SnapshotLines& reader) {
-    Presence presence = PresenceOf(Lookup(path), record_, false);
-    if (presence == Presence::kGone && unread_.HoldsFile(path)) presence = Presence::kUnknown;
-    if (presence != Presence::kGone && current_) current_->Remove(path);
-    ReadDetails(reader);
-    if (presence == Presence::kThere && job_.options.wantModified) {
-      described_.clear();
-      AppendDetailsLine(described_, record_, localTimes_);
-      std::string deepChanges = deep_ ? DeepChangesOf(path) : std::string();
-      if (details_ != described_ || !deepChanges.empty()) Modified(path, std::move(deepChanges));
-    }
-    if (presence == Presence::kGone && job_.options.wantDeleted) Deleted(path, details_);
-  }
-
-  // What differs from the deep record: looked up afresh, as the index of the drive keeps no
-  // deep fields. A file gone since is left to the seed's fields. Bytes are read where the
-  // record holds their digest, with its kind of digest.
-  std::string DeepChangesOf(std::string_view path) {
-    if (resolver_.Lookup(path, deepNow_) != LookupStatus::kFound) return {};
-    DeepFields& now = deepNow_.deep;
-    if (now.IsLink()) now.linkTarget = resolver_.LinkTarget(path).value_or("");
-    std::optional<DigestKind> kind = DigestKindOf(recordedDeep_.contents);
-    if (kind && now.IsRegular())
-      now.contents = resolver_.Contents(path, *kind)
-                         .value_or(std::string(DigestName(*kind)) + ":!the folder that holds it cannot be entered");
-    return DeepChanges(recordedDeep_, now);
-  }
-
-  void Modified(std::string_view path, std::string deepChanges) {
-    findings_.modified.Add(path, details_);
-    if (job_.sink) job_.sink->Found(ChangeAction::kUpdated, path, details_, described_, deepChanges);
-    if (!deepChanges.empty()) findings_.deepChanges.emplace(path, std::move(deepChanges));
-  }
-
-  void Deleted(std::string_view path, std::string_view details) {
-    findings_.deleted.Add(path, details);
-    if (job_.sink) job_.sink->Found(ChangeAction::kDeleted, path, details, "", "");
-  }
-
-  // The file's details line into details_: one that is missing reads as empty; where an entry
-  // stands in its place, that entry is read next.
-  void ReadDetails(SnapshotLines& reader) {
-    std::string_view entryPath;
-    if (reader.Next(details_) && ClassifyLine(details_, entryPath) != EntryKind::kNone) {
-      reader.HandBack(details_);
-      details_.clear();
-    }
-  }
-
-  // Into record_. The index tells a folder by the backslash that ends its path.
-  LookupStatus Lookup(std::string_view path) {
-    std::optional<std::string_view> indexed = current_ ? current_->Find(path) : std::nullopt;
-    if (!indexed) return resolver_.Lookup(path, record_);
-    record_.mountRoot = false;
-    if (indexed->empty()) record_.attributes = kDirectory;
-    else PackedDetails::Unpack(*indexed, record_);
-    return LookupStatus::kFound;
-  }
-
-  // An entry off the drive would be looked up where it points: a crafted or damaged snapshot
-  // must not have another drive's files reported as this one's.
-  void CheckOnDrive(std::string_view path, const SnapshotLines& reader) const {
-    if (!path.starts_with(job_.drivePath))
-      throw IoError(job_.snapshotPath, "line " + std::to_string(reader.LineNumber()) + " names \"" +
-                                           std::string(path) + "\", which is not on " + job_.drivePath +
-                                           ": a snapshot of a drive lists only its paths");
-  }
-
-  void CompareFolder(std::string_view path) {
-    host_.ShowStatus(ScanText(job_.options.wantNew ? 2 : 1, path));
-    Presence presence = PresenceOf(Lookup(path), record_, true);
-    if (presence == Presence::kGone && job_.options.wantDeleted) Deleted(path, "");
-    if (presence != Presence::kGone && current_) current_->Remove(path);
-  }
-
-  ScanHost& host_;
-  const FindChangesJob& job_;
-  LengthBuckets* current_;
-  const UnreadFolderSet& unread_;
-  IgnoredEntries& ignored_;
-  PathResolver resolver_;
-  DeepRecordReader* deep_;  // null where the snapshot has no deep record
-  DeepFields recordedDeep_;  // of the file being compared
-  DirectoryRecord deepNow_;
-  Findings findings_;
-  DirectoryRecord record_;
-  std::string details_;
-  std::string described_;
-  LocalTimes localTimes_;
-};
 
 // Looks a file listed as new or modified up again; when it is gone by now (or a folder),
 // its entry says so instead of showing a record.
@@ -327,19 +134,19 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   if (record) applied.AddAll(record->ignoreRules);
   IgnoredEntries ignored(applied, job.drivePath);
   std::optional<LengthBuckets> current;
+  if (job.options.wantNew) current.emplace();
+  LengthBuckets* index = current ? &*current : nullptr;
+  UnreadFolderSet unread;
+  SnapshotComparison comparison(platform, host, job, snapshot, index, unread, ignored, deep.get());
   if (job.options.wantNew) {
-    current.emplace();
-    written.walked = IndexCurrentState(platform, host, job.drivePath, *current, applied);
-    // An index cut short would pass what it missed over as neither new nor there: a cancel of
+    written.walked = WalkCurrentState(platform, host, job.drivePath, comparison, applied);
+    // A walk cut short would pass what it missed over as neither new nor there: a cancel of
     // the walk, even by an Escape let go at once, cancels the pass.
     written.cancelled = written.walked->cancelled;
     if (written.cancelled) return written;
   }
-  LengthBuckets* index = current ? &*current : nullptr;
   std::vector<UnreadFolder> unreadFolders = written.walked ? written.walked->unreadFolders : std::vector<UnreadFolder>{};
-  UnreadFolderSet unread(unreadFolders);
-  Findings findings = SnapshotComparison(platform, host, job, index, unread, ignored, deep.get())
-                          .Run(snapshot, snapshotFile ? snapshotFile->Size() : 0);
+  Findings findings = comparison.Finish(snapshotFile ? snapshotFile->Size() : 0);
   written.cancelled = findings.cancelled;
   if (written.cancelled) return written;
   if (record) CheckRecordBinding(job.snapshotPath, *record, read);

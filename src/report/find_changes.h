@@ -27,6 +27,10 @@ struct FindChangesJob {
   IgnoreRules rules = {};
   // Told of each entry as the comparison finds it, beside the report; none when null.
   ChangeSink* sink = nullptr;
+  // Compares through an index of the whole drive, as for a snapshot whose order is not the
+  // walk's, even where the two could be read side by side: the same report in more memory,
+  // kept so that each way can be checked against the other.
+  bool byIndex = false;
 };
 
 struct FindChangesOutcome : ChangesWritten {

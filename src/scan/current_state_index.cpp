@@ -1,45 +1,76 @@
 #include "scan/current_state_index.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/collation.h"
 #include "scan/packed_details.h"
 #include "scan/status_texts.h"
 
 namespace driftmark {
 namespace {
 
-class IndexWriter : public WalkVisitor {
+// Hands the walk's entries on in the snapshot's order. The buffers of earlier folders' files
+// serve again, so that a walk makes no strings per file once the widest folder is met.
+class OrderedEntries : public WalkVisitor {
  public:
-  IndexWriter(LengthBuckets& buckets, ScanHost& host) : buckets_(buckets), host_(host) {}
+  OrderedEntries(CurrentEntrySink& sink, ScanHost& host) : sink_(sink), host_(host) {}
 
   void EnterFolder(const std::string& folderPath, bool isRoot, const std::shared_ptr<Folder>&) override {
-    buckets_.Add(folderPath);
     host_.ShowStatus(isRoot ? NewFilesText(folderPath) : ScanText(1, folderPath));
   }
 
-  void VisitFile(const std::string& folderPath, const DirectoryRecord& record) override {
-    path_.assign(folderPath).append(record.name);
-    buckets_.Add(path_, packed_.Pack(record));
+  void VisitFile(const std::string&, const DirectoryRecord& record) override {
+    if (count_ == files_.size()) files_.emplace_back();
+    HeldFile& file = files_[count_++];
+    file.name.assign(record.name);
+    file.packed.assign(packed_.Pack(record));
   }
 
-  void EndFolder(const std::string&) override {}
+  void EndFolder(const std::string& folderPath, bool readFully) override {
+    if (!readFully) sink_.FolderNotReadFully(folderPath);
+    sink_.Entry(folderPath, {});
+    order_.clear();
+    for (std::size_t i = 0; i < count_; ++i) order_.push_back({Sortable(files_[i].name), i});
+    std::sort(order_.begin(), order_.end(), [](const Place& a, const Place& b) { return SortableLess(a.name, b.name); });
+    for (const Place& place : order_) {
+      const HeldFile& file = files_[place.index];
+      path_.assign(folderPath).append(file.name);
+      sink_.Entry(path_, file.packed);
+    }
+    count_ = 0;
+  }
 
  private:
-  LengthBuckets& buckets_;
+  struct HeldFile {
+    std::string name;
+    std::string packed;
+  };
+  struct Place {
+    SortableName name;
+    std::size_t index;  // in files_
+  };
+
+  CurrentEntrySink& sink_;
   ScanHost& host_;
+  std::vector<HeldFile> files_;
+  std::size_t count_ = 0;  // files_ of the folder being listed
+  std::vector<Place> order_;
   std::string path_;
   PackedDetails packed_;
 };
 
 }  // namespace
 
-WalkCounts IndexCurrentState(Platform& platform, ScanHost& host, const std::string& drivePath,
-                             LengthBuckets& buckets, const IgnoreRules& rules) {
+WalkCounts WalkCurrentState(Platform& platform, ScanHost& host, const std::string& drivePath, CurrentEntrySink& sink,
+                            const IgnoreRules& rules) {
   host.SetProgressRange(1, ProgressMeter::kUnits);
   // The drive's used space now, not the one the snapshot recorded.
   Result<DiskSpace> space = platform.DiskFreeSpace(drivePath);
   ProgressMeter progress(host, space ? space->Used() : 0, 100);
   CancelPoll poll(host);
-  IndexWriter writer(buckets, host);
-  WalkCounts counts = WalkDrive(platform, drivePath, writer, progress, poll, rules);
+  OrderedEntries entries(sink, host);
+  WalkCounts counts = WalkDrive(platform, drivePath, entries, progress, poll, rules);
   host.SetProgressPosition(1);
   host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files, counts.unreadFolders.size()));
   if (counts.cancelled) host.ShowStatus(AbortedScanningText(drivePath));

@@ -12,6 +12,7 @@
 #include "scan/folder_read_ahead.h"
 #include "scan/folder_rules.h"
 #include "scan/listing_errors.h"
+#include "scan/subfolder_order.h"
 
 namespace driftmark {
 namespace {
@@ -112,6 +113,23 @@ class FolderStack {
 
   bool Empty() const { return stack_.empty(); }
   void Push(PendingFolder folder) { stack_.push_back(std::move(folder)); }
+
+  // Puts the last `count` folders pushed, the subfolders of the folder just walked, in the
+  // walk's order of subfolders, each with its place in it.
+  void OrderSubfolders(const WalkPlace& parent, std::size_t count) {
+    auto first = stack_.end() - static_cast<std::ptrdiff_t>(count);
+    std::vector<std::size_t> order = SubfolderOrder(count, [&](std::size_t i) {
+      const std::string& path = first[static_cast<std::ptrdiff_t>(i)].path;
+      return std::string_view(path).substr(path.rfind('\\') + 1);
+    });
+    std::vector<PendingFolder> ordered;
+    ordered.reserve(count);
+    for (std::size_t rank = 0; rank < count; ++rank) {
+      ordered.push_back(std::move(first[static_cast<std::ptrdiff_t>(order[rank])]));
+      ordered.back().place = SubfolderPlace(parent, rank);
+    }
+    std::move(ordered.begin(), ordered.end(), first);
+  }
 
   // The reads that a thread gave for the subfolders of the folder just walked, to the last
   // `count` folders pushed, which are those subfolders in the same order.
@@ -245,8 +263,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
         const DirectoryRecord& record = entry.record;
         progress.Advance(record.allocatedBytes);
         if (record.IsDirectory()) {
-          stack.Push({current.folder, entry.hostName, current.path + record.name, record.mountRoot,
-                      SubfolderPlace(current.place, subfolders), nullptr});
+          stack.Push({current.folder, entry.hostName, current.path + record.name, record.mountRoot, {}, nullptr});
           ++subfolders;
           ++counts.folders;
         } else {
@@ -261,7 +278,8 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
     // read of it.
     std::optional<SystemError> listingError = current.read ? current.read->ListingError() : listing.Error();
     if (listingError && !IsPassedBy(*listingError)) counts.unreadFolders.push_back({current.path, *listingError});
-    visitor.EndFolder(current.path);
+    visitor.EndFolder(current.path, counts.unreadFolders.empty() || counts.unreadFolders.back().path != current.path);
+    stack.OrderSubfolders(current.place, subfolders);
     if (current.read) stack.TakeSubfolderReads(*current.read, subfolders);
     else stack.NoteOwnReads(platform, entries);
     // A folder read ahead that held nothing gave no entry to poll after: the walk's end is

@@ -21,8 +21,9 @@ class WalkVisitor {
   virtual void EnterFolder(const std::string& folderPath, bool isRoot, const std::shared_ptr<Folder>& folder) = 0;
   // A file (anything but a folder, links included) of the folder being listed.
   virtual void VisitFile(const std::string& folderPath, const DirectoryRecord& record) = 0;
-  // The listing of the folder entered last has ended.
-  virtual void EndFolder(const std::string& folderPath) = 0;
+  // The listing of the folder entered last has ended; it was not read fully where it could not
+  // be opened or its listing failed (it is among the walk's unread folders then).
+  virtual void EndFolder(const std::string& folderPath, bool readFully) = 0;
   // Whether a link's record given to VisitFile carries its target: read only where asked for.
   virtual bool WantsLinkTargets() const { return false; }
 };
@@ -41,7 +42,10 @@ struct WalkCounts {
   std::vector<UnreadFolder> unreadFolders;  // in walk order
 };
 
-// Walks the drive depth first: the subfolder listed last is entered next. Every entry adds
+// Walks the drive depth first, a folder's files listed before its subfolders are entered: the
+// subfolder last in the walk's order of subfolders (by name, SubfolderOrder) is entered next,
+// so that the folders of one tree come in one order whatever order the file system lists
+// them in. Every entry adds
 // what it takes on the disk to the progress, which so moves with the drive's used bytes even
 // past sparse or compressed files, and is followed by a poll; a cancel ends the walk once the
 // current folder is done and the next one entered. Links are described, never followed;

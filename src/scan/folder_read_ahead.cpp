@@ -6,6 +6,7 @@
 
 #include "scan/folder_rules.h"
 #include "scan/listing_errors.h"
+#include "scan/subfolder_order.h"
 
 namespace driftmark {
 namespace {
@@ -19,7 +20,7 @@ bool FolderReadAhead::EnteredLater(const std::shared_ptr<FolderRead>& a, const s
   return a->Place() > b->Place();
 }
 
-// The walk enters the subfolders of a folder from the last one listed to the first.
+// The walk enters the subfolders of a folder from the last one in its order to the first.
 WalkPlace SubfolderPlace(const WalkPlace& parent, std::size_t index) {
   WalkPlace place;
   place.reserve(parent.size() + 1);
@@ -61,14 +62,15 @@ std::size_t FolderRead::Run(FolderOpening opening, FolderReadAhead& readAhead) {
 }
 
 // Hands the entries over in batches as it lists them, and at the end gives the reads of the
-// subfolders that are no other file system's root.
+// subfolders that are no other file system's root, in the walk's order of subfolders.
 void FolderRead::ListAndGiveSubfolders(const std::shared_ptr<Folder>& folder, FolderReadAhead& readAhead,
                                        std::vector<ListedEntry>& batch, std::size_t& entries) {
   std::string hostName;
   FolderRules rules(readAhead.Rules(), readAhead.RootLength());
   rules.Enter(path_);
   std::vector<FolderToRead> subfolders;  // every subfolder, in the listing's order
-  std::vector<std::size_t> readable;     // those that are no other file system's root
+  std::vector<std::string> names;        // their program names
+  std::vector<bool> mountRoots;          // which are another file system's root
   while (!readAhead.Stopped()) {
     Result<ListingStep> step = folder->NextName(hostName);
     if (!step) {
@@ -82,20 +84,29 @@ void FolderRead::ListAndGiveSubfolders(const std::shared_ptr<Folder>& folder, Fo
       continue;
     if (entry.record.IsDirectory()) {
       entry.hostName = hostName;
-      if (!entry.record.mountRoot) readable.push_back(subfolders.size());
+      names.push_back(entry.record.name);
+      mountRoots.push_back(entry.record.mountRoot);
       std::string path = readAhead.Rules().Empty() ? std::string() : path_ + entry.record.name + "\\";
-      subfolders.push_back({folder, hostName, SubfolderPlace(place_, subfolders.size()), std::move(path)});
+      subfolders.push_back({folder, hostName, {}, std::move(path)});
     }
     batch.push_back(std::move(entry));
     ++entries;
     if (batch.size() == kBatch) Hand(batch, false);
   }
+  std::vector<std::size_t> order =
+      SubfolderOrder(subfolders.size(), [&](std::size_t i) -> std::string_view { return names[i]; });
   std::vector<FolderToRead> toRead;
-  toRead.reserve(readable.size());
-  for (std::size_t index : readable) toRead.push_back(subfolders[index]);
+  std::vector<std::size_t> ranks;  // of those read, in the walk's order of subfolders
+  for (std::size_t rank = 0; rank < order.size(); ++rank) {
+    if (mountRoots[order[rank]]) continue;
+    FolderToRead& subfolder = subfolders[order[rank]];
+    subfolder.place = SubfolderPlace(place_, rank);
+    toRead.push_back(std::move(subfolder));
+    ranks.push_back(rank);
+  }
   std::vector<std::shared_ptr<FolderRead>> given = readAhead.Give(toRead);
   std::vector<std::shared_ptr<FolderRead>> reads(subfolders.size());
-  for (std::size_t i = 0; i < readable.size(); ++i) reads[readable[i]] = std::move(given[i]);
+  for (std::size_t i = 0; i < ranks.size(); ++i) reads[ranks[i]] = std::move(given[i]);
   std::lock_guard lock(handover_.mutex);
   handover_.subfolderReads = std::move(reads);
 }

@@ -40,10 +40,11 @@ class FolderReadAhead;
 
 // The place of a folder in the walk's order: a folder is walked before every folder whose
 // place its own is less than, as std::vector compares them. The root's is empty; a folder's
-// subfolders add to it, the last one listed least, as the walk enters it first.
+// subfolders add to it, the last one in the walk's order of subfolders (SubfolderOrder)
+// least, as the walk enters it first.
 using WalkPlace = std::vector<std::uint32_t>;
 
-// The place of the subfolder that is the index-th folder of its parent's listing.
+// The place of the subfolder that is the index-th in the walk's order of its parent's subfolders.
 WalkPlace SubfolderPlace(const WalkPlace& parent, std::size_t index);
 
 // A folder to read: the subfolder of parent by that name, at its place in the walk.
@@ -99,8 +100,8 @@ class FolderRead {
   EntryStep Next(ListedEntry& entry);
   // Once Next gave kEnd: why the listing failed, if it did.
   std::optional<SystemError> ListingError();
-  // Once Next gave kEnd: the reads given for the folder's subfolders, in the order of their
-  // entries (null where none was given: another file system's root, or the read-ahead
+  // Once Next gave kEnd: the reads given for the folder's subfolders, in the walk's order of
+  // subfolders (null where none was given: another file system's root, or the read-ahead
   // disabled).
   const std::vector<std::shared_ptr<FolderRead>>& SubfolderReads() const { return handover_.subfolderReads; }
 

@@ -28,7 +28,7 @@ class SnapshotRecorder : public WalkVisitor {
     host_.ShowStatus(CurrentlyScanningText(folderPath));
   }
   void VisitFile(const std::string&, const DirectoryRecord& record) override { writer_.AddFile(record); }
-  void EndFolder(const std::string& folderPath) override { writer_.EndFolder(folderPath); }
+  void EndFolder(const std::string& folderPath, bool) override { writer_.EndFolder(folderPath); }
   bool WantsLinkTargets() const override { return deep_; }
 
  private:

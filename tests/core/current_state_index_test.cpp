@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scan/walk_order.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -19,29 +20,34 @@ using testing::TestPlatform;
 
 using Lines = std::vector<std::string>;
 
+// What the walk gives, in the order it gives it; a folder not read fully as "!" + its path.
+class RecordingSink : public CurrentEntrySink {
+ public:
+  void FolderNotReadFully(const std::string& folderPath) override { told.push_back("!" + folderPath); }
+  void Entry(std::string_view path, std::string_view packed) override {
+    told.emplace_back(path);
+    EXPECT_EQ(packed.empty(), path.ends_with('\\')) << path;
+  }
+  Lines told;
+};
+
 class IndexCurrentStateTest : public ::testing::Test {
  protected:
   IndexCurrentStateTest() { platform.AddDrive('C', drive.Path()); }
 
-  WalkCounts Index() { return IndexCurrentState(platform, host, "C:\\", buckets, {}); }
+  WalkCounts Index() { return WalkCurrentState(platform, host, "C:\\", sink, {}); }
 
-  // Every bucket's entries, gathered into one list.
-  Lines AllEntries() {
-    buckets.Gather();
-    return buckets.Entries(1);
-  }
+  const Lines& AllEntries() const { return sink.told; }
 
   TempFolder drive;
   TestPlatform platform;
   RecordingHost host;
-  LengthBuckets buckets;
+  RecordingSink sink;
 };
 
-TEST_F(IndexCurrentStateTest, AnEmptyDriveRootGivesOneEntryInBucketThree) {
+TEST_F(IndexCurrentStateTest, AnEmptyDriveRootGivesItsOwnEntry) {
   WalkCounts counts = Index();
-  EXPECT_EQ(buckets.Entries(3), Lines{"C:\\"});
-  for (int bucket = 1; bucket <= LengthBuckets::kBucketCount; ++bucket)
-    EXPECT_EQ(buckets.Count(bucket), bucket == 3 ? 1u : 0u) << bucket;
+  EXPECT_EQ(AllEntries(), Lines{"C:\\"});
   EXPECT_EQ(counts.folders, 1);
   EXPECT_EQ(counts.files, 0);
   EXPECT_EQ(host.statuses, (Lines{"New files: C:\\", "Finished scanning: C:\\ [1 folders, 0 files]"}));
@@ -53,6 +59,7 @@ TEST_F(IndexCurrentStateTest, AddsEveryFolderWithItsBackslashAndEveryFile) {
   drive.MakeFolder("sub/deep");
   Index();
   EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\a.txt", "C:\\sub\\", "C:\\sub\\b.txt", "C:\\sub\\deep\\"}));
+
   EXPECT_EQ(host.statuses, (Lines{"New files: C:\\", "Scan 1: C:\\sub\\", "Scan 1: C:\\sub\\deep\\",
                                   "Finished scanning: C:\\ [3 folders, 2 files]"}));
 }
@@ -65,7 +72,23 @@ TEST_F(IndexCurrentStateTest, TreatsLinksAndUnlistedFoldersAsTheSnapshotWalkDoes
   std::filesystem::create_directory_symlink(drive.Path() + "/real", drive.Path() + "/link");
   platform.blockedFolders.insert("C:\\mount\\");
   Index();
-  EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\link", "C:\\mount\\", "C:\\real\\", "C:\\real\\x.txt"}));
+  EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\link", "C:\\real\\", "C:\\real\\x.txt", "C:\\mount\\"}));
+}
+
+// The snapshot's order, whatever the file system's: a folder, its files by name, then its
+// subfolders depth first, the last by name first; a folder that cannot be read is told as
+// such before its entry.
+TEST_F(IndexCurrentStateTest, GivesTheEntriesInTheSnapshotsOrder) {
+  for (const char* path : {"b.txt", "A.txt", "c.TXT", "a/x", "a/a1/y", "B/z", "b/w", "c/v"}) drive.WriteFile(path, "1");
+  platform.failingOpens["C:\\c\\"] = EIO;
+  Index();
+  EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\A.txt", "C:\\b.txt", "C:\\c.TXT", "!C:\\c\\", "C:\\c\\",
+                                 "C:\\b\\", "C:\\b\\w", "C:\\B\\", "C:\\B\\z", "C:\\a\\", "C:\\a\\x",
+                                 "C:\\a\\a1\\", "C:\\a\\a1\\y"}));
+  for (std::size_t i = 1; i < AllEntries().size(); ++i) {
+    if (AllEntries()[i].starts_with('!') || AllEntries()[i - 1].starts_with('!')) continue;
+    EXPECT_TRUE(WalkOrderLess(AllEntries()[i - 1], AllEntries()[i])) << AllEntries()[i];
+  }
 }
 
 // The bar moves with the blocks of the entries seen; the caption shows half its position's
@@ -98,7 +121,7 @@ TEST_F(IndexCurrentStateTest, EscapeEndsTheWalkAfterTheNextFolderIsEntered) {
   host.escapeDown = true;
   WalkCounts counts = Index();
   EXPECT_TRUE(counts.cancelled);
-  EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\one\\"}));
+  EXPECT_EQ(AllEntries(), Lines{"C:\\"}) << "a folder entered as the walk ends is not given";
   EXPECT_EQ(host.statuses, (Lines{"New files: C:\\", "Scan 1: C:\\one\\", "Finished scanning: C:\\ [2 folders, 0 files]",
                                   "Aborted scanning: C:\\"}));
   EXPECT_FALSE(host.stopRequested);

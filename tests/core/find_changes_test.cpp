@@ -189,33 +189,35 @@ struct ProgressCase {
 class FindChangesProgressTest : public FindChangesTest, public ::testing::WithParamInterface<ProgressCase> {};
 
 // The bar moves with the position in the snapshot, whatever it records: in a snapshot of
-// fewer than 5000 bytes each byte is a unit, so the bar stands at the end of each line read,
-// a file's entry read with its details line.
+// fewer than 5000 bytes each byte is a unit, so the bar never passes the snapshot's end,
+// though it records a file of a gigabyte, and stands there once it is read; so whether the
+// snapshot is read beside the walk or after it, through the index.
 TEST_P(FindChangesProgressTest, AdvancesByThePositionInTheSnapshotWhateverIsWanted) {
   Put("a.bin", std::string(2000, 'a'));
   Put("sparse.bin", "");
   std::filesystem::resize_file(drive.Path() + "/sparse.bin", std::uintmax_t{1} << 30);
   std::string snapshot = TakeSnapshotOfC();
-  std::vector<int> lineEnds;
-  std::string bytes = testing::ReadBytes(*platform.HostPath(snapshot));
-  for (std::size_t start = 0, end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1)
-    if (bytes.compare(start, 6, "File: ") != 0) lineEnds.push_back(static_cast<int>(end + 1));
-  ASSERT_LT(bytes.size(), 5000u);
-  host = RecordingHost();
-  FindChangesOutcome outcome = Find(snapshot, GetParam().options);
-  Lines sections;
-  for (const std::string& title : GetParam().sections) sections = Join({sections, Section(title)});
-  EXPECT_EQ(ReportOf(outcome), Join({Header(snapshot), sections}));
-  EXPECT_EQ(Lines(host.statuses.end() - 1, host.statuses.end()), Lines{"Finished scanning: C:\\"});
-  std::vector<int> reading{1};  // set as the reading starts
-  reading.insert(reading.end(), lineEnds.begin(), lineEnds.end());
-  reading.push_back(1);  // and as the pass ends
-  ASSERT_GE(host.positions.size(), reading.size());
-  EXPECT_EQ(std::vector<int>(host.positions.end() - reading.size(), host.positions.end()), reading);
-  ASSERT_FALSE(host.percents.empty());
-  int end = lineEnds.back();
-  EXPECT_EQ(host.percents.back(), GetParam().options.wantNew ? end / 100 + 50 : end / 50);
-  EXPECT_EQ(host.rangeMaximum, 5000);
+  int end = static_cast<int>(testing::ReadBytes(*platform.HostPath(snapshot)).size());
+  ASSERT_LT(end, 5000);
+  for (bool byIndex : {false, true}) {
+    SCOPED_TRACE(byIndex ? "through the index" : "beside the walk");
+    host = RecordingHost();
+    FindChangesJob job{"C:\\", "D:\\Reports\\", snapshot, NameOf(snapshot), GetParam().options, false};
+    job.byIndex = byIndex;
+    FindChangesOutcome outcome = FindChanges(platform, host, job);
+    Lines sections;
+    for (const std::string& title : GetParam().sections) sections = Join({sections, Section(title)});
+    EXPECT_EQ(ReportOf(outcome), Join({Header(snapshot), sections}));
+    EXPECT_EQ(Lines(host.statuses.end() - 1, host.statuses.end()), Lines{"Finished scanning: C:\\"});
+    ASSERT_GE(host.positions.size(), 2u);
+    EXPECT_EQ(std::vector<int>(host.positions.end() - 2, host.positions.end()), (std::vector<int>{end, 1}));
+    if (!GetParam().options.wantNew) {
+      for (int position : host.positions) EXPECT_LE(position, end);
+    }
+    ASSERT_FALSE(host.percents.empty());
+    EXPECT_EQ(host.percents.back(), GetParam().options.wantNew ? end / 100 + 50 : end / 50);
+    EXPECT_EQ(host.rangeMaximum, 5000);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/collation.h"
 #include "platform/io_error.h"
 #include "platform/name_mapping.h"
 #include "snapshot/details_line.h"
@@ -77,6 +78,8 @@ class SnapshotWalkTest : public ::testing::Test {
 
   // The folders of drive C in walk order (relative host paths, the root first): the subfolder
   // listed last in a folder is entered next.
+  // Depth first, each folder's subfolders by name and the last of them entered first,
+  // whatever order the file system lists them in.
   std::vector<std::string> WalkOrder() const {
     std::vector<std::string> order;
     std::vector<std::string> stack = {""};
@@ -84,8 +87,12 @@ class SnapshotWalkTest : public ::testing::Test {
       std::string folder = stack.back();
       stack.pop_back();
       order.push_back(folder);
+      std::vector<std::string> subfolders;
       for (const std::string& name : ListingOrder(c.Path() + "/" + folder))
-        if (IsFolder(c.Path() + "/" + folder + name)) stack.push_back(folder + name + "/");
+        if (IsFolder(c.Path() + "/" + folder + name)) subfolders.push_back(name);
+      std::sort(subfolders.begin(), subfolders.end(),
+                [](const std::string& a, const std::string& b) { return NameLess(ProgramName(a), ProgramName(b)); });
+      for (const std::string& name : subfolders) stack.push_back(folder + name + "/");
     }
     return order;
   }
@@ -163,14 +170,8 @@ TEST_F(SnapshotWalkTest, WritesTheWholeFileForASmallTree) {
   }
   EXPECT_EQ(SnapshotLines(), expected);
 
-  // The rule itself: the root's subfolder listed last comes next, and A1 right after A.
-  std::vector<std::string> rootListing = ListingOrder(c.Path());
-  std::string lastListedFolder;
-  for (const std::string& name : rootListing)
-    if (name == "A" || name == "B") lastListedFolder = name;
-  EXPECT_EQ(order[1], lastListedFolder + "/");
-  EXPECT_EQ(order, lastListedFolder == "B" ? (std::vector<std::string>{"", "B/", "A/", "A/A1/"})
-                                           : (std::vector<std::string>{"", "A/", "A/A1/", "B/"}));
+  // The rule itself: the root's subfolder last by name comes next, and A1 right after A.
+  EXPECT_EQ(order, (std::vector<std::string>{"", "B/", "A/", "A/A1/"}));
 
   std::vector<std::string> statuses = {"Currently scanning: C:\\"};
   for (std::size_t i = 1; i < order.size(); ++i) statuses.push_back("Currently scanning: " + ProgramFolder(order[i]));

@@ -1,0 +1,192 @@
+#include "report/snapshot_comparison.h"
+
+#include "platform/io_error.h"
+#include "scan/packed_details.h"
+#include "scan/progress.h"
+#include "scan/status_texts.h"
+#include "scan/walk_order.h"
+#include "snapshot/details_line.h"
+
+namespace driftmark {
+namespace {
+
+// What a look-up says of an entry that the snapshot lists.
+enum class Presence { kThere, kGone, kUnknown };
+
+Presence PresenceOf(LookupStatus status, const DirectoryRecord& record, bool asFolder) {
+  if (status == LookupStatus::kUnknown) return Presence::kUnknown;
+  // A file that is a folder now, or a folder that is a file now, is gone as what it was.
+  bool there = status == LookupStatus::kFound && record.IsDirectory() == asFolder;
+  return there ? Presence::kThere : Presence::kGone;
+}
+
+}  // namespace
+
+SnapshotComparison::SnapshotComparison(Platform& platform, ScanHost& host, const FindChangesJob& job,
+                                       SnapshotLines& reader, LengthBuckets* current, UnreadFolderSet& unread,
+                                       IgnoredEntries& ignored, DeepRecordReader* deep)
+    : host_(host),
+      job_(job),
+      reader_(reader),
+      current_(current),
+      unread_(unread),
+      ignored_(ignored),
+      resolver_(platform),
+      deep_(deep),
+      poll_(host),
+      inOrder_(!job.byIndex) {
+  hasEntry_ = NextEntry();
+}
+
+void SnapshotComparison::FolderNotReadFully(const std::string& folderPath) { unread_.Add(folderPath); }
+
+// The snapshot's entries that come before the walk's in their order are not on the walk: each
+// is looked up. A key held or a stop requested meanwhile is left for the walk to see at its
+// next poll, which ends it.
+void SnapshotComparison::Entry(std::string_view path, std::string_view packed) {
+  if (stopped_) return;
+  while (inOrder_ && hasEntry_ && WalkOrderLess(path_, path)) {
+    if (poll_.Cancelled()) {
+      host_.SetStopRequested(true);
+      stopped_ = true;
+      return;
+    }
+    Compare(std::nullopt);
+    hasEntry_ = NextEntry();
+  }
+  if (inOrder_ && hasEntry_ && path_ == path) {
+    Compare(packed);
+    hasEntry_ = NextEntry();
+  } else {
+    current_->Add(path, packed);
+  }
+}
+
+Findings SnapshotComparison::Finish(std::uint64_t snapshotBytes) {
+  walkDone_ = true;
+  host_.SetProgressRange(1, ProgressMeter::kUnits);
+  host_.SetProgressPosition(1);
+  bool wantNew = job_.options.wantNew;
+  ProgressMeter progress(host_, snapshotBytes, wantNew ? 100 : 50, wantNew ? 50 : 0);
+  CancelPoll poll(host_);
+  // Polled before each entry, and once where none is left: the walk's end and what follows
+  // leave no stretch where a key held is not seen.
+  for (;;) {
+    if (poll.Cancelled()) {
+      findings_.cancelled = true;
+      break;
+    }
+    if (!hasEntry_) break;
+    Compare(std::nullopt);
+    hasEntry_ = NextEntry();
+    progress.Reach(reader_.Position());
+  }
+  if (!findings_.cancelled) progress.Reach(reader_.Position());
+  findings_.mountRoots = resolver_.MountRootsMet();
+  findings_.deepCompared = deep_ != nullptr;
+  return std::move(findings_);
+}
+
+// The next entry line, with the details line and deep fields of a file; false after the last.
+bool SnapshotComparison::NextEntry() {
+  bool hadEntry = hasEntry_;
+  if (inOrder_ && hadEntry) previousPath_.assign(path_);
+  while (reader_.Next(line_)) {
+    kind_ = ClassifyLine(line_, path_);
+    if (kind_ == EntryKind::kNone) continue;
+    CheckOnDrive(path_);
+    if (kind_ == EntryKind::kFile) {
+      ReadDetails();
+      if (deep_) recordedDeep_ = deep_->Next(path_);
+    }
+    leftOut_ = ignored_.LeavesOut(path_);
+    if (inOrder_ && hadEntry && !WalkOrderLess(previousPath_, path_)) inOrder_ = false;
+    return true;
+  }
+  return false;
+}
+
+// The file's details line into details_: one that is missing reads as empty; where an entry
+// stands in its place, that entry is read next.
+void SnapshotComparison::ReadDetails() {
+  std::string_view entryPath;
+  if (reader_.Next(details_) && ClassifyLine(details_, entryPath) != EntryKind::kNone) {
+    reader_.HandBack(details_);
+    details_.clear();
+  }
+}
+
+// An entry off the drive would be looked up where it points: a crafted or damaged snapshot
+// must not have another drive's files reported as this one's.
+void SnapshotComparison::CheckOnDrive(std::string_view path) const {
+  if (!path.starts_with(job_.drivePath))
+    throw IoError(job_.snapshotPath, "line " + std::to_string(reader_.LineNumber()) + " names \"" +
+                                         std::string(path) + "\", which is not on " + job_.drivePath +
+                                         ": a snapshot of a drive lists only its paths");
+}
+
+void SnapshotComparison::Compare(std::optional<std::string_view> walked) {
+  if (leftOut_) return;
+  if (kind_ == EntryKind::kFile) CompareFile(path_, walked);
+  else CompareFolder(path_, walked);
+}
+
+void SnapshotComparison::CompareFile(std::string_view path, std::optional<std::string_view> walked) {
+  bool matched = walked.has_value();
+  Presence presence = PresenceOf(Lookup(path, walked), record_, false);
+  if (presence == Presence::kGone && unread_.HoldsFile(path)) presence = Presence::kUnknown;
+  if (presence != Presence::kGone && !matched && current_) current_->Remove(path);
+  if (presence == Presence::kThere && job_.options.wantModified) {
+    described_.clear();
+    AppendDetailsLine(described_, record_, localTimes_);
+    std::string deepChanges = deep_ ? DeepChangesOf(path) : std::string();
+    if (details_ != described_ || !deepChanges.empty()) Modified(path, std::move(deepChanges));
+  }
+  if (presence == Presence::kGone && job_.options.wantDeleted) Deleted(path, details_);
+}
+
+void SnapshotComparison::CompareFolder(std::string_view path, std::optional<std::string_view> walked) {
+  bool matched = walked.has_value();
+  if (walkDone_) host_.ShowStatus(ScanText(job_.options.wantNew ? 2 : 1, path));
+  Presence presence = PresenceOf(Lookup(path, walked), record_, true);
+  if (presence == Presence::kGone && job_.options.wantDeleted) Deleted(path, "");
+  if (presence != Presence::kGone && !matched && current_) current_->Remove(path);
+}
+
+// Into record_: from what the walk gave of it, else from the index of what the walk kept,
+// else looked up. The walk gives a folder no packed details.
+LookupStatus SnapshotComparison::Lookup(std::string_view path, std::optional<std::string_view>& walked) {
+  if (!walked && current_) walked = current_->Find(path);
+  if (!walked) return resolver_.Lookup(path, record_);
+  record_.mountRoot = false;
+  if (walked->empty()) record_.attributes = kDirectory;
+  else PackedDetails::Unpack(*walked, record_);
+  return LookupStatus::kFound;
+}
+
+// What differs from the deep record: looked up afresh, as the walk keeps no deep fields. A
+// file gone since is left to the seed's fields. Bytes are read where the record holds their
+// digest, with its kind of digest.
+std::string SnapshotComparison::DeepChangesOf(std::string_view path) {
+  if (resolver_.Lookup(path, deepNow_) != LookupStatus::kFound) return {};
+  DeepFields& now = deepNow_.deep;
+  if (now.IsLink()) now.linkTarget = resolver_.LinkTarget(path).value_or("");
+  std::optional<DigestKind> kind = DigestKindOf(recordedDeep_.contents);
+  if (kind && now.IsRegular())
+    now.contents = resolver_.Contents(path, *kind)
+                       .value_or(std::string(DigestName(*kind)) + ":!the folder that holds it cannot be entered");
+  return DeepChanges(recordedDeep_, now);
+}
+
+void SnapshotComparison::Modified(std::string_view path, std::string deepChanges) {
+  findings_.modified.Add(path, details_);
+  if (job_.sink) job_.sink->Found(ChangeAction::kUpdated, path, details_, described_, deepChanges);
+  if (!deepChanges.empty()) findings_.deepChanges.emplace(path, std::move(deepChanges));
+}
+
+void SnapshotComparison::Deleted(std::string_view path, std::string_view details) {
+  findings_.deleted.Add(path, details);
+  if (job_.sink) job_.sink->Found(ChangeAction::kDeleted, path, details, "", "");
+}
+
+}  // namespace driftmark
