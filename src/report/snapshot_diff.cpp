@@ -18,6 +18,7 @@
 #include "scan/path_table.h"
 #include "scan/progress.h"
 #include "scan/status_texts.h"
+#include "scan/walk_order.h"
 #include "snapshot/snapshot_format.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
@@ -69,6 +70,58 @@ SnapshotPair ReadPair(Platform& platform, const SnapshotDiffJob& job) {
   return pair;
 }
 
+// A snapshot's entries one by one, each file's with its details line, but for those that
+// the rules leave out.
+class SnapshotEntries {
+ public:
+  SnapshotEntries(SnapshotLines& lines, IgnoredEntries& ignored) : lines_(lines), ignored_(ignored) {}
+
+  // The next entry; false after the last.
+  bool Next() {
+    while (lines_.Next(line_)) {
+      kind_ = ClassifyLine(line_, path_);
+      if (kind_ == EntryKind::kNone) continue;
+      if (kind_ == EntryKind::kFile) lines_.NextDetails(details_);
+      else details_.clear();
+      if (!ignored_.LeavesOut(path_)) return true;
+    }
+    return false;
+  }
+  std::string_view Path() const { return path_; }
+  std::string_view Details() const { return details_; }
+  EntryKind Kind() const { return kind_; }
+  std::uint64_t Position() const { return lines_.Position(); }
+
+ private:
+  SnapshotLines& lines_;
+  IgnoredEntries& ignored_;
+  std::string line_;
+  std::string_view path_;  // in line_
+  EntryKind kind_ = EntryKind::kNone;
+  std::string details_;
+};
+
+enum class NewerOrder { kWalkOrder, kOther, kCancelled };
+
+// Whether the newer snapshot lists its entries in the walk's order (WalkOrderLess), read to
+// its end or to its first entry out of that order: only then can the older one be read beside
+// it, each entry of the newer one held until the older one passes it. Progress 0 to 50 %, by
+// the bytes read of the file.
+NewerOrder OrderOfNewer(SnapshotLines& reader, std::uint64_t fileBytes, ScanHost& host, IgnoredEntries& ignored) {
+  ProgressMeter progress(host, fileBytes, 100);
+  CancelPoll poll(host);
+  SnapshotEntries entries(reader, ignored);
+  std::string previous;
+  for (bool first = true; entries.Next(); first = false) {
+    if (poll.Cancelled()) return NewerOrder::kCancelled;
+    if (entries.Kind() == EntryKind::kFolder) host.ShowStatus(ScanText(1, entries.Path()));
+    if (!first && !WalkOrderLess(previous, entries.Path())) return NewerOrder::kOther;
+    previous.assign(entries.Path());
+    progress.Reach(entries.Position());
+  }
+  return NewerOrder::kWalkOrder;
+}
+
 // The newer snapshot's entries, held to be struck off as the older one lists them: each folder
 // by its path (trailing backslash kept), each file by its path carrying its details line.
 // Reading is progress 0 to 50 %, by the bytes read of the file. False when cancelled.
@@ -105,8 +158,13 @@ struct Findings {
 // Reads the older snapshot line by line: every entry that the newer one holds is struck off it,
 // a file whose details line differs there is modified, and every entry that the newer one
 // lacks is deleted. Progress 50 to 100 %, by the bytes read of the file.
+// Where the newer one lists its entries in the walk's order, they come from newerEntries as
+// the older one's do (their details kept where keepDetails), and only those that the older
+// one lacks are held in newer; else newer holds them all. An older one that leaves that order
+// is compared with what newer holds from its first entry out of order on, the rest of the
+// newer one's entries added to it first: the same comparison as through newer from the start.
 Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const SnapshotDiffJob& job, ScanHost& host,
-                      IgnoredEntries& ignored, PathTable& newer) {
+                      IgnoredEntries& ignored, PathTable& newer, SnapshotEntries* newerEntries, bool keepDetails) {
   const ChangeOptions& options = job.options;
   auto found = [&](ChangeList& list, ChangeAction action, std::string_view path, std::string_view before,
                    std::string_view now) {
@@ -114,33 +172,48 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
     else list.Add(path, before);
     if (job.sink) job.sink->Found(action, path, before, now, "");
   };
+  bool newerLeft = newerEntries && newerEntries->Next();
+  auto holdNewer = [&] {
+    newer.Insert(newerEntries->Path(), keepDetails ? newerEntries->Details() : std::string_view());
+    newerLeft = newerEntries->Next();
+  };
   Findings findings;
   ProgressMeter progress(host, fileBytes, 100, 50);
   CancelPoll poll(host);
-  std::string line;
-  std::string details;
-  while (reader.Next(line)) {
+  SnapshotEntries older(reader, ignored);
+  std::string previous;
+  std::optional<std::string_view> recorded;
+  for (bool first = true; older.Next(); first = false) {
     if (poll.Cancelled()) {
       findings.cancelled = true;
       break;
     }
-    std::string_view path;
-    EntryKind kind = ClassifyLine(line, path);
-    if (kind != EntryKind::kNone && ignored.LeavesOut(path)) {
-      if (kind == EntryKind::kFile) reader.NextDetails(details);
-    } else if (kind == EntryKind::kFile) {
-      reader.NextDetails(details);
-      std::optional<std::string_view> recorded = newer.Find(path);
-      if (recorded && options.wantModified && *recorded != details)
-        found(findings.modified, ChangeAction::kUpdated, path, details, *recorded);
-      if (!recorded && options.wantDeleted) found(findings.deleted, ChangeAction::kDeleted, path, details, "");
-      newer.Erase(path);
-      progress.Reach(reader.Position());
-    } else if (kind == EntryKind::kFolder) {
-      host.ShowStatus(ScanText(2, path));
-      if (!newer.Erase(path) && options.wantDeleted) found(findings.deleted, ChangeAction::kDeleted, path, "", "");
+    std::string_view path = older.Path();
+    if (newerEntries && !first && !WalkOrderLess(previous, path)) {
+      while (newerLeft) holdNewer();
+      newerEntries = nullptr;
     }
+    if (newerEntries) {
+      previous.assign(path);
+      while (newerLeft && WalkOrderLess(newerEntries->Path(), path)) holdNewer();
+      bool matched = newerLeft && newerEntries->Path() == path;
+      recorded = matched ? std::optional<std::string_view>(newerEntries->Details()) : std::nullopt;
+    } else {
+      recorded = newer.Find(path);
+    }
+    if (older.Kind() == EntryKind::kFile) {
+      if (recorded && options.wantModified && *recorded != older.Details())
+        found(findings.modified, ChangeAction::kUpdated, path, older.Details(), *recorded);
+      if (!recorded && options.wantDeleted) found(findings.deleted, ChangeAction::kDeleted, path, older.Details(), "");
+      progress.Reach(reader.Position());
+    } else {
+      host.ShowStatus(ScanText(2, path));
+      if (!recorded && options.wantDeleted) found(findings.deleted, ChangeAction::kDeleted, path, "", "");
+    }
+    if (newerEntries && recorded) newerLeft = newerEntries->Next();
+    else if (!newerEntries && recorded) newer.Erase(path);
   }
+  while (!findings.cancelled && newerLeft) holdNewer();
   return findings;
 }
 
@@ -179,18 +252,34 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
   applied.AddAll(newerRules);
   IgnoredEntries ignored(applied, pair.older.drivePath);
   PathTable newer;
-  // Each snapshot with a record is checked against it as it is read: whole as written.
-  Checksum newerRead, olderRead;
-  SnapshotLines newerLines(OpenSnapshot(platform, job.newPath, pair.newer.record, newerRead), job.newPath);
   bool keepDetails = options.wantNew || options.wantModified;
-  if (!ReadNewer(newerLines, pair.newer.fileBytes, keepDetails, host, ignored, newer))
-    return {true, {}, std::nullopt, {}};
-  if (pair.newer.record) CheckRecordBinding(job.newPath, *pair.newer.record, newerRead);
+  // Each snapshot with a record is checked against it as it is read whole: as written.
+  const std::optional<SnapshotRecord>& newerRecord = pair.newer.record;
+  NewerOrder order = NewerOrder::kOther;
+  if (!job.byIndex) {
+    Checksum read;
+    SnapshotLines lines(OpenSnapshot(platform, job.newPath, newerRecord, read), job.newPath);
+    order = OrderOfNewer(lines, pair.newer.fileBytes, host, ignored);
+    if (order == NewerOrder::kCancelled) return {true, {}, std::nullopt, {}};
+    if (order == NewerOrder::kWalkOrder && newerRecord) CheckRecordBinding(job.newPath, *newerRecord, read);
+  }
+  Checksum newerRead, olderRead;
+  SnapshotLines newerLines(OpenSnapshot(platform, job.newPath, newerRecord, newerRead), job.newPath);
+  std::optional<SnapshotEntries> newerEntries;
+  if (order == NewerOrder::kWalkOrder) {
+    newerEntries.emplace(newerLines, ignored);
+  } else {
+    if (!ReadNewer(newerLines, pair.newer.fileBytes, keepDetails, host, ignored, newer))
+      return {true, {}, std::nullopt, {}};
+    if (newerRecord) CheckRecordBinding(job.newPath, *newerRecord, newerRead);
+  }
   SnapshotLines olderLines(OpenSnapshot(platform, job.oldPath, pair.older.record, olderRead), job.oldPath);
-  Findings findings = CompareOlder(olderLines, pair.older.fileBytes, job, host, ignored, newer);
+  Findings findings = CompareOlder(olderLines, pair.older.fileBytes, job, host, ignored, newer,
+                                   newerEntries ? &*newerEntries : nullptr, keepDetails);
   ChangesWritten written{findings.cancelled, {}, std::nullopt, {}};
   if (findings.cancelled) return written;
   if (pair.older.record) CheckRecordBinding(job.oldPath, *pair.older.record, olderRead);
+  if (newerEntries && newerRecord) CheckRecordBinding(job.newPath, *newerRecord, newerRead);
   if (options.wantNew) written.counts.newEntries = WriteNewSection(report, newer, job.sink);
   if (options.wantModified) written.counts.modifiedEntries = WriteModifiedSection(report, findings.modified);
   if (options.wantDeleted) written.counts.deletedEntries = WriteDeletedSection(report, findings.deleted);

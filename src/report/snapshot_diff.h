@@ -19,6 +19,10 @@ struct SnapshotDiffJob {
   bool anyFileSystem = false;
   // Told of each entry as the comparison finds it, beside the report; none when null.
   ChangeSink* sink = nullptr;
+  // Holds the newer snapshot's entries in memory, as for one whose order is not the walk's,
+  // even where the two could be read side by side: the same report, kept so that each way can
+  // be checked against the other.
+  bool byIndex = false;
 };
 
 struct SnapshotDiffOutcome : ChangesWritten {
@@ -32,7 +36,10 @@ struct SnapshotDiffOutcome : ChangesWritten {
 // the newer snapshot recorded, and the title dated the day the newer one was written. An entry
 // of the newer snapshot that the older one lacks is new; one of the older that the newer lacks
 // is deleted; a file in both is modified when its details lines differ. Progress runs to 50 %
-// while the newer one is read, to 100 % while the older one is compared with it. Escape or the
+// while the newer one is read, to 100 % while the older one is compared with it. Where the
+// newer one lists its entries in the walk's order (as snapshots of this program's walk do),
+// the first reading only checks that, and the older one is then read beside it a second
+// time, holding only what changed; else the newer one is held whole. Escape or the
 // stop request cancels the comparison and leaves no report, with the stop request set.
 // Throws IoError naming the file and the reason when a snapshot cannot be read, is none (its
 // third line names no drive root) or is of another drive than the older one, or when the
