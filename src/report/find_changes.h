@@ -39,8 +39,10 @@ struct FindChangesOutcome : ChangesWritten {
 
 // Compares the drive with a snapshot and writes a report of what is new, modified and
 // deleted into reportDir: the header first, then, with new files wanted, a walk of the drive
-// into an index of what exists now (progress 0 to 50 %), then the snapshot read line by line
-// (progress by the position in it), then the sections of the wanted options. Escape or the
+// with the snapshot read beside it (progress 0 to 50 %, by the drive's used bytes), keeping
+// what the snapshot does not match (SnapshotComparison), then the rest of the snapshot read
+// line by line (progress by the position in it), then the sections of the wanted options.
+// Memory holds what changed, but where the snapshot leaves the walk's order. Escape or the
 // stop request during the walk or the reading cancels the pass and leaves no report, with the
 // stop request set; it is cleared at the start and left as it is at the end of a pass that
 // was not cancelled. A file whose existence cannot be told (a folder that cannot be entered,

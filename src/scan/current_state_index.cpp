@@ -1,9 +1,8 @@
 #include "scan/current_state_index.h"
 
-#include <algorithm>
 #include <vector>
 
-#include "platform/collation.h"
+#include "platform/folder_name_order.h"
 #include "scan/packed_details.h"
 #include "scan/status_texts.h"
 
@@ -30,11 +29,8 @@ class OrderedEntries : public WalkVisitor {
   void EndFolder(const std::string& folderPath, bool readFully) override {
     if (!readFully) sink_.FolderNotReadFully(folderPath);
     sink_.Entry(folderPath, {});
-    order_.clear();
-    for (std::size_t i = 0; i < count_; ++i) order_.push_back({Sortable(files_[i].name), i});
-    std::sort(order_.begin(), order_.end(), [](const Place& a, const Place& b) { return SortableLess(a.name, b.name); });
-    for (const Place& place : order_) {
-      const HeldFile& file = files_[place.index];
+    for (std::size_t index : order_.Of(count_, [&](std::size_t i) -> std::string_view { return files_[i].name; })) {
+      const HeldFile& file = files_[index];
       path_.assign(folderPath).append(file.name);
       sink_.Entry(path_, file.packed);
     }
@@ -46,16 +42,11 @@ class OrderedEntries : public WalkVisitor {
     std::string name;
     std::string packed;
   };
-  struct Place {
-    SortableName name;
-    std::size_t index;  // in files_
-  };
-
   CurrentEntrySink& sink_;
   ScanHost& host_;
   std::vector<HeldFile> files_;
   std::size_t count_ = 0;  // files_ of the folder being listed
-  std::vector<Place> order_;
+  FolderNameOrder order_;
   std::string path_;
   PackedDetails packed_;
 };

@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "platform/folder_name_order.h"
 #include "platform/io_error.h"
 #include "platform/name_mapping.h"
 #include "platform/program_path.h"
 #include "scan/folder_read_ahead.h"
 #include "scan/folder_rules.h"
 #include "scan/listing_errors.h"
-#include "scan/subfolder_order.h"
 
 namespace driftmark {
 namespace {
@@ -115,10 +115,10 @@ class FolderStack {
   void Push(PendingFolder folder) { stack_.push_back(std::move(folder)); }
 
   // Puts the last `count` folders pushed, the subfolders of the folder just walked, in the
-  // walk's order of subfolders, each with its place in it.
+  // walk's order of subfolders (by name, as files are sorted), each with its place in it.
   void OrderSubfolders(const WalkPlace& parent, std::size_t count) {
     auto first = stack_.end() - static_cast<std::ptrdiff_t>(count);
-    std::vector<std::size_t> order = SubfolderOrder(count, [&](std::size_t i) {
+    const std::vector<std::size_t>& order = subfolderOrder_.Of(count, [&](std::size_t i) {
       const std::string& path = first[static_cast<std::ptrdiff_t>(i)].path;
       return std::string_view(path).substr(path.rfind('\\') + 1);
     });
@@ -227,6 +227,7 @@ class FolderStack {
 
   CancelPoll& poll_;
   std::vector<PendingFolder> stack_;
+  FolderNameOrder subfolderOrder_;
   bool readingAhead_ = false;
   bool askedOnce_ = false;
   std::size_t ownEntries_ = 0;  // read by the walk itself since it last asked

@@ -43,7 +43,7 @@ struct WalkCounts {
 };
 
 // Walks the drive depth first, a folder's files listed before its subfolders are entered: the
-// subfolder last in the walk's order of subfolders (by name, SubfolderOrder) is entered next,
+// subfolder last by name (in the order of a folder's files) is entered next,
 // so that the folders of one tree come in one order whatever order the file system lists
 // them in. Every entry adds
 // what it takes on the disk to the progress, which so moves with the drive's used bytes even

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <system_error>
 
+#include "platform/folder_name_order.h"
 #include "scan/folder_rules.h"
 #include "scan/listing_errors.h"
-#include "scan/subfolder_order.h"
 
 namespace driftmark {
 namespace {
@@ -93,8 +93,9 @@ void FolderRead::ListAndGiveSubfolders(const std::shared_ptr<Folder>& folder, Fo
     ++entries;
     if (batch.size() == kBatch) Hand(batch, false);
   }
-  std::vector<std::size_t> order =
-      SubfolderOrder(subfolders.size(), [&](std::size_t i) -> std::string_view { return names[i]; });
+  FolderNameOrder byName;
+  const std::vector<std::size_t>& order =
+      byName.Of(subfolders.size(), [&](std::size_t i) -> std::string_view { return names[i]; });
   std::vector<FolderToRead> toRead;
   std::vector<std::size_t> ranks;  // of those read, in the walk's order of subfolders
   for (std::size_t rank = 0; rank < order.size(); ++rank) {

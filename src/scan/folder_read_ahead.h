@@ -40,8 +40,8 @@ class FolderReadAhead;
 
 // The place of a folder in the walk's order: a folder is walked before every folder whose
 // place its own is less than, as std::vector compares them. The root's is empty; a folder's
-// subfolders add to it, the last one in the walk's order of subfolders (SubfolderOrder)
-// least, as the walk enters it first.
+// subfolders add to it, the last one by name (FolderNameOrder) least, as the walk enters it
+// first.
 using WalkPlace = std::vector<std::uint32_t>;
 
 // The place of the subfolder that is the index-th in the walk's order of its parent's subfolders.

@@ -1,8 +1,5 @@
 #include "snapshot/snapshot_writer.h"
 
-#include <algorithm>
-
-#include "platform/collation.h"
 #include "snapshot/deep_record.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_format.h"
@@ -38,14 +35,10 @@ void SnapshotWriter::AddFile(const DirectoryRecord& record) {
   ++count_;
 }
 
-// A folder's files are sorted once, so comparing names directly costs less than keys; the
-// records stay where they are and only their names and places are sorted.
+// The records stay where they are and only their names and places are sorted.
 void SnapshotWriter::EndFolder(const std::string& folderPath) {
-  order_.clear();
-  for (std::uint32_t i = 0; i < count_; ++i) order_.push_back({Sortable(files_[i].name), i});
-  std::sort(order_.begin(), order_.end(), [](const Place& a, const Place& b) { return SortableLess(a.name, b.name); });
-  for (const Place& place : order_) {
-    const DirectoryRecord& file = files_[place.index];
+  for (std::size_t index : order_.Of(count_, [&](std::size_t i) -> std::string_view { return files_[i].name; })) {
+    const DirectoryRecord& file = files_[index];
     file_.Append(kFileLabel);
     file_.Append(folderPath);
     file_.Append(file.name);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/collation.h"
+#include "platform/folder_name_order.h"
 #include "platform/local_times.h"
 #include "platform/records.h"
 #include "platform/text_file.h"
@@ -53,11 +53,7 @@ class SnapshotWriter {
   bool anyFolder_ = false;
   std::vector<DirectoryRecord> files_;
   std::size_t count_ = 0;  // files_ of the folder begun last
-  struct Place {
-    SortableName name;
-    std::uint32_t index;  // in files_
-  };
-  std::vector<Place> order_;  // the files of the folder begun last, in name order once sorted
+  FolderNameOrder order_;
   std::string line_;
   LocalTimes localTimes_;
 };
