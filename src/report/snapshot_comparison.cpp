@@ -45,7 +45,8 @@ void SnapshotComparison::FolderNotReadFully(const std::string& folderPath) { unr
 // next poll, which ends it.
 void SnapshotComparison::Entry(std::string_view path, std::string_view packed) {
   if (stopped_) return;
-  while (inOrder_ && hasEntry_ && WalkOrderLess(path_, path)) {
+  // Most entries are the snapshot's next one: that is asked first, the order only otherwise.
+  while (inOrder_ && hasEntry_ && path_ != path && WalkOrderLess(path_, path)) {
     if (poll_.Cancelled()) {
       host_.SetStopRequested(true);
       stopped_ = true;

@@ -195,7 +195,7 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
     }
     if (newerEntries) {
       previous.assign(path);
-      while (newerLeft && WalkOrderLess(newerEntries->Path(), path)) holdNewer();
+      while (newerLeft && newerEntries->Path() != path && WalkOrderLess(newerEntries->Path(), path)) holdNewer();
       bool matched = newerLeft && newerEntries->Path() == path;
       recorded = matched ? std::optional<std::string_view>(newerEntries->Details()) : std::nullopt;
     } else {
