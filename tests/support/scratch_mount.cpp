@@ -1,13 +1,11 @@
 #include "support/scratch_mount.h"
 
-#include <libmount/libmount.h>
 #include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "support/run_tool.h"
 
@@ -42,17 +40,13 @@ ScratchMount ScratchMount::LoopDisk(const std::string& image, const std::string&
   return LoopImage(image, target);
 }
 
+// mount(8) sets up the loop device, which goes with the unmount. It runs as a program of its
+// own: libmount's loop set-up, linked into the tests, can leak the result of a realpath call
+// inside libmount (seen while other tests set up loop devices side by side), which the leak
+// checker counts against the test.
 ScratchMount ScratchMount::LoopImage(const std::string& image, const std::string& target) {
-  // libmount sets up the loop device, which goes with the unmount.
-  std::unique_ptr<libmnt_context, void (*)(libmnt_context*)> context(mnt_new_context(), mnt_free_context);
-  mnt_context_set_source(context.get(), image.c_str());
-  mnt_context_set_target(context.get(), target.c_str());
-  mnt_context_set_fstype(context.get(), "ext4");
-  mnt_context_set_options(context.get(), "loop");
-  int result = mnt_context_mount(context.get());
-  char message[512] = "";
-  if (mnt_context_get_excode(context.get(), result, message, sizeof message) != 0)
-    return {target, "cannot mount " + image + " on " + target + ": " + message};
+  ToolRun mounted = RunTool({"/bin/mount", "-t", "ext4", "-o", "loop", image, target});
+  if (mounted.status != 0) return {target, "cannot mount " + image + " on " + target + ": " + mounted.Said()};
   return {target, ""};
 }
 
