@@ -172,14 +172,22 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
     else list.Add(path, before);
     if (job.sink) job.sink->Found(action, path, before, now, "");
   };
-  bool newerLeft = newerEntries && newerEntries->Next();
-  auto holdNewer = [&] {
-    newer.Insert(newerEntries->Path(), keepDetails ? newerEntries->Details() : std::string_view());
-    newerLeft = newerEntries->Next();
-  };
   Findings findings;
   ProgressMeter progress(host, fileBytes, 100, 50);
   CancelPoll poll(host);
+  bool newerLeft = newerEntries && newerEntries->Next();
+  // Holds the newer snapshot's next entry as one that the older one lacks so far; false, with
+  // the comparison cancelled, where Escape or Stop came first: a long run of such entries is
+  // polled as the older one's entries are.
+  auto holdNewer = [&] {
+    if (poll.Cancelled()) {
+      findings.cancelled = true;
+      return false;
+    }
+    newer.Insert(newerEntries->Path(), keepDetails ? newerEntries->Details() : std::string_view());
+    newerLeft = newerEntries->Next();
+    return true;
+  };
   SnapshotEntries older(reader, ignored);
   std::string previous;
   std::optional<std::string_view> recorded;
@@ -190,12 +198,17 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
     }
     std::string_view path = older.Path();
     if (newerEntries && !first && !WalkOrderLess(previous, path)) {
-      while (newerLeft) holdNewer();
+      while (newerLeft && holdNewer()) {
+      }
       newerEntries = nullptr;
     }
     if (newerEntries) {
       previous.assign(path);
-      while (newerLeft && newerEntries->Path() != path && WalkOrderLess(newerEntries->Path(), path)) holdNewer();
+      while (newerLeft && newerEntries->Path() != path && WalkOrderLess(newerEntries->Path(), path) && holdNewer()) {
+      }
+    }
+    if (findings.cancelled) break;
+    if (newerEntries) {
       bool matched = newerLeft && newerEntries->Path() == path;
       recorded = matched ? std::optional<std::string_view>(newerEntries->Details()) : std::nullopt;
     } else {
@@ -213,7 +226,8 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
     if (newerEntries && recorded) newerLeft = newerEntries->Next();
     else if (!newerEntries && recorded) newer.Erase(path);
   }
-  while (!findings.cancelled && newerLeft) holdNewer();
+  while (!findings.cancelled && newerLeft && holdNewer()) {
+  }
   return findings;
 }
 

@@ -318,6 +318,30 @@ TEST_P(SideBySideTest, DiffGivesTheReportOfTheIndex) {
   }
 }
 
+// The entries of the newer snapshot that the older one lacks are taken in as the older one is
+// read, and all at its end: a long run of them is polled, so Escape there ends the comparison.
+TEST(SideBySideDiffTest, EscapeInALongRunOfNewEntriesCancelsIt) {
+  Scene scene;
+  scene.platform.AddDrive('C', scene.drive.Path());
+  scene.platform.AddDrive('D', scene.work.Path());
+  scene.Put("a.txt");
+  RecordingHost host;
+  std::string older = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\").path;
+  for (int i = 0; i < 300; ++i) scene.Put("new " + std::to_string(i));
+  scene.platform.now.second += 2;
+  std::string newer = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\").path;
+  host = RecordingHost();
+  int probesWhileComparing = 0;
+  host.escapeProbe = [&] {
+    if (!host.statuses.empty() && host.statuses.back().starts_with("Scan 2: ")) ++probesWhileComparing;
+    return probesWhileComparing > 5;
+  };
+  SnapshotDiffOutcome outcome = DiffSnapshots(scene.platform, host, {older, newer, "D:\\Reports\\", {}, false});
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_GT(probesWhileComparing, 5);
+  EXPECT_EQ(testing::ListingOrder(scene.work.Path() + "/Reports"), Lines{}) << "a report was left";
+}
+
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<TreeCase, OrderCase>>& info) {
   return testing::CaseName(std::string(std::get<0>(info.param).label) + " " + std::get<1>(info.param).label);
 }
