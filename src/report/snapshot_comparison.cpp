@@ -97,7 +97,7 @@ bool SnapshotComparison::NextEntry() {
     if (kind_ == EntryKind::kNone) continue;
     CheckOnDrive(path_);
     if (kind_ == EntryKind::kFile) {
-      ReadDetails();
+      reader_.NextDetails(details_);
       if (deep_) recordedDeep_ = deep_->Next(path_);
     }
     leftOut_ = ignored_.LeavesOut(path_);
@@ -105,16 +105,6 @@ bool SnapshotComparison::NextEntry() {
     return true;
   }
   return false;
-}
-
-// The file's details line into details_: one that is missing reads as empty; where an entry
-// stands in its place, that entry is read next.
-void SnapshotComparison::ReadDetails() {
-  std::string_view entryPath;
-  if (reader_.Next(details_) && ClassifyLine(details_, entryPath) != EntryKind::kNone) {
-    reader_.HandBack(details_);
-    details_.clear();
-  }
 }
 
 // An entry off the drive would be looked up where it points: a crafted or damaged snapshot

@@ -83,7 +83,6 @@ class SnapshotComparison : public CurrentEntrySink {
 
  private:
   bool NextEntry();
-  void ReadDetails();
   void CheckOnDrive(std::string_view path) const;
   // The entry read last; walked holds the walk's packed details of it where the walk gave it.
   void Compare(std::optional<std::string_view> walked);

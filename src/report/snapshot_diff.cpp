@@ -129,19 +129,15 @@ bool ReadNewer(SnapshotLines& reader, std::uint64_t fileBytes, bool keepDetails,
                IgnoredEntries& ignored, PathTable& newer) {
   ProgressMeter progress(host, fileBytes, 100);
   CancelPoll poll(host);
-  std::string line;
-  std::string details;
-  while (reader.Next(line)) {
+  SnapshotEntries entries(reader, ignored);
+  while (entries.Next()) {
     if (poll.Cancelled()) return false;
-    std::string_view path;
-    EntryKind kind = ClassifyLine(line, path);
-    if (kind == EntryKind::kFile) {
-      reader.NextDetails(details);
-      if (!ignored.LeavesOut(path)) newer.Insert(path, keepDetails ? std::string_view(details) : std::string_view());
-      progress.Reach(reader.Position());
-    } else if (kind == EntryKind::kFolder) {
-      host.ShowStatus(ScanText(1, path));
-      if (!ignored.LeavesOut(path)) newer.Insert(path);
+    if (entries.Kind() == EntryKind::kFolder) {
+      host.ShowStatus(ScanText(1, entries.Path()));
+      newer.Insert(entries.Path());
+    } else {
+      newer.Insert(entries.Path(), keepDetails ? entries.Details() : std::string_view());
+      progress.Reach(entries.Position());
     }
   }
   return true;
