@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the snapshot reader: every reading rule on every line, the entry
 // writers that quote a stored details line, and a whole Find Changes pass against a small
-// drive; and to the reader of a snapshot's record. A bad file may make the pass stop with an error that names it; it must never crash,
+// drive; and to the readers of a snapshot's record, its deep record and the letter table. A bad file may make the pass stop with an error that names it; it must never crash,
 // hang, read or write out of bounds, or exhaust memory. The same bytes go to the report reader,
 // which must read them or refuse them with an error that names the file.
 #include <stdlib.h>
@@ -18,12 +18,14 @@
 #include "bench_platform.h"
 #include "headless_host.h"
 #include "platform/io_error.h"
+#include "platform/letter_table.h"
 #include "report/deep_change_items.h"
 #include "report/entry_writers.h"
 #include "report/find_changes.h"
 #include "report/folder_tree.h"
 #include "report/likely_moves.h"
 #include "report/report_reader.h"
+#include "snapshot/deep_record.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
@@ -171,11 +173,62 @@ void ReadReportBytes(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// The paths that a deep record's lines name, as the snapshot beside it would list them.
+std::vector<std::string> DeepRecordPaths(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> paths;
+  SnapshotLines lines(std::make_unique<PiecewiseFile>(data, size), "F:\\fuzz.txt.deep");
+  std::string line;
+  try {
+    while (lines.Next(line))
+      if (!line.empty() && !line.starts_with('#')) paths.push_back(line.substr(0, line.find('\t')));
+  } catch (const IoError&) {
+    // Cut short: the reader says so too.
+  }
+  return paths;
+}
+
+// A deep record that reads back is written as it was read, and each pair of its entries is
+// told apart in words without harm.
+void ReadDeepRecord(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> paths = DeepRecordPaths(data, size);
+  std::vector<DeepFields> read;
+  try {
+    DeepRecordReader reader(std::make_unique<PiecewiseFile>(data, size), "F:\\fuzz.txt.deep");
+    for (const std::string& path : paths) read.push_back(reader.Next(path));
+    reader.End();
+  } catch (const IoError&) {
+    return;  // Not a deep record, or a damaged one: said, not read.
+  }
+  std::string text = DeepRecordHead();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::size_t name = paths[i].rfind('\\') + 1;
+    AppendDeepLine(text, std::string_view(paths[i]).substr(0, name), std::string_view(paths[i]).substr(name), read[i]);
+    if (i > 0) DeepChanges(read[i - 1], read[i]);
+  }
+  DeepRecordReader again(std::make_unique<PiecewiseFile>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                         "F:\\again.deep");
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (again.Next(paths[i]) != read[i]) abort();
+  again.End();
+}
+
+// A letter table that reads is written as it was read.
+void ReadLetters(const std::uint8_t* data, std::size_t size) {
+  try {
+    std::vector<LetterRecord> records = ReadLetterTable(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (ReadLetterTable(LetterTableText(records)) != records) abort();
+  } catch (const LetterTableDamage&) {
+    // Damaged: the program gives today's letters and leaves the table alone.
+  }
+}
+
 }  // namespace
 }  // namespace driftmark
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   driftmark::ReadRecord(data, size);
+  driftmark::ReadDeepRecord(data, size);
+  driftmark::ReadLetters(data, size);
   driftmark::ReadReportBytes(data, size);
   driftmark::ReadEveryLine(data, size);
   driftmark::CompareWithDrive(data, size);

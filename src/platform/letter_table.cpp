@@ -24,6 +24,8 @@ std::optional<std::size_t> IdentityWords(const std::vector<std::string>& words) 
 }
 
 LetterRecord ReadRecord(std::string_view line) {
+  // The program writes none, and a mount word would be cut at it.
+  if (line.find('\0') != std::string_view::npos) throw LetterTableDamage("it holds a NUL byte");
   std::vector<std::string_view> words;
   SplitPieces(line, ' ', words);
   LetterRecord record;

@@ -111,6 +111,9 @@ SnapshotRecord ReadSnapshotRecord(std::unique_ptr<InputFile> file, const std::st
                                                  {"Mount point", &record.fileSystem.mountPoint}};
   while (lines.Next(line)) {
     if (line.empty() || line.starts_with('#')) continue;
+    // No value the program records holds one, and a mount word would be cut at it.
+    if (line.find('\0') != std::string::npos)
+      throw IoError(path, "line " + std::to_string(lines.LineNumber()) + " holds a NUL byte, which no record holds");
     std::size_t colon = line.find(": ");
     if (colon == std::string::npos)
       throw IoError(path, "line " + std::to_string(lines.LineNumber()) + ": no \"Key: value\"");

@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"a line of other text", "# fine\r\nE: uuid b-1 / 1000\r\nhello there\r\n",
                    "line 3: no letter from D: to Z: starts it"},
-        DamageCase{"binary bytes", std::string("\0\xff\x13 abc", 7), "line 1: no letter from D: to Z: starts it"},
+        DamageCase{"binary bytes", std::string("\0\xff\x13 abc", 7), "line 1: it holds a NUL byte"},
         DamageCase{"the root's letter", "C: uuid b-1 / 1000\n", "line 1: no letter from D: to Z: starts it"},
         DamageCase{"no time", "E: uuid b-1 /\n", "line 1: no time ends it"},
         DamageCase{"a time that is no number", "E: uuid b-1 / 12:30\n", "line 1: no time ends it"},
@@ -270,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 2: its file system was named before"},
         DamageCase{"one UUID named twice at one place",
                    "E: uuid b-1 / /dev/sdb1 /mnt/b 1000\nF: uuid b-1 / /dev/sdb1 /mnt/b 1000\n",
-                   "line 2: its file system was named before"}),
+                   "line 2: its file system was named before"},
+        DamageCase{"a NUL in a word", std::string("E: uuid b-1\0x / 1000\n", 21), "line 1: it holds a NUL byte"}),
     testing::LabelName());
 
 TEST(LetterTable, ReadsBackWhatItWritesWhateverTheNamesHold) {

@@ -82,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedRecord{"no key", kHead + "Snapshot 12 xxh3-128:00\r\n", "line 2"},
                       DamagedRecord{"a folder without its reason",
                                     kHead + "Snapshot: 1 x\r\nDrive: C:\\\r\nNot read fully: C:\\a\\\r\n", "line 4"},
-                      DamagedRecord{"cut short in a line", kHead + "Snapshot: 1 x\r\nDrive: C:", "cut"}),
+                      DamagedRecord{"cut short in a line", kHead + "Snapshot: 1 x\r\nDrive: C:", "cut"},
+                      DamagedRecord{"a NUL in a mount word",
+                                    kHead + "Snapshot: 1 x\r\nDrive: C:\\\r\nType: " + std::string(1, '\0') + "ext4\r\n",
+                                    "line 4 holds a NUL byte"}),
     testing::LabelName());
 
 struct IdentityCase {
