@@ -287,7 +287,9 @@ bool TDriftmark::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) escapeDown_ = event->type() == QEvent::KeyPress;
+      if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) break;
+      escapeDown_ = event->type() == QEvent::KeyPress;
+      if (busy_ && escapeDown_) escapePressedWhileBusy_ = true;
       break;
     }
     case QEvent::ApplicationDeactivate:
@@ -312,6 +314,7 @@ std::array<QPushButton*, 8> TDriftmark::ActionButtons() const {
 
 void TDriftmark::EnterBusyState() {
   busy_ = true;
+  escapePressedWhileBusy_ = false;
   note_.clear();
   for (QPushButton* button : ActionButtons()) button->setEnabled(false);
   stopSnap_->show();
@@ -321,6 +324,7 @@ void TDriftmark::LeaveBusyState() {
   stopSnap_->hide();
   for (QPushButton* button : ActionButtons()) button->setEnabled(true);
   busy_ = false;
+  escapePressedWhileBusy_ = false;
   if (std::exchange(mountsChangedWhileBusy_, false)) RefreshDriveBox();
 }
 

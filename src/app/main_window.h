@@ -106,8 +106,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void PumpEvents() override;
   bool StopRequested() override { return StopRequestedFlag; }
   void SetStopRequested(bool requested) override { StopRequestedFlag = requested; }
-  // Fed by the window's own key events.
-  bool EscapeDown() override { return escapeDown_; }
+  // Fed by the application's key events: held now, or pressed since the running scan began.
+  bool EscapeDown() override { return escapeDown_ || escapePressedWhileBusy_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;  // FormPaint
@@ -206,6 +206,9 @@ class TDriftmark : public QWidget, public ScanHost {
   // folders it could not check.
   std::string changesFound_;
   bool escapeDown_ = false;
+  // A press let go before the scan's next poll, or taken by a combo box's open list, still
+  // cancels the scan; it is forgotten when the scan ends.
+  bool escapePressedWhileBusy_ = false;
   bool busy_ = false;
   bool mountsChangedWhileBusy_ = false;
   std::string shownLettersProblem_;
