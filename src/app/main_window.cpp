@@ -196,8 +196,10 @@ void TDriftmark::AddShortcuts() {
   connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, this, [this] { ShowChangesClick(); });
   // As closing the window does: a running scan finishes as cancelled first.
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this, [this] { close(); });
-  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this), &QShortcut::activated, this,
-          [this] { IgnoreRulesClick(); });
+  // The rules are a drive's: a folder typed in the drive box has none of its own.
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this), &QShortcut::activated, this, [this] {
+    if (!busy_ && DriveBoxNamesADrive()) IgnoreRulesClick();
+  });
 }
 
 void TDriftmark::FormCreate() {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -131,8 +132,12 @@ class TDriftmark : public QWidget, public ScanHost {
   void RefreshDriveBox();
   // Tells a problem with the drives' recorded letters once, not at every refresh while it lasts.
   void ShowDriveLettersProblem();
+  // Whether a check of the selected drive passed; if not, says why.
+  bool PassesDriveCheck(const std::function<void()>& check);
   // Before a scan: whether the selected drive is there as listed and answers; if not, says why.
   bool DriveReadyForScan();
+  // Whether the drive box's text is a drive's root as listed, not a folder; if not, says why.
+  bool DriveBoxNamesADrive();
   void SetApplicationTitle(const QString& title);
   void SetClientHeight(int height);
   // Moves the window, as little as it takes, into the available area of its screen.
