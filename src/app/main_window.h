@@ -172,6 +172,8 @@ class TDriftmark : public QWidget, public ScanHost {
   // A command's outcome on the status line, such as where a deleted snapshot went: it stays
   // there over the last scan's outcome until the next scan starts.
   void ShowNote(const QString& text);
+  // F4 and its hint are of the last Find Changes' outcome: they go once the status line moves on.
+  void ForgetShownChanges();
 
   Platform& platform_;
   std::unique_ptr<Dialogs> dialogs_;
@@ -200,7 +202,7 @@ class TDriftmark : public QWidget, public ScanHost {
   QPushButton* stopSnap_ = nullptr;
   QLabel* myInfo_ = nullptr;
   QStatusBar* statusBar1_ = nullptr;
-  QLabel* changesKey_ = nullptr;  // names F4 while there are changes to show
+  QLabel* changesKey_ = nullptr;  // names F4 while there are changes to show, below the progress bar
   std::string changesReport_;      // the report of the last Find Changes, while it is shown
   ReportsPanel* shellListView1_ = nullptr;
   QPlainTextEdit* memo1_ = nullptr;

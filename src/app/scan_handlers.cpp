@@ -103,8 +103,6 @@ void TDriftmark::FindChangesClick() {
     return;
   }
   EnterBusyState();
-  changesReport_.clear();
-  changesKey_->hide();
   FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, snapFileName_->currentText().toStdString(),
                      {WantNew, WantModified, WantDeleted}, false};
   ScannedDrivePath = job.drivePath;

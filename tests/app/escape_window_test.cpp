@@ -28,17 +28,11 @@ void PrintTo(Scan scan, std::ostream* out) { *out << (scan == Scan::kSnapshot ? 
 
 class EscapeWindowTest : public WindowTest {
  protected:
-  EscapeWindowTest() {
-    driveC.WriteFile("kept.txt", "kept");
-    driveC.WriteFile("sub/b.txt", "beta");
-    platform.diskSpace["C:\\"] = DiskSpace{1000, 51000};
-  }
-
   // The window, active, with a snapshot of C: and a change since, for Find Changes to find.
   TDriftmark& ActiveWindowWithSnapshot() {
-    TDriftmark& w = Window();
-    Activate(w);
-    w.TakeSnapClick();
+    driveC.WriteFile("kept.txt", "kept");
+    driveC.WriteFile("sub/b.txt", "beta");
+    TDriftmark& w = ActiveAfterSnapshotOfC();
     driveC.WriteFile("new.txt", "new");
     return w;
   }
