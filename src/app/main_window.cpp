@@ -21,6 +21,7 @@
 
 #include "app/help_text.h"
 #include "app/reports_panel.h"
+#include "app/status_line.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "platform/version.h"
@@ -118,6 +119,11 @@ void TDriftmark::CreateControls() {
   progressBar1_->setRange(0, 100);
   progressBar1_->setValue(0);
   progressBar1_->setTextVisible(false);
+  // Below the bar, clear of the status line, whose texts it would otherwise cut short.
+  changesKey_ = Named(new QLabel(QStringLiteral("F4 shows the changes"), form_), "ChangesKey");
+  changesKey_->setGeometry(8, 78, 377, 13);
+  changesKey_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  changesKey_->hide();
   takeSnap_ = Named(MakeButton(form_, "&Take Snapshot", 8, 96, 121, 21), "TakeSnap");
   loadSnap_ = Named(MakeButton(form_, "&Load Snapshot", 264, 96, 121, 20), "LoadSnap");
   groupBox1_ = Named(new QGroupBox(QStringLiteral("Options"), form_), "GroupBox1");
@@ -139,7 +145,7 @@ void TDriftmark::CreateControls() {
   // Made after the credit line, which it lies over: while a scan runs, Stop covers it whole.
   stopSnap_ = Named(MakeButton(form_, "St&op", 8, 224, 377, 25), "StopSnap");
   stopSnap_->hide();
-  statusBar1_ = Named(new QStatusBar(form_), "StatusBar1");
+  statusBar1_ = Named(new StatusLine(form_), "StatusBar1");
   statusBar1_->setSizeGripEnabled(false);
   statusBar1_->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
   shellListView1_ = Named(new ReportsPanel(form_, platform_, *dialogs_), "ShellListView1");
@@ -190,14 +196,13 @@ void TDriftmark::AddShortcuts() {
   helpClosingKeys_->setKeys({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
   helpClosingKeys_->setEnabled(false);
   connect(helpClosingKeys_, &QShortcut::activated, this, [this] { Memo1Click(); });
-  changesKey_ = Named(new QLabel(QStringLiteral("F4 shows the changes"), statusBar1_), "ChangesKey");
-  statusBar1_->addPermanentWidget(changesKey_);
-  changesKey_->hide();
   connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, this, [this] { ShowChangesClick(); });
   // As closing the window does: a running scan finishes as cancelled first.
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this, [this] { close(); });
-  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this), &QShortcut::activated, this,
-          [this] { IgnoreRulesClick(); });
+  // The rules are a drive's: a folder typed in the drive box has none of its own.
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this), &QShortcut::activated, this, [this] {
+    if (!busy_ && DriveBoxNamesADrive()) IgnoreRulesClick();
+  });
 }
 
 void TDriftmark::FormCreate() {
@@ -287,7 +292,9 @@ bool TDriftmark::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) escapeDown_ = event->type() == QEvent::KeyPress;
+      if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) break;
+      escapeDown_ = event->type() == QEvent::KeyPress;
+      if (busy_ && escapeDown_) escapePressedWhileBusy_ = true;
       break;
     }
     case QEvent::ApplicationDeactivate:
@@ -312,7 +319,9 @@ std::array<QPushButton*, 8> TDriftmark::ActionButtons() const {
 
 void TDriftmark::EnterBusyState() {
   busy_ = true;
+  escapePressedWhileBusy_ = false;
   note_.clear();
+  ForgetShownChanges();
   for (QPushButton* button : ActionButtons()) button->setEnabled(false);
   stopSnap_->show();
 }
@@ -321,6 +330,7 @@ void TDriftmark::LeaveBusyState() {
   stopSnap_->hide();
   for (QPushButton* button : ActionButtons()) button->setEnabled(true);
   busy_ = false;
+  escapePressedWhileBusy_ = false;
   if (std::exchange(mountsChangedWhileBusy_, false)) RefreshDriveBox();
 }
 
@@ -329,8 +339,14 @@ void TDriftmark::StopSnapClick() { StopRequestedFlag = true; }
 void TDriftmark::ShowStatus(const std::string& text) { statusBar1_->showMessage(QString::fromUtf8(text.c_str())); }
 
 void TDriftmark::ShowNote(const QString& text) {
+  ForgetShownChanges();
   note_ = text;
   statusBar1_->showMessage(text);
+}
+
+void TDriftmark::ForgetShownChanges() {
+  changesReport_.clear();
+  changesKey_->hide();
 }
 
 void TDriftmark::SetProgressRange(int minimum, int maximum) { progressBar1_->setRange(minimum, maximum); }

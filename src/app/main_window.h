@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -106,8 +107,8 @@ class TDriftmark : public QWidget, public ScanHost {
   void PumpEvents() override;
   bool StopRequested() override { return StopRequestedFlag; }
   void SetStopRequested(bool requested) override { StopRequestedFlag = requested; }
-  // Fed by the window's own key events.
-  bool EscapeDown() override { return escapeDown_; }
+  // Fed by the application's key events: held now, or pressed since the running scan began.
+  bool EscapeDown() override { return escapeDown_ || escapePressedWhileBusy_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;  // FormPaint
@@ -131,8 +132,12 @@ class TDriftmark : public QWidget, public ScanHost {
   void RefreshDriveBox();
   // Tells a problem with the drives' recorded letters once, not at every refresh while it lasts.
   void ShowDriveLettersProblem();
+  // Whether a check of the selected drive passed; if not, says why.
+  bool PassesDriveCheck(const std::function<void()>& check);
   // Before a scan: whether the selected drive is there as listed and answers; if not, says why.
   bool DriveReadyForScan();
+  // Whether the drive box's text is a drive's root as listed, not a folder; if not, says why.
+  bool DriveBoxNamesADrive();
   void SetApplicationTitle(const QString& title);
   void SetClientHeight(int height);
   // Moves the window, as little as it takes, into the available area of its screen.
@@ -167,6 +172,8 @@ class TDriftmark : public QWidget, public ScanHost {
   // A command's outcome on the status line, such as where a deleted snapshot went: it stays
   // there over the last scan's outcome until the next scan starts.
   void ShowNote(const QString& text);
+  // F4 and its hint are of the last Find Changes' outcome: they go once the status line moves on.
+  void ForgetShownChanges();
 
   Platform& platform_;
   std::unique_ptr<Dialogs> dialogs_;
@@ -195,7 +202,7 @@ class TDriftmark : public QWidget, public ScanHost {
   QPushButton* stopSnap_ = nullptr;
   QLabel* myInfo_ = nullptr;
   QStatusBar* statusBar1_ = nullptr;
-  QLabel* changesKey_ = nullptr;  // names F4 while there are changes to show
+  QLabel* changesKey_ = nullptr;  // names F4 while there are changes to show, below the progress bar
   std::string changesReport_;      // the report of the last Find Changes, while it is shown
   ReportsPanel* shellListView1_ = nullptr;
   QPlainTextEdit* memo1_ = nullptr;
@@ -206,6 +213,9 @@ class TDriftmark : public QWidget, public ScanHost {
   // folders it could not check.
   std::string changesFound_;
   bool escapeDown_ = false;
+  // A press let go before the scan's next poll, or taken by a combo box's open list, still
+  // cancels the scan; it is forgotten when the scan ends.
+  bool escapePressedWhileBusy_ = false;
   bool busy_ = false;
   bool mountsChangedWhileBusy_ = false;
   std::string shownLettersProblem_;

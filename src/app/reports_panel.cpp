@@ -256,6 +256,9 @@ void ReportsPanel::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      // The label editor passes on the Enter that ends it, before its rename is made: that
+      // Enter renames, and opens nothing under the old name.
+      if (state() == EditingState && !hasFocus()) return;
       if (event->modifiers() & Qt::AltModifier)
         ShowProperties(currentIndex());
       else if (event->modifiers() & Qt::ControlModifier)

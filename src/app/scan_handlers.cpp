@@ -18,15 +18,23 @@
 
 namespace driftmark {
 
-bool TDriftmark::DriveReadyForScan() {
+bool TDriftmark::PassesDriveCheck(const std::function<void()>& check) {
   try {
-    platform_.CheckDriveForScan(DrivePath);
+    check();
     return true;
   } catch (const IoError& error) {
-    // Never a walk of a bare mount-point folder in the place of the drive.
     ReportError(error);
     return false;
   }
+}
+
+// Never a walk of a folder, or of a bare mount-point folder, in the place of the drive.
+bool TDriftmark::DriveReadyForScan() {
+  return PassesDriveCheck([this] { platform_.CheckDriveForScan(DrivePath); });
+}
+
+bool TDriftmark::DriveBoxNamesADrive() {
+  return PassesDriveCheck([this] { platform_.DriveAtRoot(DrivePath); });
 }
 
 void TDriftmark::TakeSnapClick() {
@@ -95,8 +103,6 @@ void TDriftmark::FindChangesClick() {
     return;
   }
   EnterBusyState();
-  changesReport_.clear();
-  changesKey_->hide();
   FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, snapFileName_->currentText().toStdString(),
                      {WantNew, WantModified, WantDeleted}, false};
   ScannedDrivePath = job.drivePath;

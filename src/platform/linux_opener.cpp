@@ -19,20 +19,27 @@ bool IsFolder(const std::string& hostPath) {
   return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// xdg-open's own exit statuses say what went wrong in words a user can act on.
+// xdg-open's own exit statuses say what went wrong in words a user can act on; the number
+// follows for whoever looks further.
 std::optional<std::string> FailureOf(const std::string& program, int status) {
-  if (WIFSIGNALED(status)) return program + " was ended by signal " + std::to_string(WTERMSIG(status));
+  if (WIFSIGNALED(status))
+    return program + " was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) +
+           ")";
   int code = WEXITSTATUS(status);
-  std::string ended = program + " ended with status " + std::to_string(code);
+  std::string ended = " (" + program + " ended with status " + std::to_string(code) + ")";
   switch (code) {
     case 0:
       return std::nullopt;
+    case 1:
+      return "the opener did not take its command line" + ended;
+    case 2:
+      return "the file is not there" + ended;
     case 3:
-      return "no application is set up to open it (" + ended + ")";
+      return "no application is set up to open it" + ended;
     case 4:
-      return "the application that opens it failed (" + ended + ")";
+      return "the application that opens it failed" + ended;
     default:
-      return ended;
+      return "the opener failed" + ended;
   }
 }
 

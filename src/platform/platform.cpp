@@ -28,11 +28,22 @@ std::string NameOf(const Drive& drive) { return drive.Root() + " (" + drive.moun
 
 }  // namespace
 
-void Platform::CheckDriveForScan(const std::string& drivePath) {
-  std::optional<Drive> drive = ListedDrive(Drives(), drivePath);
-  if (!drive) throw IoError(drivePath, "no drive has this letter");
-  std::string name = NameOf(*drive);
-  switch (StateOf(*drive)) {
+Drive Platform::DriveAtRoot(const std::string& driveRoot) {
+  std::optional<Drive> drive = ListedDrive(Drives(), driveRoot);
+  if (!drive && StartsWithDriveRoot(driveRoot)) throw IoError(driveRoot, "no drive has this letter");
+  if (!drive)
+    throw IoError(driveRoot, "names no drive; a drive is named by its letter, a colon and a backslash, such as C:\\");
+  // A folder would be walked as if it were the drive, its snapshot named and listed as the
+  // drive's, and a comparison with it would take the rest of the drive for new.
+  if (driveRoot != drive->Root())
+    throw IoError(driveRoot, "names no drive; the drive is " + NameOf(*drive) + ", and only a whole drive is scanned");
+  return *drive;
+}
+
+void Platform::CheckDriveForScan(const std::string& driveRoot) {
+  Drive drive = DriveAtRoot(driveRoot);
+  std::string name = NameOf(drive);
+  switch (StateOf(drive)) {
     case DriveState::kUnmounted:
       throw IoError(name, "the drive's file system is no longer mounted there");
     case DriveState::kReplaced:
@@ -40,7 +51,7 @@ void Platform::CheckDriveForScan(const std::string& drivePath) {
     case DriveState::kAsListed:
       break;
   }
-  Result<DiskSpace> space = DiskFreeSpace(drivePath);
+  Result<DiskSpace> space = DiskFreeSpace(driveRoot);
   if (!space)
     throw IoError(name, std::string("the drive does not tell its free space: ") + std::strerror(space.Error().number));
 }

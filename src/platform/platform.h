@@ -60,10 +60,13 @@ class Platform {
   // Why the drive does not answer, when it does not.
   virtual Result<DiskSpace> DiskFreeSpace(const std::string& driveRoot) = 0;
 
-  // Before a scan: the drive that a path lies on must be listed, still be the file system
+  // The listed drive whose root a text is, written as listed ("D:\"). Throws IoError naming
+  // the text and why when it is none: a letter of no drive, or a folder of one.
+  Drive DriveAtRoot(const std::string& driveRoot);
+  // Before a scan: the drive root must be a listed drive's, the drive still be the file system
   // listed, and answer the free-space query. Throws IoError naming the drive (its root and
   // mount point) and the reason when it is not so.
-  void CheckDriveForScan(const std::string& drivePath);
+  void CheckDriveForScan(const std::string& driveRoot);
 
   // Host path of a program path; null when it names no drive.
   std::optional<std::string> HostPath(const std::string& programPath);

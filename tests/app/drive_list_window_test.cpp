@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -122,38 +123,59 @@ TEST_F(DriveListWindowTest, AProblemWithTheRecordedLettersIsToldOnceWhileItLasts
   ExpectIdle(w);
 }
 
-// The check before each scan: a drive that is gone, replaced or silent, or a letter that
-// names none, is a message naming it, and nothing is walked or written.
+// The check before each scan: a drive that is gone, replaced or silent, or a text that names
+// none (a letter of no drive, a folder of one), is a message naming it, and nothing is walked
+// or written.
 struct CheckCase {
   const char* label;
   std::function<void(TestPlatform&)> arrange;
   std::string typedDrive;   // typed into the drive box; empty: C:
-  std::string message;      // with "<C>" for drive C's folder
+  std::string message;      // with "<C>" and "<D>" for the drives' folders
 };
 
-class DriveCheckWindowTest : public WindowTest,
+void PrintTo(const CheckCase& value, std::ostream* out) { *out << value.label; }
+
+class DriveCheckTest : public WindowTest {
+ protected:
+  DriveCheckTest() {
+    driveC.WriteFile("a.txt", "alpha");
+    driveD.WriteFile("Photos/p.jpg", "photo");
+    WriteSnapshotFile("Snap Of C on 1962003, 120000.txt", "Directory: C:\\", k1300);
+  }
+
+  void TypeDrive(TDriftmark& w, const std::string& text) {
+    Controls ui(w);
+    ui.DriveBox->lineEdit()->selectAll();
+    QTest::keyClicks(ui.DriveBox->lineEdit(), QString::fromStdString(text));
+  }
+
+  std::string Expected(std::string message) const {
+    for (const auto& [mark, folder] : {std::pair{"<C>", &driveC}, {"<D>", &driveD}})
+      if (std::size_t at = message.find(mark); at != std::string::npos) message.replace(at, 3, folder->Path());
+    return message;
+  }
+
+  void ExpectNothingWritten() {
+    EXPECT_EQ(ListingOrder(work.Path() + "/Snapshots"), (std::vector<std::string>{"Snap Of C on 1962003, 120000.txt"}));
+    EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
+    EXPECT_TRUE(platform.opened.empty());
+  }
+};
+
+class DriveCheckWindowTest : public DriveCheckTest,
                              public ::testing::WithParamInterface<std::tuple<CheckCase, bool /* Find Changes */>> {};
 
 TEST_P(DriveCheckWindowTest, SaysWhatIsWrongAndScansNothing) {
   const auto& [c, findChanges] = GetParam();
-  driveC.WriteFile("a.txt", "alpha");
-  WriteSnapshotFile("Snap Of C on 1962003, 120000.txt", "Directory: C:\\", k1300);
   TDriftmark& w = Window();
   Controls ui(w);
-  if (!c.typedDrive.empty()) {
-    ui.DriveBox->lineEdit()->selectAll();
-    QTest::keyClicks(ui.DriveBox->lineEdit(), QString::fromStdString(c.typedDrive));
-  }
+  if (!c.typedDrive.empty()) TypeDrive(w, c.typedDrive);
   c.arrange(platform);
   (findChanges ? ui.FindChanges : ui.TakeSnap)->click();
-  std::string expected = c.message;
-  if (std::size_t at = expected.find("<C>"); at != std::string::npos) expected.replace(at, 3, driveC.Path());
-  ASSERT_EQ(dialogs->errors.size(), 1u) << c.label;
-  EXPECT_EQ(dialogs->errors[0].toStdString(), expected) << c.label;
-  EXPECT_EQ(ListingOrder(work.Path() + "/Snapshots"), (std::vector<std::string>{"Snap Of C on 1962003, 120000.txt"}));
-  EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty()) << c.label;
-  EXPECT_TRUE(platform.opened.empty()) << c.label;
-  EXPECT_EQ(w.LastScan, LastScanKind::kNone) << c.label;
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors[0].toStdString(), Expected(c.message));
+  ExpectNothingWritten();
+  EXPECT_EQ(w.LastScan, LastScanKind::kNone);
   ExpectIdle(w);
 }
 
@@ -169,11 +191,53 @@ INSTANTIATE_TEST_SUITE_P(
                       "C:\\ (<C>): the drive does not tell its free space: Input/output error"},
             CheckCase{"gone from the list", [](TestPlatform& p) { p.RemoveDrive('C'); }, "",
                       "C:\\: no drive has this letter"},
-            CheckCase{"a typed letter of no drive", [](TestPlatform&) {}, "Q:\\", "Q:\\: no drive has this letter"}),
+            CheckCase{"a typed letter of no drive", [](TestPlatform&) {}, "Q:\\", "Q:\\: no drive has this letter"},
+            CheckCase{"a folder of a drive", [](TestPlatform&) {}, "D:\\Photos",
+                      "D:\\Photos: names no drive; the drive is D:\\ (<D>), and only a whole drive is scanned"},
+            CheckCase{"a folder of a drive, with a backslash", [](TestPlatform&) {}, "D:\\Photos\\",
+                      "D:\\Photos\\: names no drive; the drive is D:\\ (<D>), and only a whole drive is scanned"},
+            CheckCase{"a drive's root in lower case", [](TestPlatform&) {}, "d:\\",
+                      "d:\\: names no drive; the drive is D:\\ (<D>), and only a whole drive is scanned"},
+            CheckCase{"a letter and a colon", [](TestPlatform&) {}, "D:",
+                      "D:: names no drive; a drive is named by its letter, a colon and a backslash, such as C:\\"}),
         ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<CheckCase, bool>>& info) {
       return CaseName(std::get<0>(info.param).label) + (std::get<1>(info.param) ? "_FindChanges" : "_TakeSnapshot");
     });
+
+// The rules are a drive's: Ctrl+I on a text that names no drive says so, and opens no dialog
+// that would save rules for a drive that no walk reads them for.
+TEST_F(DriveCheckTest, CtrlIOnATextThatNamesNoDriveSaysSoAndOpensNoRules) {
+  TDriftmark& w = Window();
+  Activate(w);
+  for (const char* typed : {"D:\\Photos", "d:\\", "Q:\\Photos"}) {
+    TypeDrive(w, typed);
+    dialogs->errors.clear();
+    QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs->errors.size(), 1u) << typed;
+    EXPECT_TRUE(dialogs->errors[0].startsWith(QString::fromUtf8(typed) + ": ")) << dialogs->errors[0].toStdString();
+    EXPECT_EQ(w.findChild<QDialog*>(), nullptr) << typed;
+  }
+  EXPECT_EQ(ListingOrder(work.Path()), (std::vector<std::string>{"Reports", "Snapshots"}));
+}
+
+// A snapshot of a folder, as one typed in the drive box once made, is no baseline of the
+// drive: comparing with it would take the rest of the drive for new.
+TEST_F(DriveCheckTest, FindChangesWithASnapshotOfAFolderSaysSoAndWritesNoReport) {
+  WriteSnapshotFile("Snap Of D on 1962003, 110000.txt", "Directory: D:\\Photos", k1300);
+  TDriftmark& w = Window();
+  Controls ui(w);
+  TypeDrive(w, "D:\\Photos");
+  ASSERT_EQ(ui.SnapFileName->currentText(), "Snap Of D on 1962003, 110000.txt");
+  ui.FindChanges->click();
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors[0].toStdString(),
+            Expected("D:\\Photos: names no drive; the drive is D:\\ (<D>), and only a whole drive is scanned"));
+  EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
+  EXPECT_TRUE(platform.opened.empty());
+  ExpectIdle(w);
+}
 
 }  // namespace
 }  // namespace driftmark::testing

@@ -207,7 +207,8 @@ TEST_P(ReportOpenerTest, AFailingOpenerIsToldWithTheReportAndItsFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Openers, ReportOpenerTest,
     ::testing::Values(OpenerCase{"succeeding", "true", ""},
-                      OpenerCase{"failing", "false", "false ended with status 1"},
+                      OpenerCase{"failing", "false",
+                                 "the opener did not take its command line (false ended with status 1)"},
                       OpenerCase{"missing", "driftmark-no-such-opener", "driftmark-no-such-opener is not installed"}),
     LabelName());
 

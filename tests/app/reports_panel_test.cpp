@@ -207,6 +207,7 @@ TEST_P(PanelRenameRefusal, IsRefusedWithAClearMessageAndNothingIsLost) {
   RenameByEditing(panel, "A.txt", GetParam().newName);
   ASSERT_TRUE(WaitUntil([&] { return !dialogs->errors.empty(); }));
   EXPECT_EQ(dialogs->errors, std::vector<QString>{GetParam().message});
+  EXPECT_TRUE(platform.opened.empty());
   EXPECT_EQ(ReportsContent(), before);
   EXPECT_TRUE(ListsInTime(panel, kReportNames));
 }
@@ -237,6 +238,8 @@ TEST_F(ReportsPanelTest, AnEditedLabelRenamesTheFileKeepingItsContent) {
   EXPECT_TRUE(ListsInTime(panel, {"b\\c.txt", "renamed.txt", ".hidden.txt", "old"}));
   EXPECT_EQ(ReadBytes(Reports("b\\c.txt")), ReportText("report b"));
   EXPECT_TRUE(dialogs->errors.empty());
+  // The Enter that ends the edit renames and does nothing else.
+  EXPECT_TRUE(platform.opened.empty());
 }
 
 // Ctrl+Enter shows a report in the change viewer; a file that is no report is named instead.

@@ -127,6 +127,14 @@ void WindowTest::Activate(TDriftmark& w) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 }
 
+TDriftmark& WindowTest::ActiveAfterSnapshotOfC() {
+  platform.diskSpace["C:\\"] = DiskSpace{1000, 51000};
+  TDriftmark& w = Window();
+  Activate(w);
+  w.TakeSnapClick();
+  return w;
+}
+
 std::string WindowTest::WriteSnapshotFile(const std::string& name, const std::string& thirdLine,
                                           long long mtimeSeconds) {
   std::string path = work.WriteFile("Snapshots/" + name, "100\r\n\r\n" + thirdLine + "\r\n");

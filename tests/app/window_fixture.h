@@ -109,6 +109,8 @@ class WindowTest : public ::testing::Test {
   std::string Shown(const std::string& programPath);
   // Makes the window the active one, so that its keys and shortcuts work.
   void Activate(TDriftmark& w);
+  // The window, active, after a Take Snapshot of C: as it holds its files now.
+  TDriftmark& ActiveAfterSnapshotOfC();
 
   TempFolder driveC;
   TempFolder driveD;

@@ -71,14 +71,17 @@ TEST_P(LinuxOpenerTest, TellsWhenItHasEndedAndWhyItFailed) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, LinuxOpenerTest,
     ::testing::Values(OpenerCase{"success", "exit 0", std::nullopt},
-                      OpenerCase{"a failure", "exit 1", " ended with status 1"},
-                      OpenerCase{"ended by a signal", "kill -TERM $$", " was ended by signal 15"}),
+                      OpenerCase{"ended by a signal", "kill -TERM $$", " was ended by signal 15 (Terminated)"}),
     testing::LabelName());
 
-// The two statuses by which xdg-open tells why it could not open a file, in a user's words.
+// The statuses by which xdg-open tells why it could not open a file, in a user's words, and
+// any other failure as one.
 TEST_F(LinuxOpenerTest, XdgOpensOwnStatusesAreSaidInWords) {
-  for (auto [code, words] : {std::pair{3, "no application is set up to open it"},
-                             std::pair{4, "the application that opens it failed"}}) {
+  for (auto [code, words] : {std::pair{1, "the opener did not take its command line"},
+                             std::pair{2, "the file is not there"},
+                             std::pair{3, "no application is set up to open it"},
+                             std::pair{4, "the application that opens it failed"}, std::pair{5, "the opener failed"},
+                             std::pair{255, "the opener failed"}}) {
     platform.openerProgram = Script("exit " + std::to_string(code));
     std::unique_ptr<Opener> opener = platform.OpenWithDefaultApp("C:\\folder\\report.txt", "C:\\folder\\");
     EXPECT_EQ(FailureAtItsEnd(*opener), std::string(words) + " (" + platform.openerProgram + " ended with status " +
