@@ -7,32 +7,40 @@ set(DRIFTMARK_APP_ID org.driftmark.Driftmark)
 set(DRIFTMARK_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(PACKAGING_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(PACKAGING_BINARY_DIR ${CMAKE_BINARY_DIR}/packaging)
-
-# The icon: drawn as SVG, rendered to the theme's sizes at build time, and the same images
-# built into the program for its window.
-find_program(RSVG_CONVERT rsvg-convert)
-if(NOT RSVG_CONVERT)
-  message(FATAL_ERROR "rsvg-convert renders Driftmark's icon; install it with: apt-get install librsvg2-bin")
+# Installing and packing take what was built; they build nothing more, the tests least of all.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(programs driftmark-cli)
+if(DRIFTMARK_WINDOW)
+  list(PREPEND programs driftmark)
 endif()
-set(icon_svg ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.svg)
-file(MAKE_DIRECTORY ${PACKAGING_BINARY_DIR}/icons)
-set(icon_pngs)
-foreach(size IN LISTS DRIFTMARK_ICON_SIZES)
-  set(png ${PACKAGING_BINARY_DIR}/icons/${size}.png)
-  add_custom_command(OUTPUT ${png}
-    COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${icon_svg}
-    DEPENDS ${icon_svg}
-    COMMENT "Rendering the ${size}x${size} icon"
-    VERBATIM)
-  list(APPEND icon_pngs ${png})
-  install(FILES ${png} RENAME ${DRIFTMARK_APP_ID}.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT gui)
-endforeach()
-qt_add_resources(driftmark driftmark_icon PREFIX /icons BASE ${PACKAGING_BINARY_DIR}/icons FILES ${icon_pngs})
+
+if(DRIFTMARK_WINDOW)
+  # The icon: drawn as SVG, rendered to the theme's sizes at build time, and the same images
+  # built into the program for its window.
+  find_program(RSVG_CONVERT rsvg-convert)
+  if(NOT RSVG_CONVERT)
+    message(FATAL_ERROR "rsvg-convert renders Driftmark's icon; install it with: apt-get install librsvg2-bin")
+  endif()
+  set(icon_svg ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.svg)
+  file(MAKE_DIRECTORY ${PACKAGING_BINARY_DIR}/icons)
+  set(icon_pngs)
+  foreach(size IN LISTS DRIFTMARK_ICON_SIZES)
+    set(png ${PACKAGING_BINARY_DIR}/icons/${size}.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${icon_svg}
+      DEPENDS ${icon_svg}
+      COMMENT "Rendering the ${size}x${size} icon"
+      VERBATIM)
+    list(APPEND icon_pngs ${png})
+    install(FILES ${png} RENAME ${DRIFTMARK_APP_ID}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT gui)
+  endforeach()
+  qt_add_resources(driftmark driftmark_icon PREFIX /icons BASE ${PACKAGING_BINARY_DIR}/icons FILES ${icon_pngs})
+endif()
 
 # The manual pages, with the project's version, compressed as Debian keeps manual pages.
 set(manual_pages)
-foreach(program IN ITEMS driftmark driftmark-cli)
+foreach(program IN LISTS programs)
   configure_file(${PACKAGING_SOURCE_DIR}/${program}.1.in ${PACKAGING_BINARY_DIR}/${program}.1 @ONLY)
   add_custom_command(OUTPUT ${PACKAGING_BINARY_DIR}/${program}.1.gz
     COMMAND gzip -9nkf ${PACKAGING_BINARY_DIR}/${program}.1
@@ -42,14 +50,16 @@ foreach(program IN ITEMS driftmark driftmark-cli)
 endforeach()
 add_custom_target(driftmark_manual ALL DEPENDS ${manual_pages})
 
-# Component gui: the window program and what a desktop needs to show it.
-install(TARGETS driftmark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
-install(FILES ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
-install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
-install(FILES ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.metainfo.xml
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT gui)
-install(FILES ${PACKAGING_BINARY_DIR}/driftmark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT gui)
+if(DRIFTMARK_WINDOW)
+  # Component gui: the window program and what a desktop needs to show it.
+  install(TARGETS driftmark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
+  install(FILES ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
+  install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT gui)
+  install(FILES ${PACKAGING_SOURCE_DIR}/${DRIFTMARK_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT gui)
+  install(FILES ${PACKAGING_BINARY_DIR}/driftmark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT gui)
+endif()
 
 # Component cli: the command line, its manual page, the systemd user and system units of docs/
 # as examples to copy, and the alert rules for Prometheus. No Qt: a server can take it alone.
@@ -71,7 +81,11 @@ set(CPACK_PACKAGE_CONTACT "The Driftmark project" CACHE STRING "The Debian packa
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL gui cli)
+if(DRIFTMARK_WINDOW)
+  set(CPACK_COMPONENTS_ALL gui cli)
+else()
+  set(CPACK_COMPONENTS_ALL cli)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -95,7 +109,9 @@ new, modified or deleted; its exit status says whether anything changed. For
 servers, scripts and timers: it needs no display and no Qt.")
 include(CPack)
 
-# The installed tree and the package, judged by the desktop's own validators.
-add_test(NAME package_install
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/package_install.sh ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
-set_tests_properties(package_install PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+# The installed tree and both packages, judged by the desktop's own validators.
+if(BUILD_TESTING AND DRIFTMARK_WINDOW)
+  add_test(NAME package_install
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/package_install.sh ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
+  set_tests_properties(package_install PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+endif()
