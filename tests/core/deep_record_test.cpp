@@ -27,6 +27,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::ExpectIoError;
 using testing::Lines;
@@ -64,7 +67,6 @@ struct DeepChange {
   std::function<void(const std::string& hostPath)> change;
   std::string changed;  // what the "Changed: " line says, as a pattern
   bool seedTells = false;  // a link made anew may have a new creation time too
-  friend void PrintTo(const DeepChange& change, std::ostream* out) { *out << change.label; }
 };
 
 // A tree of a file of mode 0644 and a link to it.
@@ -156,7 +158,6 @@ struct KnownDigest {
   DigestKind kind;
   std::string bytes;
   std::string digest;
-  friend void PrintTo(const KnownDigest& known, std::ostream* out) { *out << known.label; }
 };
 
 class KnownDigestTest : public ::testing::TestWithParam<KnownDigest> {};
@@ -281,7 +282,6 @@ struct Mismatch {
   // Leaves beside the snapshot compared a deep record that is not its own; gives the snapshot.
   std::function<std::string(DriveScene& scene)> arrange;
   std::string reason;  // the start of what the message says
-  friend void PrintTo(const Mismatch& mismatch, std::ostream* out) { *out << mismatch.label; }
 };
 
 class MismatchTest : public ::testing::TestWithParam<Mismatch> {};

@@ -24,6 +24,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::Join;
 using testing::Lines;
@@ -45,8 +48,6 @@ struct ListingCase {
   std::size_t namesBefore;  // names the listing gives before it fails, "." and ".." among them
   bool noted;               // a refusal is no failure of the folder
 };
-
-void PrintTo(const ListingCase& value, std::ostream* out) { *out << value.label; }
 
 class FailingListingSnapshotTest : public ::testing::TestWithParam<ListingCase> {};
 
@@ -101,8 +102,6 @@ struct OpenCase {
   int error;
   bool noted;
 };
-
-void PrintTo(const OpenCase& value, std::ostream* out) { *out << value.label; }
 
 class FailingOpenTest : public ::testing::TestWithParam<OpenCase> {};
 

@@ -23,6 +23,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::ExpectIoError;
 using testing::Join;
@@ -60,8 +63,6 @@ struct DamagedRecord {
   std::string reason;  // a part of the error's reason
 };
 
-void PrintTo(const DamagedRecord& value, std::ostream* out) { *out << value.label; }
-
 class DamagedRecordTest : public ::testing::TestWithParam<DamagedRecord> {};
 
 TEST_P(DamagedRecordTest, IsNamedWithItsLine) {
@@ -91,8 +92,6 @@ struct IdentityCase {
   FileSystemIdentity now;
   bool matches;
 };
-
-void PrintTo(const IdentityCase& value, std::ostream* out) { *out << value.label; }
 
 class FileSystemIdentityTest : public ::testing::TestWithParam<IdentityCase> {};
 
@@ -174,8 +173,6 @@ struct Alteration {
   const char* label;
   std::function<void(const std::string& hostPath)> alter;
 };
-
-void PrintTo(const Alteration& value, std::ostream* out) { *out << value.label; }
 
 class AlteredSnapshotTest : public ::testing::TestWithParam<Alteration> {};
 
