@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -339,6 +340,45 @@ TEST(DeepRecordFile, ThatCannotBeWrittenLeavesNoSnapshot) {
   EXPECT_TRUE(error.Path().ends_with(".txt.deep")) << error.Path();
   EXPECT_TRUE(std::filesystem::is_empty(scene.work.Path() + "/Snapshots"));
 }
+
+// The deep record of the snapshot itself, of the right length, whose bytes were altered since:
+// one digit of a file's change time, so that the record reads as well as before.
+INSTANTIATE_TEST_SUITE_P(
+    Altered, MismatchTest,
+    ::testing::Values(Mismatch{"SameLengthOtherBytes",
+                               [](DriveScene& scene) {
+                                 std::string deep = TakeDeepSnapshotOfC(scene);
+                                 std::string path = HostOf(scene, DeepRecordPathOf(deep));
+                                 std::string bytes = testing::ReadBytes(path);
+                                 std::size_t digit = bytes.find("C:\\a.txt\t") + 9;
+                                 bytes[digit] = bytes[digit] == '1' ? '2' : '1';
+                                 std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+                                 return deep;
+                               },
+                               "not the deep record of the snapshot "}),
+    testing::LabelName());
+
+// Bytes that could not be read when the snapshot was taken, and cannot be read now, were
+// compared neither time: however alike the two failures, the file is never passed over as
+// unchanged, and the report names it.
+class UnreadBothTimesTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(UnreadBothTimesTest, IsNeverPassedAsUnchanged) {
+  DriveScene scene;
+  scene.Put("a.txt", "a");
+  scene.Put("b.txt", "b");
+  scene.platform.failingReads["C:\\a.txt"] = GetParam();
+  std::string snapshot = TakeDeepSnapshot(scene, DigestKind::kSha256).path;
+  ASSERT_EQ(RecordedContents(scene, snapshot, "a.txt"), "sha256:!" + std::string(std::strerror(GetParam())));
+
+  Lines report = scene.ReportOf(scene.Find(snapshot));
+  EXPECT_NE(report, scene.NoChanges(snapshot));
+  EXPECT_NE(std::find(report.begin(), report.end(), "C:\\a.txt"), report.end()) << ::testing::PrintToString(report);
+  EXPECT_EQ(std::find(report.begin(), report.end(), "C:\\b.txt"), report.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, UnreadBothTimesTest, ::testing::Values(EIO, EACCES),
+                         [](const auto& info) { return std::string(info.param == EIO ? "EIO" : "EACCES"); });
 
 }  // namespace
 }  // namespace driftmark

@@ -288,5 +288,31 @@ TEST_F(DamagedExt4Test, FindChangesReportsNothingChangedAndNamesTheFolder) {
                   UnreadFoldersPart({{"E:\\bigdir\\", std::strerror(EBADMSG)}})}));
 }
 
+// A folder new since the snapshot is new whether or not its listing fails in the comparison's
+// walk: it is listed in New Files, its files are not (what the listing gave may not be all),
+// and it closes the report among the folders not read fully.
+class NewFolderNotReadFullyTest : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(NewFolderNotReadFullyTest, IsListedAsNewItsFilesNot) {
+  DriveScene scene;
+  scene.Put("other/kept.txt", "k");
+  std::string snapshot = scene.TakeSnapshotOfC();
+  scene.Put("fresh/a.txt", "a");
+  scene.Put("fresh/b.txt", "b");
+  scene.platform.failingListings["C:\\fresh\\"] = {GetParam().namesBefore, GetParam().error};
+
+  Lines expected = Join({scene.Header(snapshot), Section("New Files", DriveScene::FolderEntry("C:\\fresh\\")),
+                         Section("Modified Files"), Section("Deleted Files/Directories"),
+                         UnreadFoldersPart({{"C:\\fresh\\", std::strerror(GetParam().error)}})});
+  FindChangesOutcome outcome = scene.Find(snapshot);
+  EXPECT_EQ(scene.ReportOf(outcome), expected);
+  EXPECT_EQ(outcome.counts.newEntries, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, NewFolderNotReadFullyTest,
+                         ::testing::Values(ListingCase{"I/O error at once", EIO, 0, true},
+                                           ListingCase{"bad block after every name", EBADMSG, 4, true}),
+                         testing::LabelName());
+
 }  // namespace
 }  // namespace driftmark

@@ -289,5 +289,29 @@ TEST(SnapshotRecordFile, TheComparisonOfTwoSnapshotsRefusesTwoFileSystems) {
   EXPECT_FALSE(anyway.counts.Any());
 }
 
+// A subfolder that the snapshot did list was checked as any other, though the folder above it
+// was not read fully: a new file there, and in a new folder within it, is new. part\ holds
+// listed\ alone, which its listing gave before it failed where it would end.
+TEST(SnapshotNotReadFully, ANewFileInASubfolderItListedIsNew) {
+  DriveScene scene;
+  scene.Put("part/listed/in.txt", "x");
+  scene.platform.failingListings["C:\\part\\"] = {3, EIO};
+  std::string snapshot = scene.TakeSnapshotOfC();
+  scene.platform.failingListings.clear();
+  Lines snapshotLines = scene.LinesOf(snapshot);
+  ASSERT_NE(std::find(snapshotLines.begin(), snapshotLines.end(), "Directory: C:\\part\\listed\\"),
+            snapshotLines.end());
+  scene.Put("part/listed/new.txt", "n");
+  scene.Put("part/listed/deeper/new.txt", "n");
+  scene.Put("part/late.txt", "n");  // where the snapshot did not look: not checked
+
+  Lines newEntries = Join({DriveScene::FolderEntry("C:\\part\\listed\\deeper\\"),
+                           scene.NewEntry("C:\\part\\listed\\deeper\\new.txt"), scene.NewEntry("C:\\part\\listed\\new.txt")});
+  EXPECT_EQ(scene.ReportOf(scene.Find(snapshot)),
+            Join({scene.Header(snapshot), Section("New Files", newEntries), Section("Modified Files"),
+                  Section("Deleted Files/Directories"),
+                  testing::FoldersNotCheckedPart({{"C:\\part\\", NotReadFullyBySnapshotText(EIO)}})}));
+}
+
 }  // namespace
 }  // namespace driftmark
