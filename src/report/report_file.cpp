@@ -2,6 +2,7 @@
 
 #include "platform/io_error.h"
 #include "platform/program_path.h"
+#include "platform/stop_signals.h"
 #include "report/report_header.h"
 #include "scan/status_texts.h"
 
@@ -38,9 +39,12 @@ std::string WriteChangesFile(Platform& platform, ScanHost& host, const std::stri
                              const std::string& drivePath, const LocalTime& now, ChangesWritten& written,
                              const std::function<ChangesWritten(TextWriter& report)>& pass) {
   ReportPlace place = NewReportPlace(platform, reportDir, drivePath, now);
-  // A report of its header alone would be listed among the finished ones, as the newest.
+  // A report of its header alone would be listed among the finished ones, as the newest. A
+  // stop signal that came after the pass's last poll, while its sections were written, is a
+  // Stop all the same: the program is ending as asked, not with a report left behind.
   std::string path = WriteReportFile(platform, host, place, [&](TextWriter& report) {
     written = pass(report);
+    if (ReceivedStopSignal() != 0) written.cancelled = true;
     return !written.cancelled;
   });
   host.ShowStatus(FinishedScanningText(drivePath) + NotCheckedNote(written.FoldersNotChecked()));

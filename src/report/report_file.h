@@ -35,7 +35,7 @@ std::string WriteReportFile(Platform& platform, ScanHost& host, const ReportPlac
 // A pass of Find Changes or of a snapshot comparison for the drive at drivePath: its report,
 // written by pass under a new dated name in reportDir, then the status that tells how it
 // ended. A cancelled pass leaves no report, and the stop request set, as a cancelled snapshot
-// does. Returns the report's path, empty when cancelled; written takes what the pass wrote.
+// does; so does a pass that a stop signal came during, though after its last poll. Returns the report's path, empty when cancelled; written takes what the pass wrote.
 std::string WriteChangesFile(Platform& platform, ScanHost& host, const std::string& reportDir,
                              const std::string& drivePath, const LocalTime& now, ChangesWritten& written,
                              const std::function<ChangesWritten(TextWriter& report)>& pass);

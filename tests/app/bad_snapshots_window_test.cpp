@@ -10,6 +10,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 constexpr std::size_t kTenMegabytes = 10 << 20;
 
 std::string WithLineEnds(const std::string& crLfText, const std::string& end) {
@@ -32,8 +35,6 @@ struct BadFileCase {
   // empty when it takes it as one of C:.
   const char* loadReason;
 };
-
-void PrintTo(const BadFileCase& value, std::ostream* out) { *out << value.label; }
 
 const char kNotOfC[] = "not a snapshot of C:\\: its third line does not read \"Directory: C:\\\"";
 

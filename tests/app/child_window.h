@@ -13,7 +13,8 @@ namespace driftmark::testing {
 // waits for its end.
 class ChildWindow {
  public:
-  // action: idle, snapshot or find; options as the child takes them (pause=N, hidden).
+  // action: idle, snapshot or find; options as the child takes them (pause=N, pause-path=PATH,
+  // hidden).
   ChildWindow(const std::string& driveFolder, const std::string& workFolder, const std::string& action,
               const std::vector<std::string>& options = {});
   ~ChildWindow();  // kills a child that is still running

@@ -13,6 +13,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 constexpr long long k1300 = 1056027600;  // 19 June 2003, 13:00 UTC
 
 std::vector<std::string> Items(const QComboBox* box) {

@@ -13,6 +13,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using Sections = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 // A report's sections in order, each with the paths of its entries.
@@ -35,8 +38,6 @@ struct OptionsCase {
   const char* label;
   bool wantNew, wantModified, wantDeleted;
 };
-
-void PrintTo(const OptionsCase& value, std::ostream* out) { *out << value.label; }
 
 class FindChangesOptionsTest : public WindowTest, public ::testing::WithParamInterface<OptionsCase> {
  protected:

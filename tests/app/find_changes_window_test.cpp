@@ -16,6 +16,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 class FindChangesWindowTest : public WindowTest {
  protected:
   FindChangesWindowTest() {
@@ -180,8 +183,6 @@ struct OpenerCase {
   std::string program;  // what opens files in the desktop's place
   std::string reason;   // why it failed; empty when it did not
 };
-
-void PrintTo(const OpenerCase& value, std::ostream* out) { *out << value.label; }
 
 class ReportOpenerTest : public FindChangesWindowTest, public ::testing::WithParamInterface<OpenerCase> {};
 

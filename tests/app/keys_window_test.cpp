@@ -16,6 +16,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 TEST_F(WindowTest, EveryButtonAndCheckBoxHasAKeyOfItsOwn) {
   TDriftmark& w = Window();
   std::set<QString> keys;
@@ -42,8 +45,6 @@ struct HelpKey {
   const char* label;
   Qt::Key key;
 };
-
-void PrintTo(const HelpKey& value, std::ostream* out) { *out << value.label; }
 
 class HelpClosingKey : public WindowTest, public ::testing::WithParamInterface<HelpKey> {};
 

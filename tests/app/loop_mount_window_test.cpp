@@ -40,6 +40,7 @@ TEST(LoopMountWindow, ADiskUnmountedWhileTheWindowIsOpenIsNamedAndNeverScannedAs
   std::string target = place.MakeFolder("disk");
   QuietMachine platform;
   platform.executableFolder = place.MakeFolder("build");
+  platform.mountsWithin = place.Path();
   std::optional<ScratchMount> disk =
       ScratchMount::LoopDisk(place.Path() + "/disk.img", target, "5d1c6e2a-0000-4000-8000-0000000000a1");
   if (!disk->Mounted()) GTEST_SKIP() << disk->Error();

@@ -17,6 +17,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 constexpr int kUnits = 5000;
 
 // The bar's positions and the caption's percentages as a scan shows them.
@@ -31,8 +34,6 @@ struct ProgressCase {
   const char* label;
   Scan scan;
 };
-
-void PrintTo(const ProgressCase& value, std::ostream* out) { *out << value.label; }
 
 class ProgressWindowTest : public WindowTest, public ::testing::WithParamInterface<ProgressCase> {
  protected:

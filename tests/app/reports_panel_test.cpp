@@ -25,11 +25,15 @@
 #include "app/reports_panel.h"
 #include "viewer/change_viewer.h"
 #include "panel_probe.h"
+#include "support/case_names.h"
 #include "support/temp_folder.h"
 #include "window_fixture.h"
 
 namespace driftmark::testing {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 // The newest first, folders among the files (WriteReports gives each its time).
 const QStringList kReportNames{"b.txt", "A.txt", ".hidden.txt", "old"};
@@ -195,8 +199,6 @@ struct RenameRefusal {
   QString newName;
   QString message;
 };
-
-void PrintTo(const RenameRefusal& refusal, std::ostream* out) { *out << refusal.label; }
 
 class PanelRenameRefusal : public ReportsPanelTest, public ::testing::WithParamInterface<RenameRefusal> {};
 

@@ -15,6 +15,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 enum class Scan { kSnapshot, kFindChanges };
 
 struct ScanCase {
@@ -22,8 +25,6 @@ struct ScanCase {
   Scan scan;
   std::string finished;  // the status at the end and on every repaint after it
 };
-
-void PrintTo(const ScanCase& value, std::ostream* out) { *out << value.label; }
 
 class ScannedDriveWindowTest : public WindowTest, public ::testing::WithParamInterface<ScanCase> {
  protected:

@@ -13,6 +13,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 long long At(int hour, int minute) { return 1055980800LL + hour * 3600LL + minute * 60LL; }
 
 class SnapshotCommandsTest : public WindowTest {

@@ -20,12 +20,13 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 struct SignalCase {
   const char* label;
   int number;
 };
-
-void PrintTo(const SignalCase& value, std::ostream* out) { *out << value.label; }
 
 bool Printed(const ChildWindow& child, const std::string& line) {
   return std::find(child.Lines().begin(), child.Lines().end(), line) != child.Lines().end();

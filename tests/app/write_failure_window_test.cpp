@@ -15,6 +15,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 enum class Scan { kSnapshot, kReport };
 enum class Fault { kWriteError, kFullDisk };
 
@@ -23,8 +26,6 @@ struct WriteFailureCase {
   Scan scan;
   Fault fault;
 };
-
-void PrintTo(const WriteFailureCase& value, std::ostream* out) { *out << value.label; }
 
 const LocalTime kEarlier{2003, 6, 19, 9, 0, 0, 0};
 

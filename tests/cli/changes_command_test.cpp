@@ -177,5 +177,24 @@ TEST_F(ChangesCommandTest, OutputFileIsReplacedWholeAndOnlyARegularFile) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
+// Folders not checked decide the exit status whatever the sections list: a report of changes
+// that names one exits 3, as one without changes does, on every output.
+TEST_F(ChangesCommandTest, ChangesBesideFoldersNotCheckedExitThree) {
+  scene.Put("data/a.txt", "a");
+  snapshot = scene.TakeSnapshotOfC();
+  Change();
+  scene.platform.mountRoots.insert("C:\\data\\");
+  for (const std::vector<std::string>& output :
+       {std::vector<std::string>{"--json"}, {"-o", "-"}, {"--format", "ndjson"}}) {
+    std::vector<std::string> arguments{"changes", "C:", "--snapshot", Host(snapshot)};
+    arguments.insert(arguments.end(), output.begin(), output.end());
+    CliRun run = Cli(arguments);
+    EXPECT_EQ(run.status, 3) << output[0] << ": " << run.err;
+    if (output[0] == "--json") {
+      EXPECT_EQ(run.out, "{\"report\":\"" + ReportHost() + "\",\"new\":1,\"modified\":0,\"deleted\":1,\"not_checked\":1}\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace driftmark::testing

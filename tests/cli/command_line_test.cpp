@@ -1,10 +1,14 @@
 #include <regex>
 
 #include "cli_fixture.h"
+#include "support/case_names.h"
 #include "platform/version.h"
 
 namespace driftmark::testing {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 using CommandLineTest = CliTest;
 
@@ -27,7 +31,7 @@ TEST_F(CommandLineTest, HelpAndVersionAnswerOnStandardOutput) {
 }
 
 struct BadArguments {
-  const char* name;
+  const char* label;
   std::vector<std::string> arguments;
   const char* problem;  // the first line of standard error, a regular expression
   const char* usage;    // the usage line that follows
@@ -72,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"snapshot", "C:", "-o", "x"},
                      ".*-o.*",
                      "Usage: driftmark-cli snapshot \\[OPTIONS\\] DRIVE"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace driftmark::testing

@@ -3,12 +3,16 @@
 #include <functional>
 
 #include "cli_fixture.h"
+#include "support/case_names.h"
 #include "platform/program_path.h"
 #include "support/scratch_mount.h"
 #include "support/temp_folder.h"
 
 namespace driftmark::testing {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 constexpr long long kNewerWritten = 1075636800;  // 1-2-2004 12:00:00 UTC
 
@@ -95,7 +99,7 @@ TEST_F(DiffCommandTest, ASnapshotComparedWithItselfExitsZero) {
 }
 
 struct BadPair {
-  const char* name;
+  const char* label;
   std::string olderBytes;  // "" for a real snapshot of C:
   std::string newerBytes;
   std::string problem;  // after "driftmark-cli: " and the file's path
@@ -131,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false},
                       BadPair{"CutShort", "", "1\r\n\r\nDirectory: C:\\\r\nFile: C:\\a",
                               "its last line has no line end: the snapshot was cut short", false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.label; });
 
 TEST_F(DiffCommandTest, AReportIsNeverWrittenOverASnapshotItIsMadeFrom) {
   std::string newerBytes = ReadBytes(Host(newer));

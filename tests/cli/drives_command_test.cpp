@@ -29,6 +29,7 @@ TEST(DrivesOfThisMachine, UsedAndFreeBytesAreDfsUsedAndAvailable) {
   std::string target = place.MakeFolder("disk");
   PlacedMachine platform;
   platform.executableFolder = place.MakeFolder("build");
+  platform.mountsWithin = place.Path();
   ScratchMount disk =
       ScratchMount::LoopDisk(place.Path() + "/disk.img", target, "5d1c6e2a-0000-4000-8000-0000000000d5", 16 << 20);
   if (!disk.Mounted()) GTEST_SKIP() << disk.Error();

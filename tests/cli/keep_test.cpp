@@ -9,6 +9,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 constexpr long long kFirstWritten = 1056033000;  // 19-6-2003 14:30:00 UTC
 constexpr long long kFuture = 4102444800;        // 1-1-2100
 

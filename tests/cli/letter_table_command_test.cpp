@@ -18,6 +18,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 const std::string kRefusal =
     "; until the letter table is mended or removed, no drive but C: (the root file system) is named, since another "
     "drive's letter would only be a guess\n";

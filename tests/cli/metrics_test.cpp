@@ -16,6 +16,9 @@
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using MetricsTest = CliTest;
 
 // The lines of a gauge, its value a regular expression.
@@ -79,8 +82,6 @@ struct MetricsInTheWay {
   const char* label;
   std::function<std::string(const TempFolder& work, const std::string& path)> make;
 };
-
-void PrintTo(const MetricsInTheWay& value, std::ostream* out) { *out << value.label; }
 
 class MetricsInTheWayTest : public MetricsTest, public ::testing::WithParamInterface<MetricsInTheWay> {};
 

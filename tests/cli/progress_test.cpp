@@ -4,12 +4,16 @@
 #include "cli/command_host.h"
 #include "cli/terminal_text.h"
 #include "cli_fixture.h"
+#include "support/case_names.h"
 
 namespace driftmark::testing {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 struct SafeText {
-  const char* name;
+  const char* label;
   std::string text;
   std::string shown;
 };
@@ -34,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalSafeTest,
                                                     "a??31m"},
                                            SafeText{"BrokenSequences", "\xff\xe2\x82 \xc0\xaf", "??? ??"},
                                            SafeText{"Surrogate", "\xed\xa0\x80", "???"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.label; });
 
 TEST(ProgressLineTest, FitsTheTerminalKeepingTheFoldersEnd) {
   EXPECT_EQ(ProgressLine(42, 1234, "Currently scanning: C:\\a\\", 80),

@@ -5,11 +5,15 @@
 #include <set>
 
 #include "cli_fixture.h"
+#include "support/case_names.h"
 #include "scan/snapshot_walk.h"
 #include "support/temp_folder.h"
 
 namespace driftmark::testing {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 constexpr const char* kSnapshotName = "Snap Of C on 1962003, 143005.txt";
 
@@ -81,7 +85,7 @@ TEST_F(SnapshotCommandTest, DirWritesIntoAnotherFolder) {
 }
 
 struct MissingDrive {
-  const char* name;
+  const char* label;
   std::string argument;
   std::string problem;
 };
@@ -117,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingDrive{"AnotherFileSystem", "{C}/sub/b.txt",
                                    "{C}/sub/b.txt: lies on a file system that is no drive (driftmark-cli drives "
                                    "lists the drives)"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& info) { return info.param.label; });
 
 TEST_F(SnapshotCommandTest, ACancelledSnapshotLeavesNoFile) {
   scene.platform.beforeLookup = [&](const std::string& path) {

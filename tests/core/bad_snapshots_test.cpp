@@ -13,6 +13,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::ExpectIoError;
 using testing::Join;
@@ -56,9 +59,6 @@ struct BadSnapshotCase {
   // The sections of the report that the pass writes.
   std::function<Lines(DriveScene& scene)> sections;
 };
-
-// Failure messages name a case by its label.
-void PrintTo(const BadSnapshotCase& value, std::ostream* out) { *out << value.label; }
 
 // Edits the real snapshot's lines and writes them back with CR LF.
 std::function<std::string(const std::string&)> Edited(Edit edit) {

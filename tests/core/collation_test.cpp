@@ -1,4 +1,5 @@
 #include "platform/collation.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,9 @@
 
 namespace driftmark {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 struct OrderCase {
   const char* label;

@@ -13,6 +13,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using Items = std::vector<std::pair<std::string, std::string>>;  // kind name, text
 
 struct SplitCase {

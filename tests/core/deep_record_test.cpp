@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,9 @@
 
 namespace driftmark {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 using testing::DriveScene;
 using testing::ExpectIoError;
@@ -64,7 +68,6 @@ struct DeepChange {
   std::function<void(const std::string& hostPath)> change;
   std::string changed;  // what the "Changed: " line says, as a pattern
   bool seedTells = false;  // a link made anew may have a new creation time too
-  friend void PrintTo(const DeepChange& change, std::ostream* out) { *out << change.label; }
 };
 
 // A tree of a file of mode 0644 and a link to it.
@@ -156,7 +159,6 @@ struct KnownDigest {
   DigestKind kind;
   std::string bytes;
   std::string digest;
-  friend void PrintTo(const KnownDigest& known, std::ostream* out) { *out << known.label; }
 };
 
 class KnownDigestTest : public ::testing::TestWithParam<KnownDigest> {};
@@ -281,7 +283,6 @@ struct Mismatch {
   // Leaves beside the snapshot compared a deep record that is not its own; gives the snapshot.
   std::function<std::string(DriveScene& scene)> arrange;
   std::string reason;  // the start of what the message says
-  friend void PrintTo(const Mismatch& mismatch, std::ostream* out) { *out << mismatch.label; }
 };
 
 class MismatchTest : public ::testing::TestWithParam<Mismatch> {};
@@ -339,6 +340,45 @@ TEST(DeepRecordFile, ThatCannotBeWrittenLeavesNoSnapshot) {
   EXPECT_TRUE(error.Path().ends_with(".txt.deep")) << error.Path();
   EXPECT_TRUE(std::filesystem::is_empty(scene.work.Path() + "/Snapshots"));
 }
+
+// The deep record of the snapshot itself, of the right length, whose bytes were altered since:
+// one digit of a file's change time, so that the record reads as well as before.
+INSTANTIATE_TEST_SUITE_P(
+    Altered, MismatchTest,
+    ::testing::Values(Mismatch{"SameLengthOtherBytes",
+                               [](DriveScene& scene) {
+                                 std::string deep = TakeDeepSnapshotOfC(scene);
+                                 std::string path = HostOf(scene, DeepRecordPathOf(deep));
+                                 std::string bytes = testing::ReadBytes(path);
+                                 std::size_t digit = bytes.find("C:\\a.txt\t") + 9;
+                                 bytes[digit] = bytes[digit] == '1' ? '2' : '1';
+                                 std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+                                 return deep;
+                               },
+                               "not the deep record of the snapshot "}),
+    testing::LabelName());
+
+// Bytes that could not be read when the snapshot was taken, and cannot be read now, were
+// compared neither time: however alike the two failures, the file is never passed over as
+// unchanged, and the report names it.
+class UnreadBothTimesTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(UnreadBothTimesTest, IsNeverPassedAsUnchanged) {
+  DriveScene scene;
+  scene.Put("a.txt", "a");
+  scene.Put("b.txt", "b");
+  scene.platform.failingReads["C:\\a.txt"] = GetParam();
+  std::string snapshot = TakeDeepSnapshot(scene, DigestKind::kSha256).path;
+  ASSERT_EQ(RecordedContents(scene, snapshot, "a.txt"), "sha256:!" + std::string(std::strerror(GetParam())));
+
+  Lines report = scene.ReportOf(scene.Find(snapshot));
+  EXPECT_NE(report, scene.NoChanges(snapshot));
+  EXPECT_NE(std::find(report.begin(), report.end(), "C:\\a.txt"), report.end()) << ::testing::PrintToString(report);
+  EXPECT_EQ(std::find(report.begin(), report.end(), "C:\\b.txt"), report.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, UnreadBothTimesTest, ::testing::Values(EIO, EACCES),
+                         [](const auto& info) { return std::string(info.param == EIO ? "EIO" : "EACCES"); });
 
 }  // namespace
 }  // namespace driftmark

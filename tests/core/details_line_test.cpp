@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "snapshot/dated_name.h"
+#include "support/case_names.h"
 #include "support/time_zone.h"
 
 namespace driftmark {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 using testing::Utc;
 using testing::ZoneGuard;

@@ -13,6 +13,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::Letters;
 
 constexpr std::int64_t kNow = 2000;
@@ -286,6 +289,31 @@ TEST(LetterTable, ReadsBackWhatItWritesWhateverTheNamesHold) {
   EXPECT_NE(text.find("E: uuid u-1 / /dev/sdb1 /mnt/a\\040b 7\r\n"), std::string::npos);
   EXPECT_EQ(text.rfind("# ", 0), 0u);  // it says what it is
 }
+
+// A letter whose record's file system is mounted now is that drive's alone. One network share
+// mounted at two places is one file system by its source and type: the first mount point
+// has its letter, and the other no letter of its own, nor a second record.
+const Drive kShareAtA = Disk("/mnt/a", "", "server:/export", "nfs4");
+const Drive kShareAtB = Disk("/mnt/b", "", "server:/export", "nfs4");
+
+INSTANTIATE_TEST_SUITE_P(
+    MountedTwice, AssignDriveLettersTest,
+    ::testing::Values(LetterCase{"a recorded share mounted at two places keeps one letter",
+                                 "D: source server:/export nfs4 / 1000\r\n",
+                                 {kRootDisk, kShareAtA, kShareAtB},
+                                 "C:\\ /\nD:\\ /mnt/a\n",
+                                 "D: source server:/export nfs4 / 2000\n"},
+                      LetterCase{"a share first seen at two places takes one letter",
+                                 std::nullopt,
+                                 {kRootDisk, kShareAtA, kShareAtB},
+                                 "C:\\ /\nD:\\ /mnt/a\n",
+                                 "D: source server:/export nfs4 / 2000\n"},
+                      LetterCase{"a share at two places beside a disk leaves the disk its letter",
+                                 "D: source server:/export nfs4 / 1000\r\nE: uuid b-1 / 1000\r\n",
+                                 {kRootDisk, kShareAtA, Disk("/mnt/disk", "b-1"), kShareAtB},
+                                 "C:\\ /\nD:\\ /mnt/a\nE:\\ /mnt/disk\n",
+                                 "D: source server:/export nfs4 / 2000\nE: uuid b-1 / /dev/sdx /mnt/disk 2000\n"}),
+    testing::LabelName());
 
 }  // namespace
 }  // namespace driftmark

@@ -24,6 +24,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::Join;
 using testing::Lines;
@@ -45,8 +48,6 @@ struct ListingCase {
   std::size_t namesBefore;  // names the listing gives before it fails, "." and ".." among them
   bool noted;               // a refusal is no failure of the folder
 };
-
-void PrintTo(const ListingCase& value, std::ostream* out) { *out << value.label; }
 
 class FailingListingSnapshotTest : public ::testing::TestWithParam<ListingCase> {};
 
@@ -101,8 +102,6 @@ struct OpenCase {
   int error;
   bool noted;
 };
-
-void PrintTo(const OpenCase& value, std::ostream* out) { *out << value.label; }
 
 class FailingOpenTest : public ::testing::TestWithParam<OpenCase> {};
 
@@ -288,6 +287,32 @@ TEST_F(DamagedExt4Test, FindChangesReportsNothingChangedAndNamesTheFolder) {
             Join({Section("New Files"), Section("Modified Files"), Section("Deleted Files/Directories"),
                   UnreadFoldersPart({{"E:\\bigdir\\", std::strerror(EBADMSG)}})}));
 }
+
+// A folder new since the snapshot is new whether or not its listing fails in the comparison's
+// walk: it is listed in New Files, its files are not (what the listing gave may not be all),
+// and it closes the report among the folders not read fully.
+class NewFolderNotReadFullyTest : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(NewFolderNotReadFullyTest, IsListedAsNewItsFilesNot) {
+  DriveScene scene;
+  scene.Put("other/kept.txt", "k");
+  std::string snapshot = scene.TakeSnapshotOfC();
+  scene.Put("fresh/a.txt", "a");
+  scene.Put("fresh/b.txt", "b");
+  scene.platform.failingListings["C:\\fresh\\"] = {GetParam().namesBefore, GetParam().error};
+
+  Lines expected = Join({scene.Header(snapshot), Section("New Files", DriveScene::FolderEntry("C:\\fresh\\")),
+                         Section("Modified Files"), Section("Deleted Files/Directories"),
+                         UnreadFoldersPart({{"C:\\fresh\\", std::strerror(GetParam().error)}})});
+  FindChangesOutcome outcome = scene.Find(snapshot);
+  EXPECT_EQ(scene.ReportOf(outcome), expected);
+  EXPECT_EQ(outcome.counts.newEntries, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, NewFolderNotReadFullyTest,
+                         ::testing::Values(ListingCase{"I/O error at once", EIO, 0, true},
+                                           ListingCase{"bad block after every name", EBADMSG, 4, true}),
+                         testing::LabelName());
 
 }  // namespace
 }  // namespace driftmark

@@ -24,6 +24,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::ExpectIoError;
 using testing::RecordingHost;
 using testing::TempFolder;
@@ -31,7 +34,7 @@ using testing::TestPlatform;
 using testing::Utc;
 using testing::ZoneGuard;
 
-using Lines = std::vector<std::string>;
+using testing::Lines;
 
 const std::string kIndent(20, ' ');
 // Every file a test makes is last written at this time: 19-6-2003 14:30:5:0 in UTC.

@@ -13,6 +13,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::Join;
 using testing::Lines;
@@ -23,9 +26,6 @@ struct NameCase {
   // Names of one kind, put side by side; a change is made to the first.
   std::vector<std::string> names;
 };
-
-// Failure messages name a case by its label.
-void PrintTo(const NameCase& value, std::ostream* out) { *out << value.label; }
 
 std::string EveryControlByte() {
   std::string name = "ctl";

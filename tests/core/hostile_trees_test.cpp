@@ -28,6 +28,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::ExpectIoError;
 using testing::FinishesWithoutHanging;
@@ -113,9 +116,6 @@ struct ChainCase {
   std::size_t nameLength;
   int siblings;  // empty folders beside the chain at every level
 };
-
-// Failure messages name a case by its label.
-void PrintTo(const ChainCase& value, std::ostream* out) { *out << value.label; }
 
 class DeepTreeTest : public ::testing::TestWithParam<ChainCase> {};
 

@@ -16,6 +16,8 @@ struct PatternCase {
   bool leftOut;
 };
 
+void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.pattern << " against " << c.path; }
+
 class IgnorePatternTable : public testing::TestWithParam<PatternCase> {};
 
 TEST_P(IgnorePatternTable, LeavesOutWhatItNames) {

@@ -19,6 +19,8 @@ struct BucketCase {
   int bucket;
 };
 
+void PrintTo(const BucketCase& c, std::ostream* out) { *out << "length " << c.length; }
+
 std::string LengthName(const ::testing::TestParamInfo<BucketCase>& info) {
   return "length" + std::to_string(info.param.length);
 }

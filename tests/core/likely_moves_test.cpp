@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "report/report_reader.h"
+#include "support/case_names.h"
 #include "support/drive_scene.h"
 #include "support/memory_input.h"
 
 namespace driftmark {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 using testing::Join;
 using testing::Lines;
@@ -50,8 +54,6 @@ struct MoveCase {
   std::vector<File> deleted;
   std::vector<std::string> expected;  // "old -> new", with "(renamed)" for a rename
 };
-
-void PrintTo(const MoveCase& value, std::ostream* out) { *out << value.label; }
 
 class LikelyMovesTest : public ::testing::TestWithParam<MoveCase> {};
 

@@ -17,6 +17,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::TestPlatform;
@@ -26,8 +29,6 @@ struct OpenerCase {
   std::string script;  // the opener's shell script, given the file as $1
   std::optional<std::string> failure;
 };
-
-void PrintTo(const OpenerCase& value, std::ostream* out) { *out << value.label; }
 
 // Drive C holds the file to open and the folder to open it in; the opener is a script of the
 // test's own.

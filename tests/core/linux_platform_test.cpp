@@ -30,6 +30,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::ExpectIoError;
 using testing::FinishesWithoutHanging;
 using testing::ListingOrder;

@@ -113,6 +113,7 @@ TEST(LoopMountedDrives, AreListedWatchedCheckedAndKeepTheirLetters) {
   std::string target = place.MakeFolder("disk");
   PlacedMachine platform;
   platform.executableFolder = place.MakeFolder("build");
+platform.mountsWithin = place.Path();
   std::optional<ScratchMount> disk = ScratchMount::LoopDisk(place.Path() + "/first.img", target, kFirstUuid);
   if (!disk->Mounted()) GTEST_SKIP() << disk->Error();
 
@@ -168,6 +169,7 @@ TEST(LoopMountedDrives, ADiskWithAUuidOnTheDeviceOfADiskWithoutOneIsANewDrive) {
     if (std::string failed = MakeImage(image, uuid); !failed.empty()) GTEST_SKIP() << failed;
   PlacedMachine platform;
   platform.executableFolder = place.MakeFolder("build");
+platform.mountsWithin = place.Path();
   SlotDisk disk(first, target);
   if (!disk.Mounted()) GTEST_SKIP() << disk.Error();
 
@@ -196,6 +198,7 @@ TEST(LoopMountedDrives, ABlockCopyLeavesTheDiskItsLetterAndBothAreNamed) {
   std::string image = place.Path() + "/disk.img";
   PlacedMachine platform;
   platform.executableFolder = place.MakeFolder("build");
+platform.mountsWithin = place.Path();
   std::optional<ScratchMount> disk = ScratchMount::LoopDisk(image, diskTarget, kFirstUuid);
   if (!disk->Mounted()) GTEST_SKIP() << disk->Error();
   std::optional<Drive> original = DriveAt(platform.Drives(), diskTarget);
@@ -211,6 +214,7 @@ TEST(LoopMountedDrives, ABlockCopyLeavesTheDiskItsLetterAndBothAreNamed) {
 
   PlacedMachine restarted;
   restarted.executableFolder = platform.executableFolder;
+restarted.mountsWithin = platform.mountsWithin;
   platform.RefreshDrives();
   for (PlacedMachine* run : {&platform, &restarted}) {
     std::optional<Drive> kept = DriveAt(run->Drives(), diskTarget);

@@ -16,6 +16,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::FakeProbes;
 using testing::MountLine;
 

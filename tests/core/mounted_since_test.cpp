@@ -14,6 +14,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::Join;
 using testing::Lines;
@@ -29,8 +32,6 @@ struct MountCase {
   const char* label;
   MountKind kind;
 };
-
-void PrintTo(const MountCase& value, std::ostream* out) { *out << value.label; }
 
 class MountedSinceTest : public ::testing::TestWithParam<MountCase> {};
 

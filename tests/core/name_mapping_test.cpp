@@ -9,6 +9,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 struct MappingCase {
   const char* label;
   std::string host;

@@ -27,6 +27,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::ListingOrder;
 using testing::ReadBytes;
 using testing::TempFolder;
@@ -155,8 +158,6 @@ struct NumberedCase {
   int number;
   const char* numbered;
 };
-
-void PrintTo(const NumberedCase& value, std::ostream* out) { *out << value.label; }
 
 class NumberedNameTest : public ::testing::TestWithParam<NumberedCase> {};
 

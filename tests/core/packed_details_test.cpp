@@ -7,10 +7,14 @@
 #include <string>
 
 #include "snapshot/details_line.h"
+#include "support/case_names.h"
 #include "support/time_zone.h"
 
 namespace driftmark {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 struct PackCase {
   const char* label;

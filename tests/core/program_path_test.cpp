@@ -22,6 +22,8 @@ struct SplitCase {
   bool trailingSeparator;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.path; }
+
 class SplitProgramPathTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitProgramPathTest, TakesAPathApart) {
@@ -60,6 +62,8 @@ struct PieceCase {
   const char* without;
   const char* with;
 };
+
+void PrintTo(const PieceCase& c, std::ostream* out) { *out << c.path; }
 
 class PathPiecesTest : public ::testing::TestWithParam<PieceCase> {};
 

@@ -16,11 +16,15 @@
 
 #include "platform/io_error.h"
 #include "scan/snapshot_walk.h"
+#include "support/case_names.h"
 #include "support/drive_scene.h"
 #include "support/expect_io_error.h"
 
 namespace driftmark {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 using testing::DriveScene;
 using testing::Lines;
@@ -200,8 +204,6 @@ struct HungCase {
   int openError;  // of the folders that the walk opens itself; 0: none
 };
 
-void PrintTo(const HungCase& value, std::ostream* out) { *out << value.label; }
-
 class HungDiskTest : public ::testing::TestWithParam<HungCase> {};
 
 // A thread of the read-ahead hangs on a disk that does not answer, while the walk waits for
@@ -251,8 +253,6 @@ struct StartableCase {
   const char* label;
   int threads;
 };
-
-void PrintTo(const StartableCase& value, std::ostream* out) { *out << value.label; }
 
 class ThreadsNotGivenTest : public ::testing::TestWithParam<StartableCase> {};
 

@@ -11,6 +11,7 @@
 #include "platform/io_error.h"
 #include "scan/snapshot_walk.h"
 #include "snapshot/snapshot_record.h"
+#include "support/case_names.h"
 #include "support/drive_scene.h"
 #include "support/expect_io_error.h"
 #include "support/placed_machine.h"
@@ -18,6 +19,9 @@
 
 namespace driftmark {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 using testing::DriveScene;
 using testing::ExpectIoError;
@@ -29,8 +33,6 @@ struct ScanCase {
   const char* label;
   std::function<void(DriveScene& scene, const std::string& snapshot)> scan;
 };
-
-void PrintTo(const ScanCase& value, std::ostream* out) { *out << value.label; }
 
 class ReplacedDriveTest : public ::testing::TestWithParam<ScanCase> {
  protected:
@@ -98,6 +100,7 @@ TEST(ReplacedLoopDisk, ADiskMountedOverTheCheckedOneIsNotWalked) {
   std::string target = place.MakeFolder("disk");
   testing::PlacedMachine platform;
   platform.executableFolder = place.MakeFolder("build");
+  platform.mountsWithin = place.Path();
   testing::ScratchMount first =
       testing::ScratchMount::LoopDisk(place.Path() + "/first.img", target, "5d1c6e2a-0000-4000-8000-000000000011");
   if (!first.Mounted()) GTEST_SKIP() << first.Error();

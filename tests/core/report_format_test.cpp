@@ -13,6 +13,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::TempFolder;
 using testing::TestPlatform;
 using testing::Utc;

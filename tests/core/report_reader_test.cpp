@@ -10,12 +10,16 @@
 #include "platform/io_error.h"
 #include "platform/name_mapping.h"
 #include "report/report_values.h"
+#include "support/case_names.h"
 #include "support/drive_scene.h"
 #include "support/expect_io_error.h"
 #include "support/memory_input.h"
 
 namespace driftmark {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 using testing::DriveScene;
 using testing::FoldersNotCheckedPart;
@@ -187,8 +191,6 @@ struct BadReport {
   std::string bytes;
   const char* reason;  // what the message says
 };
-
-void PrintTo(const BadReport& value, std::ostream* out) { *out << value.label; }
 
 class BadReportTest : public ::testing::TestWithParam<BadReport> {};
 

@@ -24,11 +24,14 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::RecordingHost;
 using testing::TempFolder;
 using testing::TestPlatform;
 
-using Lines = std::vector<std::string>;
+using testing::Lines;
 
 class EventRecorder : public ChangeSink {
  public:

@@ -12,6 +12,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::LabelName;
 
 const char kDetails[] = "FS: 512 [-R---A---] CD: 5-1-2003 CDTime: 9:7:3:120 MD: 19-6-2003 MDTime: 14:30:5:0";

@@ -23,6 +23,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::ExpectIoError;
 using testing::Join;
@@ -60,8 +63,6 @@ struct DamagedRecord {
   std::string reason;  // a part of the error's reason
 };
 
-void PrintTo(const DamagedRecord& value, std::ostream* out) { *out << value.label; }
-
 class DamagedRecordTest : public ::testing::TestWithParam<DamagedRecord> {};
 
 TEST_P(DamagedRecordTest, IsNamedWithItsLine) {
@@ -94,8 +95,6 @@ struct IdentityCase {
   FileSystemIdentity now;
   bool matches;
 };
-
-void PrintTo(const IdentityCase& value, std::ostream* out) { *out << value.label; }
 
 class FileSystemIdentityTest : public ::testing::TestWithParam<IdentityCase> {};
 
@@ -177,8 +176,6 @@ struct Alteration {
   const char* label;
   std::function<void(const std::string& hostPath)> alter;
 };
-
-void PrintTo(const Alteration& value, std::ostream* out) { *out << value.label; }
 
 class AlteredSnapshotTest : public ::testing::TestWithParam<Alteration> {};
 
@@ -293,6 +290,30 @@ TEST(SnapshotRecordFile, TheComparisonOfTwoSnapshotsRefusesTwoFileSystems) {
   EXPECT_NE(error.Reason().find("(UUID uuid-a)"), std::string::npos) << error.Reason();
   SnapshotDiffOutcome anyway = DiffSnapshots(scene.platform, scene.host, {older, newer, "D:\\Reports\\", {}, true});
   EXPECT_FALSE(anyway.counts.Any());
+}
+
+// A subfolder that the snapshot did list was checked as any other, though the folder above it
+// was not read fully: a new file there, and in a new folder within it, is new. part\ holds
+// listed\ alone, which its listing gave before it failed where it would end.
+TEST(SnapshotNotReadFully, ANewFileInASubfolderItListedIsNew) {
+  DriveScene scene;
+  scene.Put("part/listed/in.txt", "x");
+  scene.platform.failingListings["C:\\part\\"] = {3, EIO};
+  std::string snapshot = scene.TakeSnapshotOfC();
+  scene.platform.failingListings.clear();
+  Lines snapshotLines = scene.LinesOf(snapshot);
+  ASSERT_NE(std::find(snapshotLines.begin(), snapshotLines.end(), "Directory: C:\\part\\listed\\"),
+            snapshotLines.end());
+  scene.Put("part/listed/new.txt", "n");
+  scene.Put("part/listed/deeper/new.txt", "n");
+  scene.Put("part/late.txt", "n");  // where the snapshot did not look: not checked
+
+  Lines newEntries = Join({DriveScene::FolderEntry("C:\\part\\listed\\deeper\\"),
+                           scene.NewEntry("C:\\part\\listed\\deeper\\new.txt"), scene.NewEntry("C:\\part\\listed\\new.txt")});
+  EXPECT_EQ(scene.ReportOf(scene.Find(snapshot)),
+            Join({scene.Header(snapshot), Section("New Files", newEntries), Section("Modified Files"),
+                  Section("Deleted Files/Directories"),
+                  testing::FoldersNotCheckedPart({{"C:\\part\\", NotReadFullyBySnapshotText(EIO)}})}));
 }
 
 }  // namespace

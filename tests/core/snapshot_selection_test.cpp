@@ -21,6 +21,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::FinishesWithoutHanging;
 using testing::LabelName;
 using testing::ListingOrder;
@@ -202,6 +205,8 @@ struct ClockCase {
   int minute;
   const char* text;
 };
+
+void PrintTo(const ClockCase& c, std::ostream* out) { *out << c.hour << ":" << c.minute; }
 
 class ClockTextTest : public ::testing::TestWithParam<ClockCase> {};
 

@@ -27,6 +27,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::AllocatedBytes;
 using testing::ExpectIoError;
 using testing::ListingOrder;

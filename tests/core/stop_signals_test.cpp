@@ -19,6 +19,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::Lines;
 using testing::RecordingHost;
@@ -38,8 +41,6 @@ struct SignalCase {
   const char* label;
   int number;
 };
-
-void PrintTo(const SignalCase& value, std::ostream* out) { *out << value.label; }
 
 class StopSignalTest : public ::testing::TestWithParam<SignalCase> {};
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/io_error.h"
+#include "support/case_names.h"
 #include "support/expect_io_error.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -14,6 +15,9 @@
 
 namespace driftmark {
 namespace {
+
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
 
 using testing::ExpectIoError;
 using testing::ReadBytes;

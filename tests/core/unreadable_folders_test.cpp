@@ -20,6 +20,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::Join;
 using testing::Lines;
@@ -59,9 +62,6 @@ struct BlockedCase {
   ChangeOptions options;
   bool lockedReadable = false;  // only a folder inside locked\ is blocked
 };
-
-// Failure messages name a case by its label.
-void PrintTo(const BlockedCase& value, std::ostream* out) { *out << value.label; }
 
 class BlockedFolderTest : public ::testing::TestWithParam<BlockedCase> {};
 
@@ -120,8 +120,6 @@ struct ModeCase {
   mode_t mode;  // of C:\locked\ when compared
   bool changesInsideCanBeTold;  // look-ups pass through it, though it cannot be listed
 };
-
-void PrintTo(const ModeCase& value, std::ostream* out) { *out << value.label; }
 
 class FolderModeTest : public ::testing::TestWithParam<ModeCase> {};
 

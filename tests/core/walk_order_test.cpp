@@ -7,6 +7,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 struct OrderCase {
   const char* label;
   const char* first;   // comes before

@@ -24,6 +24,9 @@
 namespace driftmark {
 namespace {
 
+// Failing cases print by their labels.
+using driftmark::testing::operator<<;
+
 using testing::DriveScene;
 using testing::ExpectIoError;
 using testing::Lines;
@@ -80,8 +83,6 @@ struct FailureCase {
 };
 
 constexpr std::size_t kAllButTheLast = static_cast<std::size_t>(-1);
-
-void PrintTo(const FailureCase& value, std::ostream* out) { *out << value.label; }
 
 class SnapshotWriteFailureTest : public ::testing::TestWithParam<FailureCase> {};
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <concepts>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -15,5 +17,19 @@ struct LabelName {
     return CaseName(info.param.label);
   }
 };
+
+// A case of a table, named by its label.
+template <class Case>
+concept Labelled = requires(const Case& c) {
+  { c.label } -> std::convertible_to<std::string_view>;
+};
+
+// A case prints as its label where gtest shows a failing case's parameter, instead of a dump
+// of its bytes ("72-byte object <FB-30 ...>"). gtest looks for it in the case's own namespace:
+// a test file takes it in there with `using driftmark::testing::operator<<;`.
+template <Labelled Case>
+std::ostream& operator<<(std::ostream& out, const Case& c) {
+  return out << std::string_view(c.label);
+}
 
 }  // namespace driftmark::testing

@@ -7,14 +7,13 @@
 
 #include "platform/records.h"
 #include "report/find_changes.h"
+#include "support/lines.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 #include "support/time_zone.h"
 
 namespace driftmark::testing {
-
-using Lines = std::vector<std::string>;
 
 Lines Join(std::initializer_list<Lines> parts);
 // A report section's five heading lines and its entries, or "No Changes".

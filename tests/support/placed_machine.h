@@ -11,9 +11,14 @@ namespace driftmark::testing {
 class PlacedMachine : public LinuxPlatform {
  public:
   std::string executableFolder;
+  // Where set, the mount table shows only the root file system and the mounts that hold this
+  // folder or lie in it: the disks that other processes mount and unmount meanwhile take no
+  // letters, so they can neither shift the test's letters nor use up the letters to Z:.
+  std::string mountsWithin;
 
  protected:
   std::string ExecutableFolder() override { return executableFolder; }
+  std::string MountTable() override;
 };
 
 }  // namespace driftmark::testing

@@ -48,9 +48,9 @@ std::string TempFolder::WriteFile(const std::string& relative, const std::string
   return file.string();
 }
 
-std::vector<std::string> ReadLines(const std::string& hostPath) {
+Lines ReadLines(const std::string& hostPath) {
   std::string bytes = ReadBytes(hostPath);
-  std::vector<std::string> lines;
+  Lines lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find("\r\n", start);

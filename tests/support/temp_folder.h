@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/lines.h"
+
 namespace driftmark::testing {
 
 // A fresh folder under the system's temporary folder, removed with all it holds.
@@ -27,7 +29,7 @@ class TempFolder {
 };
 
 // The lines of a text file, split at CR LF.
-std::vector<std::string> ReadLines(const std::string& hostPath);
+Lines ReadLines(const std::string& hostPath);
 // A whole file's bytes.
 std::string ReadBytes(const std::string& hostPath);
 // The names in a host folder in the file system's own order, "." and ".." only when asked for.
