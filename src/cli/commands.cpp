@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <stdexcept>
@@ -58,7 +59,8 @@ class Session {
                                        ? std::vector<std::string>{}
                                        : std::vector<std::string>{RecordPathOf(outcome.path),
                                                                   DeepRecordPathOf(outcome.path), outcome.path});
-    WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt);
+    std::string metricsProblem =
+        MetricsProblem([&] { WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt); });
     WarnOfUnreadFolders(outcome.counts);
     if (outcome.contentsNotRead > 0)
       console_.err << "driftmark-cli: " << outcome.contentsNotRead
@@ -66,6 +68,7 @@ class Session {
                    << HostPathOf(platform_, DeepRecordPathOf(outcome.path)) << '\n';
     KeepNewest(outcome.path, "Snap Of ", drive.letter, true);
     console_.out << HostPathOf(platform_, outcome.path) << '\n';
+    if (!metricsProblem.empty()) return Trouble(metricsProblem + "; the snapshot is whole");
     return kNoChanges;
   }
 
@@ -282,7 +285,7 @@ class Session {
   // finished after a stop signal came, where no scan was left to cancel (the sections).
   int Conclude(const std::string& command, char driveLetter, const ReportWritten& report) {
     if (report.cancelled || ReceivedStopSignal() != 0) return Cancelled("report", {report.path});
-    WriteMetrics(command, driveLetter, report);
+    std::string metricsProblem = MetricsProblem([&] { WriteMetrics(command, driveLetter, report); });
     if (report.walked) WarnOfUnreadFolders(*report.walked);
     WarnOfFoldersNotChecked(report);
     if (request_.output.empty() && !report.path.empty()) KeepNewest(report.path, "Changes Of ", driveLetter, false);
@@ -290,6 +293,8 @@ class Session {
     if (request_.json) console_.out << JsonSummary(path, report.counts, report.FoldersNotChecked()) << '\n';
     else if (!path.empty()) console_.out << path << '\n';
     console_.out.flush();
+    if (!metricsProblem.empty())
+      return Trouble(metricsProblem + (path.empty() ? "" : "; the report is whole"));
     if (report.FoldersNotChecked() > 0) return kNotAllChecked;
     return report.counts.Any() ? kChangesFound : kNoChanges;
   }
@@ -334,6 +339,18 @@ class Session {
     for (const UnreadFolder& folder : walked.unreadFolders)
       console_.err << kProgramName << ": not read fully: " << TerminalSafe(HostPathOf(platform_, folder.path)) << ": "
                    << std::strerror(folder.error.number) << '\n';
+  }
+
+  // The metrics are written once the snapshot or report is whole, which stays where they
+  // cannot be (a full disk): it is printed as ever, and the run ends in trouble, naming the
+  // metrics file and why. Empty where they were written.
+  std::string MetricsProblem(const std::function<void()>& writeMetrics) {
+    try {
+      writeMetrics();
+      return "";
+    } catch (const IoError& error) {
+      return HostPathOf(platform_, error.Path()) + ": the metrics cannot be written: " + error.Reason();
+    }
   }
 
   void WriteMetrics(const std::string& command, char driveLetter, const ChangesWritten& written) {
