@@ -67,7 +67,7 @@ class Session {
                    << " files could not be read whole for their digests; the deep record names each with the reason: "
                    << HostPathOf(platform_, DeepRecordPathOf(outcome.path)) << '\n';
     KeepNewest(outcome.path, "Snap Of ", drive.letter, true);
-    console_.out << HostPathOf(platform_, outcome.path) << '\n';
+    console_.out << PrintedPath(HostPathOf(platform_, outcome.path)) << '\n';
     if (!metricsProblem.empty()) return Trouble(metricsProblem + "; the snapshot is whole");
     return kNoChanges;
   }
@@ -291,7 +291,7 @@ class Session {
     if (request_.output.empty() && !report.path.empty()) KeepNewest(report.path, "Changes Of ", driveLetter, false);
     std::string path = report.path.empty() ? "" : HostPathOf(platform_, report.path);
     if (request_.json) console_.out << JsonSummary(path, report.counts, report.FoldersNotChecked()) << '\n';
-    else if (!path.empty()) console_.out << path << '\n';
+    else if (!path.empty()) console_.out << PrintedPath(path) << '\n';
     console_.out.flush();
     if (!metricsProblem.empty())
       return Trouble(metricsProblem + (path.empty() ? "" : "; the report is whole"));

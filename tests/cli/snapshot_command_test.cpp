@@ -119,6 +119,19 @@ INSTANTIATE_TEST_SUITE_P(
                                    "lists the drives)"}),
     [](const auto& info) { return info.param.name; });
 
+// A path that holds a line break or a backslash is printed on one line, each such byte as the
+// character U+F000 plus the byte, which gives the bytes back; a report's path too.
+TEST_F(SnapshotCommandTest, APrintedPathStaysOnOneLine) {
+  std::string folder = scene.work.MakeFolder("new\nline\\and tab\t");
+  const std::string printed = scene.work.Path() + "/new\uF00Aline\uF05Cand tab\uF009";
+  CliRun snapshot = Cli({"snapshot", "C:", "--dir", folder});
+  EXPECT_EQ(snapshot.status, 0) << snapshot.err;
+  EXPECT_EQ(snapshot.out, printed + "/" + kSnapshotName + "\n");
+  CliRun changes = Cli({"changes", "C:", "--snapshot", folder, "--dir", folder});
+  EXPECT_EQ(changes.status, 0) << changes.err;
+  EXPECT_EQ(changes.out, printed + "/Changes Of C on 1962003, 143005.txt\n");
+}
+
 TEST_F(SnapshotCommandTest, ACancelledSnapshotLeavesNoFile) {
   scene.platform.beforeLookup = [&](const std::string& path) {
     if (path == "C:\\sub\\b.txt") cancel = true;
