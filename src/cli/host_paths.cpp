@@ -34,7 +34,7 @@ bool NameOneFile(Platform& platform, const std::string& programPath, const std::
 }
 
 std::string HostPathOf(Platform& platform, const std::string& programPath) {
-  return platform.HostPath(programPath).value_or(programPath);
+  return platform.HostPathText(programPath);
 }
 
 std::string PrintedPath(const std::string& hostPath) { return ProgramName(hostPath); }

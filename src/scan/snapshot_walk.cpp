@@ -144,7 +144,8 @@ std::string NameSnapshotFiles(Platform& platform, const std::string& folder, con
     for (const SnapshotFile& file : files) {
       Result<void> removed = file.named.empty() ? Result<void>() : platform.DeleteFile(file.named);
       if (!removed && !removed.Error().Missing())
-        reason += "; " + file.named + ", named for it, cannot be removed: " + IoError(file.named, removed.Error()).Reason();
+        reason += "; " + platform.HostPathText(file.named) +
+                  ", named for it, cannot be removed: " + IoError(file.named, removed.Error()).Reason();
     }
     throw IoError(error.Path(), reason);
   }
