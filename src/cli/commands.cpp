@@ -262,7 +262,8 @@ class Session {
       files.push_back({RecordPathOf(snapshot), "the record of a snapshot", true});
       files.push_back({DeepRecordPathOf(snapshot), "the deep record of a snapshot", true});
     }
-    files.push_back({WithTrailingSeparator(platform_.WorkingFolder()) + kLetterTableName, "the table of drive letters"});
+    std::string letterTable = WithTrailingSeparator(platform_.WorkingFolder()) + kLetterTableName;
+    files.push_back({letterTable, "the table of drive letters"});
     if (scanned) files.push_back({DriveRulesPath(platform_, scanned->Root()), "the drive's saved rules"});
     return files;
   }

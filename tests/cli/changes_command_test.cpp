@@ -192,8 +192,8 @@ TEST_F(ChangesCommandTest, TheProgramsOwnFilesAreNeverWrittenOver) {
     std::string what;
   };
   for (const Own& own : {Own{taken + ".record", "the record of a snapshot"},
-                         Own{taken + ".deep", "the deep record of a snapshot"}, Own{letters, "the table of drive letters"},
-                         Own{rules, "the drive's saved rules"}}) {
+                         Own{taken + ".deep", "the deep record of a snapshot"},
+                         Own{letters, "the table of drive letters"}, Own{rules, "the drive's saved rules"}}) {
     std::string bytes = ReadBytes(own.path);
     bool ofSnapshot = own.what.find("snapshot") != std::string::npos;
     for (std::string option : {"-o", "--metrics"}) {

@@ -77,7 +77,8 @@ TEST_F(KilledNamingTest, ANameTakenWhileTheFilesAreNamedMovesThemAllToTheNextNum
     if (!std::filesystem::exists(other)) scene.work.WriteFile(std::string("Snapshots/") + kKilled, "another");
   };
   RecordingHost host;
-  std::string taken = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), DeepRequest{true}).path;
+  std::string taken =
+      TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), DeepRequest{true}).path;
   scene.platform.afterNaming = nullptr;
   EXPECT_EQ(taken, "D:\\Snapshots\\Snap Of C on 1962003, 143105 (2).txt");
   EXPECT_EQ(ReadBytes(other), "another");
