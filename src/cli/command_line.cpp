@@ -18,17 +18,26 @@ constexpr const char* kExamples = R"(Examples:
 Exit status: 0 no changes, 1 changes found, 2 trouble (a message says what),
 3 the report names folders that could not be checked.)";
 
+// A file or folder named by an empty argument ("$UNSET") is none: taken as not given, a report
+// meant for a file would go elsewhere.
+const CLI::Validator kSomeName(
+    [](const std::string& name) { return name.empty() ? std::string("an empty name names no file or folder") : ""; },
+    "", "a name");
+
 // The options that mean the same in every command that has them.
 void AddOutputOptions(CLI::App& command, Request& request, bool reports) {
   command.add_option("-d,--dir", request.dir, reports ? "Write the report into FOLDER instead of Reports"
                                                       : "Write the snapshot into FOLDER instead of Snapshots")
-      ->type_name("FOLDER");
+      ->type_name("FOLDER")
+      ->check(kSomeName);
   command.add_option("--metrics", request.metrics, "Write the run's metrics for Prometheus into FILE, whole")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(kSomeName);
   command.add_flag("-q,--quiet", request.quiet, "Draw no progress line");
   if (!reports) return;
   command.add_option("-o,--output", request.output, "Write the report into FILE instead, or to standard output for -")
       ->type_name("FILE")
+      ->check(kSomeName)
       ->excludes("--dir");
   command.add_flag("--json", request.json, "Print one line of JSON: the report's path and its numbers of entries");
   command
@@ -58,7 +67,8 @@ void AddRuleOptions(CLI::App& command, Request& request) {
       ->type_name("PATTERN")
       ->allow_extra_args(false);
   command.add_option("--exclude-from", request.excludeFrom, "Leave out what the patterns of FILE match, one per line")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(kSomeName);
   command.add_flag("--no-rules", request.noRules, "Leave the drive's saved ignore rules out (not those of the program's own files)");
 }
 
@@ -99,7 +109,8 @@ void DescribeCommands(CLI::App& app, Request& request) {
       ->required()
       ->type_name("");
   changes->add_option("-s,--snapshot", request.snapshot, "Compare with FILE, or the newest snapshot in a folder")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(kSomeName);
   AddOutputOptions(*changes, request, true);
   AddKeepOption(*changes, request, "reports");
   AddRuleOptions(*changes, request);

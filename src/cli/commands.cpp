@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "cli/report_output.h"
 #include "cli/run_summary.h"
 #include "cli/terminal_text.h"
+#include "platform/drive_letters.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
 #include "platform/stop_signals.h"
@@ -49,7 +51,7 @@ class Session {
   int Snapshot() {
     Drive drive = DriveToScan();
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
-    ClaimOutputs({});
+    ClaimOutputs({}, &drive);
     SnapshotOutcome outcome =
         TakeSnapshot(platform_, host_, drive.Root(), snapshotDir, RulesToApply(drive), DeepRequested());
     if (outcome.counts.cancelled || ReceivedStopSignal() != 0)
@@ -57,14 +59,16 @@ class Session {
                                        ? std::vector<std::string>{}
                                        : std::vector<std::string>{RecordPathOf(outcome.path),
                                                                   DeepRecordPathOf(outcome.path), outcome.path});
-    WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt);
+    std::string metricsProblem =
+        MetricsProblem([&] { WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt); });
     WarnOfUnreadFolders(outcome.counts);
     if (outcome.contentsNotRead > 0)
       console_.err << "driftmark-cli: " << outcome.contentsNotRead
                    << " files could not be read whole for their digests; the deep record names each with the reason: "
                    << HostPathOf(platform_, DeepRecordPathOf(outcome.path)) << '\n';
     KeepNewest(outcome.path, "Snap Of ", drive.letter, true);
-    console_.out << HostPathOf(platform_, outcome.path) << '\n';
+    console_.out << PrintedPath(HostPathOf(platform_, outcome.path)) << '\n';
+    if (!metricsProblem.empty()) return Trouble(metricsProblem + "; the snapshot is whole");
     return kNoChanges;
   }
 
@@ -74,7 +78,7 @@ class Session {
     // A file named that is no snapshot, or one of another drive, is told as what it is.
     if (std::string root = SnapshotDriveOf(platform_, snapshot); root != drive.Root())
       throw IoError(snapshot, "a snapshot of " + root + ", not of " + drive.Root());
-    ClaimOutputs({snapshot});
+    ClaimOutputs({snapshot}, &drive);
     FindChangesJob job{drive.Root(),          ReportDir(), snapshot, NameOf(snapshot), Options(),
                        request_.anyFileSystem, RulesToApply(drive)};
     WarnOfOtherFileSystem(job.snapshotPath);
@@ -101,7 +105,7 @@ class Session {
     // A file named that is no snapshot is told as what it is; the pair's drives are compared
     // as the report is made.
     for (const std::string* path : {&job.oldPath, &job.newPath}) SnapshotDriveOf(platform_, *path);
-    ClaimOutputs({job.oldPath, job.newPath});
+    ClaimOutputs({job.oldPath, job.newPath}, nullptr);
     std::string drivePath;
     auto writeInto = [&](TextWriter& into) {
       SnapshotDiffOutcome outcome = WriteDiffReport(platform_, host_, job, into);
@@ -218,25 +222,50 @@ class Session {
     return folder + newest;
   }
 
-  // The files named for the results: -o or --metrics naming a snapshot that the report is made
-  // from, by any path (a link, a bind mount), would put the result in its place, as would the
-  // two naming one file. The metrics file is made now, so that a link, FIFO, device or folder
-  // of its name is refused before anything is walked; it is named once written.
-  void ClaimOutputs(const std::vector<std::string>& snapshots) {
+  // The files named for the results: -o or --metrics naming a file of the program's own that
+  // the run reads, by any path (a link, a bind mount), would put the result in its place, as
+  // would the two naming one file. The metrics file is made now, so that a link, FIFO, device
+  // or folder of its name is refused before anything is walked; it is named once written.
+  void ClaimOutputs(const std::vector<std::string>& snapshots, const Drive* scanned) {
     bool toFile = !request_.output.empty() && request_.output != "-";
     std::string output = toFile ? ProgramPathOf(platform_, request_.output) : "";
     std::string metrics = request_.metrics.empty() ? "" : ProgramPathOf(platform_, request_.metrics);
-    for (const std::string& snapshot : snapshots) {
-      if (toFile && NameOneFile(platform_, output, snapshot))
-        throw CommandError(request_.output + ": the report would be written over a snapshot it is made from");
-      if (!metrics.empty() && NameOneFile(platform_, metrics, snapshot))
-        throw CommandError(request_.metrics + ": the metrics would be written over a snapshot the report is made from");
+    if (!toFile && metrics.empty()) return;
+    for (const FileRead& read : FilesRead(snapshots, scanned)) {
+      if (toFile && NameOneFile(platform_, output, read.path))
+        throw CommandError(request_.output + ": the report would be written over " + read.what +
+                           (read.ofSnapshot ? " it is made from" : ""));
+      if (!metrics.empty() && NameOneFile(platform_, metrics, read.path))
+        throw CommandError(request_.metrics + ": the metrics would be written over " + read.what +
+                           (read.ofSnapshot ? " the report is made from" : ""));
     }
     if (metrics.empty()) return;
     if (toFile && NameOneFile(platform_, metrics, output))
       throw CommandError(request_.metrics + ": the metrics would be written over the report");
     ReportPlace place = ChosenPlace(platform_, request_.metrics);
     metricsFile_ = platform_.CreateNewFile(place.folder, place.name, place.taken);
+  }
+
+  // A file of the program's own that the run reads: a program path, and what it is.
+  struct FileRead {
+    std::string path;
+    std::string what;
+    bool ofSnapshot = false;  // one of the snapshots, or beside it
+  };
+
+  // Each snapshot with its record and deep record, the letter table and, where a drive is
+  // scanned, its saved rules.
+  std::vector<FileRead> FilesRead(const std::vector<std::string>& snapshots, const Drive* scanned) {
+    std::vector<FileRead> files;
+    for (const std::string& snapshot : snapshots) {
+      files.push_back({snapshot, "a snapshot", true});
+      files.push_back({RecordPathOf(snapshot), "the record of a snapshot", true});
+      files.push_back({DeepRecordPathOf(snapshot), "the deep record of a snapshot", true});
+    }
+    std::string letterTable = WithTrailingSeparator(platform_.WorkingFolder()) + kLetterTableName;
+    files.push_back({letterTable, "the table of drive letters"});
+    if (scanned) files.push_back({DriveRulesPath(platform_, scanned->Root()), "the drive's saved rules"});
+    return files;
   }
 
   // A cancelled command's file, where it was named, is removed; one that could not be is no
@@ -257,14 +286,16 @@ class Session {
   // finished after a stop signal came, where no scan was left to cancel (the sections).
   int Conclude(const std::string& command, char driveLetter, const ReportWritten& report) {
     if (report.cancelled || ReceivedStopSignal() != 0) return Cancelled("report", {report.path});
-    WriteMetrics(command, driveLetter, report);
+    std::string metricsProblem = MetricsProblem([&] { WriteMetrics(command, driveLetter, report); });
     if (report.walked) WarnOfUnreadFolders(*report.walked);
     WarnOfFoldersNotChecked(report);
     if (request_.output.empty() && !report.path.empty()) KeepNewest(report.path, "Changes Of ", driveLetter, false);
     std::string path = report.path.empty() ? "" : HostPathOf(platform_, report.path);
     if (request_.json) console_.out << JsonSummary(path, report.counts, report.FoldersNotChecked()) << '\n';
-    else if (!path.empty()) console_.out << path << '\n';
+    else if (!path.empty()) console_.out << PrintedPath(path) << '\n';
     console_.out.flush();
+    if (!metricsProblem.empty())
+      return Trouble(metricsProblem + (path.empty() ? "" : "; the report is whole"));
     if (report.FoldersNotChecked() > 0) return kNotAllChecked;
     return report.counts.Any() ? kChangesFound : kNoChanges;
   }
@@ -309,6 +340,18 @@ class Session {
     for (const UnreadFolder& folder : walked.unreadFolders)
       console_.err << kProgramName << ": not read fully: " << TerminalSafe(HostPathOf(platform_, folder.path)) << ": "
                    << std::strerror(folder.error.number) << '\n';
+  }
+
+  // The metrics are written once the snapshot or report is whole, which stays where they
+  // cannot be (a full disk): it is printed as ever, and the run ends in trouble, naming the
+  // metrics file and why. Empty where they were written.
+  std::string MetricsProblem(const std::function<void()>& writeMetrics) {
+    try {
+      writeMetrics();
+      return "";
+    } catch (const IoError& error) {
+      return HostPathOf(platform_, error.Path()) + ": the metrics cannot be written: " + error.Reason();
+    }
   }
 
   void WriteMetrics(const std::string& command, char driveLetter, const ChangesWritten& written) {

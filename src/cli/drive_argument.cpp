@@ -47,6 +47,22 @@ std::optional<Drive> DriveHolding(Platform& platform, const std::string& hostPat
   return DriveOfLetter(platform, parts->letter);
 }
 
+// The drive whose file system a real host path lies on where that is mounted there as well
+// (a bind mount of one of its folders), though the drives list it once, at its first mount
+// point; none where no drive is that file system, or its device cannot be told.
+std::optional<Drive> DriveMountedThere(Platform& platform, const std::filesystem::path& real) {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::is_directory(real, error) ? real : real.parent_path();
+  std::optional<std::string> programPath = platform.ProgramPath(folder.string());
+  if (!programPath) return std::nullopt;
+  Result<std::unique_ptr<Folder>> opened = platform.OpenFolder(WithTrailingSeparator(*programPath));
+  std::optional<std::string> device = opened ? platform.DeviceOf(**opened) : std::nullopt;
+  if (!device) return std::nullopt;
+  for (const Drive& drive : platform.Drives())
+    if (drive.device == *device) return drive;
+  return std::nullopt;
+}
+
 // Says on err what the listing of the drives tells of their letters, and returns why a letter
 // would only be a guess, naming the letter table; empty where the recorded letters are in use.
 std::string GuessedLetters(Platform& platform, std::ostream& err) {
@@ -70,8 +86,12 @@ Drive DriveOfArgument(Platform& platform, const std::string& argument) {
   std::filesystem::path real = std::filesystem::canonical(argument, error);
   if (error) throw CommandError(argument + ": " + error.message());
   std::optional<Drive> drive = DriveHolding(platform, real.string());
-  if (!drive) throw CommandError(argument + ": lies on a file system that is no drive" + kListHint);
-  return *drive;
+  if (drive) return *drive;
+  if (std::optional<Drive> whole = DriveMountedThere(platform, real))
+    throw CommandError(argument + ": lies on a part of drive " + DriveText(*whole) +
+                       " that is mounted here as well: name " + whole->letter + ": or a path under " +
+                       whole->mountPoint);
+  throw CommandError(argument + ": lies on a file system that is no drive" + kListHint);
 }
 
 }  // namespace

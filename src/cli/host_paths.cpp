@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cli/command_error.h"
+#include "platform/name_mapping.h"
 
 namespace driftmark {
 
@@ -33,7 +34,9 @@ bool NameOneFile(Platform& platform, const std::string& programPath, const std::
 }
 
 std::string HostPathOf(Platform& platform, const std::string& programPath) {
-  return platform.HostPath(programPath).value_or(programPath);
+  return platform.HostPathText(programPath);
 }
+
+std::string PrintedPath(const std::string& hostPath) { return ProgramName(hostPath); }
 
 }  // namespace driftmark

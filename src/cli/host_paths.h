@@ -20,4 +20,9 @@ bool NameOneFile(Platform& platform, const std::string& programPath, const std::
 // names no drive.
 std::string HostPathOf(Platform& platform, const std::string& programPath);
 
+// A host path as standard output prints it, on one line: each control byte and backslash
+// written as the character U+F000 plus the byte, as the program's files write names, so that
+// a name holding a line break neither breaks the line nor is lost.
+std::string PrintedPath(const std::string& hostPath);
+
 }  // namespace driftmark

@@ -18,8 +18,6 @@ namespace driftmark {
 namespace {
 
 constexpr std::string_view kUnfinishedPrefix = ".driftmark-unfinished-";
-// A folder that holds this many files of one name has its reasons; the next one is an error.
-constexpr int kLastNumber = 9999;
 
 // What open() answers where the file system (or the kernel) has no unnamed files.
 bool RefusesUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
@@ -109,6 +107,19 @@ void LinuxNewFile::Close() {
   } else {
     NameFirstFree();
   }
+  Named();
+}
+
+bool LinuxNewFile::CloseIfFree() {
+  if (fsync(descriptor_) != 0) throw IoError(path_, errno);
+  Result<void> named = Link(HostName(name_));
+  if (!named && named.Error().number == EEXIST) return false;
+  if (!named) throw IoError(path_, named.Error());
+  Named();
+  return true;
+}
+
+void LinuxNewFile::Named() {
   hiddenName_.clear();
   // The name is on disk only once its folder is. The file's own writes were checked by fsync.
   fsync(folder_);
@@ -124,7 +135,7 @@ void LinuxNewFile::NameFirstFree() {
       path_ = programFolder_ + name;
       return;
     }
-    if (named.Error().number != EEXIST || number == kLastNumber) throw IoError(path_, named.Error());
+    if (named.Error().number != EEXIST || number == kLastNumberedName) throw IoError(path_, named.Error());
   }
 }
 

@@ -33,6 +33,7 @@ class LinuxNewFile : public NewFile {
 
   void Write(std::string_view bytes) override;
   void Close() override;
+  bool CloseIfFree() override;
   const std::string& Path() const override { return path_; }
   void NameAs(const std::string& name) override {
     name_ = name;
@@ -45,6 +46,8 @@ class LinuxNewFile : public NewFile {
 
   // Gives the file the name asked for or, where it is taken, the first free numbered one.
   void NameFirstFree();
+  // Once the file has its name: the name made lasting, and the file let go.
+  void Named();
   // Gives the file a host name of its folder; EEXIST when the name is taken.
   Result<void> Link(const std::string& hostName);
   // Gives the file its name in the place of a file of that name, in one step.
@@ -58,9 +61,6 @@ class LinuxNewFile : public NewFile {
   NameTaken taken_;
   std::string path_;
 };
-
-// "name (2).txt": a number before the extension (the last dot not at the start), or at the end.
-std::string NumberedName(std::string_view name, int number);
 
 // Removes from a host folder the hidden files that killed programs left unfinished. A file
 // that a running program is writing is held by it (a lock on the file) and stays.

@@ -260,7 +260,7 @@ std::string LinuxPlatform::WorkingFolder() {
 
 std::string LinuxPlatform::WorkingHostFolder() {
   std::string executableFolder = ExecutableFolder();
-  bool besideWritable = ProgramPath(executableFolder) && access(executableFolder.c_str(), W_OK) == 0;
+  bool besideWritable = LiesOnItsDrive(executableFolder) && access(executableFolder.c_str(), W_OK) == 0;
   if (besideWritable && !IsInstalledProgramFolder(executableFolder)) return executableFolder;
   std::string dataFolder = DataHomeFolder();
   std::error_code error;
@@ -270,6 +270,18 @@ std::string LinuxPlatform::WorkingHostFolder() {
   // under a linked /home) is named by where it really lies.
   std::filesystem::path real = std::filesystem::canonical(dataFolder, error);
   return error ? dataFolder : real.string();
+}
+
+bool LinuxPlatform::LiesOnItsDrive(const std::string& hostFolder) {
+  std::optional<std::string> path = ProgramPath(hostFolder);
+  if (!path) return false;
+  std::vector<Drive> drives = Drives();
+  auto drive = std::find_if(drives.begin(), drives.end(), [&](const Drive& d) { return d.letter == (*path)[0]; });
+  // A drive listed without its device, or a folder whose mount cannot be told, is taken at its word.
+  if (drive == drives.end() || drive->device.empty()) return true;
+  Result<std::unique_ptr<Folder>> folder = LinuxFolder::Open(hostFolder);
+  std::optional<std::string> device = folder ? DeviceOf(**folder) : std::nullopt;
+  return !device || *device == drive->device;
 }
 
 LocalTime LinuxPlatform::Now() {

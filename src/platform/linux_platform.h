@@ -58,6 +58,10 @@ class LinuxPlatform : public Platform {
   // The working folder as a host path: found before the drives have their letters, since
   // the letter table lies in it.
   std::string WorkingHostFolder();
+  // Whether a host folder lies on the file system of the drive whose path it has: a memory
+  // file system mounted below a drive's folder (a tmpfs /tmp) has the drive's paths, but is
+  // no drive.
+  bool LiesOnItsDrive(const std::string& hostFolder);
   // Gives the mounted drives the letters that the table records, and records them.
   void KeepRecordedLetters(const std::vector<Drive>& mounted);
 

@@ -70,6 +70,9 @@ class Platform {
 
   // Host path of a program path; null when it names no drive.
   std::optional<std::string> HostPath(const std::string& programPath);
+  // The host path of one of the program's own files, as messages name it; the text as it is
+  // when it names no drive.
+  std::string HostPathText(const std::string& programPath) { return HostPath(programPath).value_or(programPath); }
   // Program path of a host path, on the drive whose mount point holds it; null when none does.
   std::optional<std::string> ProgramPath(const std::string& hostPath);
 

@@ -37,7 +37,18 @@ class NewFile : public OutputFile {
   // Asks for another name (of the same folder) before Close: a file written beside another
   // one whose name is known only once that one is named.
   virtual void NameAs(const std::string& name) = 0;
+  // Flushes the file to disk and gives it the name asked for only where that name is free:
+  // false where it is taken, the file then still unnamed and open, to be named again (NameAs,
+  // then a Close or another CloseIfFree). Throws IoError naming the file on any other failure.
+  virtual bool CloseIfFree() = 0;
 };
+
+// The last number that a new file's name is given where the name is taken ("name (9999).txt"):
+// a folder that holds this many files of one name has its reasons.
+inline constexpr int kLastNumberedName = 9999;
+
+// "name (2).txt": a number before the extension (the last dot not at the start), or at the end.
+std::string NumberedName(std::string_view name, int number);
 
 // Whether a name is the hidden one that a new file has while it is written on a file system
 // without unnamed files (or that a killed program left behind): no list of the program's
@@ -64,9 +75,10 @@ class TextWriter {
   void Append(std::string_view text);
   void EndLine();
   void Close();
+  // Hands what is buffered to the file, which is left open: for a file named by other means.
+  void Flush();
 
  private:
-  void Flush();
 
   std::unique_ptr<OutputFile> file_;
   std::string buffer_;

@@ -37,6 +37,18 @@ class Descriptor {
   int number_;
 };
 
+// The file that a path names: where it is a link (one a user made, to keep the file elsewhere),
+// the file the link leads to, so that the link stays one. A link that leads to no file is
+// refused: writing in its place would drop it.
+std::filesystem::path ThroughLinks(const std::string& hostPath) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(hostPath, error))) return hostPath;
+  std::filesystem::path target = std::filesystem::canonical(hostPath, error);
+  if (error)
+    throw IoError(hostPath, "a link that leads to no file (" + error.message() + "): mend or remove the link");
+  return target;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadFileWhole(const std::string& hostPath, std::size_t maxBytes) {
@@ -62,7 +74,7 @@ std::optional<std::string> ReadFileWhole(const std::string& hostPath, std::size_
 }
 
 void ReplaceFileWhole(const std::string& hostPath, std::string_view bytes) {
-  std::filesystem::path target(hostPath);
+  std::filesystem::path target = ThroughLinks(hostPath);
   std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string temporary = (folder / std::string(".").append(target.filename().string()).append(".XXXXXX")).string();
   int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
@@ -73,7 +85,7 @@ void ReplaceFileWhole(const std::string& hostPath, std::string_view bytes) {
     int closed = close(descriptor);
     descriptor = -1;
     if (closed != 0) throw IoError(hostPath, errno);
-    if (rename(temporary.c_str(), hostPath.c_str()) != 0) throw IoError(hostPath, errno);
+    if (rename(temporary.c_str(), target.c_str()) != 0) throw IoError(hostPath, errno);
   } catch (...) {
     if (descriptor >= 0) close(descriptor);
     unlink(temporary.c_str());

@@ -10,7 +10,10 @@ namespace driftmark {
 // Puts bytes in the place of the file at a host path in one step: they are written under a
 // hidden temporary name in the same folder, flushed to disk and renamed over the file, so that
 // a reader (or a power cut) sees the old file or the new one whole, never a part. Small files
-// that others read while they change, such as a table of the program's, are written this way. Throws IoError naming the path and the reason; no temporary file is left.
+// that others read while they change, such as a table of the program's, are written this way.
+// A link of that name stays: the file it leads to is replaced, beside that file; a link that
+// leads to no file is refused. Throws IoError naming the path and the reason; no temporary
+// file is left.
 void ReplaceFileWhole(const std::string& hostPath, std::string_view bytes);
 
 // The bytes of a small file at a host path; null when there is none. A FIFO or a device of

@@ -149,7 +149,7 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   Findings findings = comparison.Finish(snapshotFile ? snapshotFile->Size() : 0);
   written.cancelled = findings.cancelled;
   if (written.cancelled) return written;
-  if (record) CheckRecordBinding(job.snapshotPath, *record, read);
+  if (record) CheckRecordBinding(platform, job.snapshotPath, *record, read);
   if (deep) deep->End();
   std::optional<SnapshotGaps> gaps;
   if (index) index->Gather();

@@ -271,7 +271,7 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
     SnapshotLines lines(OpenSnapshot(platform, job.newPath, newerRecord, read), job.newPath);
     order = OrderOfNewer(lines, pair.newer.fileBytes, host, ignored);
     if (order == NewerOrder::kCancelled) return {true, {}, std::nullopt, {}};
-    if (order == NewerOrder::kWalkOrder && newerRecord) CheckRecordBinding(job.newPath, *newerRecord, read);
+    if (order == NewerOrder::kWalkOrder && newerRecord) CheckRecordBinding(platform, job.newPath, *newerRecord, read);
   }
   Checksum newerRead, olderRead;
   SnapshotLines newerLines(OpenSnapshot(platform, job.newPath, newerRecord, newerRead), job.newPath);
@@ -281,15 +281,15 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
   } else {
     if (!ReadNewer(newerLines, pair.newer.fileBytes, keepDetails, host, ignored, newer))
       return {true, {}, std::nullopt, {}};
-    if (newerRecord) CheckRecordBinding(job.newPath, *newerRecord, newerRead);
+    if (newerRecord) CheckRecordBinding(platform, job.newPath, *newerRecord, newerRead);
   }
   SnapshotLines olderLines(OpenSnapshot(platform, job.oldPath, pair.older.record, olderRead), job.oldPath);
   Findings findings = CompareOlder(olderLines, pair.older.fileBytes, job, host, ignored, newer,
                                    newerEntries ? &*newerEntries : nullptr, keepDetails);
   ChangesWritten written{findings.cancelled, {}, std::nullopt, {}};
   if (findings.cancelled) return written;
-  if (pair.older.record) CheckRecordBinding(job.oldPath, *pair.older.record, olderRead);
-  if (newerEntries && newerRecord) CheckRecordBinding(job.newPath, *newerRecord, newerRead);
+  if (pair.older.record) CheckRecordBinding(platform, job.oldPath, *pair.older.record, olderRead);
+  if (newerEntries && newerRecord) CheckRecordBinding(platform, job.newPath, *newerRecord, newerRead);
   if (options.wantNew) written.counts.newEntries = WriteNewSection(report, newer, job.sink);
   if (options.wantModified) written.counts.modifiedEntries = WriteModifiedSection(report, findings.modified);
   if (options.wantDeleted) written.counts.deletedEntries = WriteDeletedSection(report, findings.deleted);

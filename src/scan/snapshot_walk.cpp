@@ -39,13 +39,12 @@ class SnapshotRecorder : public WalkVisitor {
 };
 
 // The deep record, written as the walk goes beside the snapshot and, like it, without a name
-// until it is whole; it takes its name from the snapshot's once that one is named.
+// until it is whole; the snapshot's files are named together (NameSnapshotFiles).
 class DeepRecordFile {
  public:
   DeepRecordFile(Platform& platform, ScanHost& host, const std::string& snapshotDir, const std::string& snapshotName,
                  std::optional<DigestKind> contents) {
-    std::unique_ptr<NewFile> created =
-        platform.CreateNewFile(snapshotDir, DeepRecordPathOf(snapshotName), NameTaken::kReplaced);
+    std::unique_ptr<NewFile> created = platform.CreateNewFile(snapshotDir, DeepRecordPathOf(snapshotName));
     file_ = created.get();
     writer_.emplace(std::make_unique<ChecksummedOutput>(std::move(created), checksum_));
     writer_->Append(DeepRecordHead());
@@ -55,11 +54,9 @@ class DeepRecordFile {
 
   DeepLineSink& Lines() { return digested_ ? static_cast<DeepLineSink&>(*digested_) : *plain_; }
   DigestedDeepLines* Digested() { return digested_.get(); }
-  void Close(const std::string& snapshotPath) {
-    file_->NameAs(DeepRecordPathOf(snapshotPath.substr(snapshotPath.rfind('\\') + 1)));
-    writer_->Close();
-  }
-  const std::string& Path() const { return file_->Path(); }
+  // Its bytes written whole, the file still unnamed.
+  void Finish() { writer_->Flush(); }
+  NewFile& File() { return *file_; }
   const Checksum& Written() const { return checksum_; }
 
  private:
@@ -87,49 +84,91 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
   return counts;
 }
 
-// A file beside the snapshot could not be written: the files already named (the snapshot
-// first) are removed, as a snapshot that cannot be written whole is, and the error is told.
-[[noreturn]] void RemoveAndThrow(Platform& platform, const IoError& error, const std::vector<std::string>& named) {
-  for (const std::string& path : named) {
-    Result<void> removed = platform.DeleteFile(path);
-    if (!removed && !removed.Error().Missing())
-      throw IoError(error.Path(), error.Reason() + (path == named.front() ? "; the snapshot " : "; its deep record ") +
-                                      path + " that it belongs to cannot be removed either: " +
-                                      IoError(path, removed.Error()).Reason());
+// One of a snapshot's files on its way to its name, which follows the snapshot's.
+struct SnapshotFile {
+  NewFile& file;
+  std::string (*nameBeside)(const std::string& snapshotName);
+  std::string named{};  // its program path once it has a name
+};
+
+std::string SnapshotItself(const std::string& snapshotName) { return snapshotName; }
+
+// Gives the file its name beside the snapshot's: false where that is taken. One named for
+// another number before moves, never over another file.
+bool NameBeside(Platform& platform, SnapshotFile& file, const std::string& folder, const std::string& snapshotName) {
+  std::string name = file.nameBeside(snapshotName);
+  if (file.named.empty()) {
+    file.file.NameAs(name);
+    if (!file.file.CloseIfFree()) return false;
+  } else if (Result<void> moved = platform.RenameFile(file.named, folder + name); !moved) {
+    if (moved.Error().number == EEXIST) return false;
+    throw IoError(file.named, moved.Error());
   }
-  throw error;
+  file.named = folder + name;
+  return true;
 }
 
-// The record beside the named snapshot (and its deep record, when there is one). All or
-// nothing: where the record cannot be written, the snapshot and its deep record are removed.
-void WriteRecord(Platform& platform, const std::vector<std::string>& named, const SnapshotRecord& record) {
-  const std::string& snapshotPath = named.front();
-  std::size_t folderEnd = snapshotPath.rfind('\\') + 1;
+// The dated name, or a numbered one where it was taken.
+std::string NumberedSnapshotName(const std::string& dated, int number) {
+  return number == 1 ? dated : NumberedName(dated, number);
+}
+
+// The first number from the one given whose snapshot name, record's and deep record's names
+// are all free.
+int FreeNumber(Platform& platform, const std::string& folder, const std::string& dated, int number) {
+  for (; number <= kLastNumberedName; ++number) {
+    std::string name = NumberedSnapshotName(dated, number);
+    auto taken = [&](const std::string& beside) { return platform.LookupFile(folder + beside).has_value(); };
+    if (!taken(name) && !taken(RecordPathOf(name)) && !taken(DeepRecordPathOf(name))) return number;
+  }
+  throw IoError(folder + dated, "every numbered name of it is taken");
+}
+
+// Names the snapshot's files in an order after which a kill leaves either a whole snapshot or
+// none: its deep record and its record first, which no list takes for a snapshot, then the
+// snapshot, which binds them. Each takes only a free name: where another run took one since
+// the number was chosen, all go on to the next free number. The program path of the
+// snapshot; on a failure, the files named so far are removed (they bind nothing) and the
+// error is told.
+std::string NameSnapshotFiles(Platform& platform, const std::string& folder, const std::string& dated, int number,
+                              std::vector<SnapshotFile> files) {
   try {
-    TextWriter file(platform.CreateNewFile(snapshotPath.substr(0, folderEnd),
-                                           RecordPathOf(snapshotPath.substr(folderEnd)), NameTaken::kReplaced));
-    file.Append(SnapshotRecordText(record));
-    file.Close();
+    for (;; number = FreeNumber(platform, folder, dated, number + 1)) {
+      bool named = true;
+      for (SnapshotFile& file : files)
+        if (named) named = NameBeside(platform, file, folder, NumberedSnapshotName(dated, number));
+      if (named) return files.back().named;
+    }
   } catch (const IoError& error) {
-    RemoveAndThrow(platform, error, named);
+    std::string reason = error.Reason();
+    for (const SnapshotFile& file : files) {
+      Result<void> removed = file.named.empty() ? Result<void>() : platform.DeleteFile(file.named);
+      if (!removed && !removed.Error().Missing())
+        reason += "; " + platform.HostPathText(file.named) +
+                  ", named for it, cannot be removed: " + IoError(file.named, removed.Error()).Reason();
+    }
+    throw IoError(error.Path(), reason);
   }
 }
 
-// Names the deep record after the snapshot, then writes the record that binds them.
-void NameFilesBeside(Platform& platform, const std::string& snapshotPath, DeepRecordFile* deep,
-                     SnapshotRecord record) {
-  std::vector<std::string> named{snapshotPath};
+// The snapshot's record and deep record, then all three named (NameSnapshotFiles) under the
+// first free number of the dated name. The snapshot's program path.
+std::string NameFiles(Platform& platform, const std::string& folder, const std::string& dated, NewFile& snapshot,
+                      DeepRecordFile* deep, SnapshotRecord record) {
+  int number = FreeNumber(platform, folder, dated, 1);
+  std::vector<SnapshotFile> files;
   if (deep) {
-    try {
-      deep->Close(snapshotPath);
-    } catch (const IoError& error) {
-      RemoveAndThrow(platform, error, named);
-    }
-    named.push_back(deep->Path());
+    deep->Finish();
     record.deepLength = deep->Written().Length();
     record.deepChecksum = deep->Written().Text();
+    files.push_back({deep->File(), DeepRecordPathOf});
   }
-  WriteRecord(platform, named, record);
+  std::unique_ptr<NewFile> recordFile =
+      platform.CreateNewFile(folder, RecordPathOf(NumberedSnapshotName(dated, number)));
+  recordFile->Write(SnapshotRecordText(record));
+  files.push_back({*recordFile, RecordPathOf});
+  files.push_back({snapshot, SnapshotItself});
+  return NameSnapshotFiles(platform, folder, dated, number, std::move(files));
 }
 
 SnapshotRecord RecordOf(Platform& platform, const std::string& drivePath, const Checksum& checksum,
@@ -153,7 +192,7 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   if (deep.deep) deepFile.emplace(platform, host, snapshotDir, name, deep.contents);
   DeepRecordFile* deepRecord = deepFile ? &*deepFile : nullptr;
   host.SetProgressRange(1, ProgressMeter::kUnits);
-  // Until it is closed, the file has no name: one that is cancelled or fails (or a program
+  // Until it is named, the file has no name: one that is cancelled or fails (or a program
   // that is killed) leaves nothing that a later comparison could take for a whole snapshot.
   Checksum checksum;
   TextWriter file(std::make_unique<ChecksummedOutput>(std::move(created), checksum));
@@ -161,11 +200,10 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   try {
     outcome.counts = WriteSnapshot(platform, host, drivePath, rules, file, deepRecord);
     if (!outcome.counts.cancelled) {
-      file.Close();
-      outcome.path = snapshot.Path();
+      file.Flush();
       if (deepRecord && deepRecord->Digested()) outcome.contentsNotRead = deepRecord->Digested()->NotRead();
-      NameFilesBeside(platform, outcome.path, deepRecord,
-                      RecordOf(platform, drivePath, checksum, outcome.counts, rules));
+      outcome.path = NameFiles(platform, snapshotDir, name, snapshot, deepRecord,
+                               RecordOf(platform, drivePath, checksum, outcome.counts, rules));
     }
   } catch (const IoError&) {
     host.SetProgressPosition(1);

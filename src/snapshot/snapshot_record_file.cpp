@@ -32,11 +32,12 @@ std::unique_ptr<InputFile> OpenSnapshot(Platform& platform, const std::string& s
   return std::make_unique<ChecksummedInput>(std::move(file), read);
 }
 
-void CheckRecordBinding(const std::string& snapshotPath, const SnapshotRecord& record, const Checksum& read) {
+void CheckRecordBinding(Platform& platform, const std::string& snapshotPath, const SnapshotRecord& record,
+                        const Checksum& read) {
   std::uint64_t length = read.Length();
   std::string checksum = read.Text();
   if (length == record.snapshotLength && checksum == record.snapshotChecksum) return;
-  throw IoError(snapshotPath, "not the snapshot that its record " + RecordPathOf(snapshotPath) +
+  throw IoError(snapshotPath, "not the snapshot that its record " + platform.HostPathText(RecordPathOf(snapshotPath)) +
                                   " was written for: cut short or altered since it was taken (" +
                                   std::to_string(length) + " bytes, " + checksum + "; recorded: " +
                                   std::to_string(record.snapshotLength) + " bytes, " + record.snapshotChecksum +
@@ -58,8 +59,9 @@ void CheckDeepBinding(Platform& platform, const std::string& snapshotPath, const
   Checksum read;
   ChecksumOf(platform, deepPath, read);
   if (read.Length() == record.deepLength && read.Text() == record.deepChecksum) return;
-  throw IoError(deepPath, "not the deep record of the snapshot " + snapshotPath + " that its record " +
-                              RecordPathOf(snapshotPath) + " names: written for another snapshot, or altered since (" +
+  throw IoError(deepPath, "not the deep record of the snapshot " + platform.HostPathText(snapshotPath) +
+                              " that its record " + platform.HostPathText(RecordPathOf(snapshotPath)) +
+                              " names: written for another snapshot, or altered since (" +
                               std::to_string(read.Length()) + " bytes, " + read.Text() + "; recorded: " +
                               std::to_string(record.deepLength) + " bytes, " + record.deepChecksum + ")");
 }
@@ -71,14 +73,16 @@ std::unique_ptr<DeepRecordReader> OpenDeepRecord(Platform& platform, const std::
   std::string deepPath = DeepRecordPathOf(snapshotPath);
   bool there = platform.LookupFile(deepPath).has_value();
   bool named = record && !record->deepChecksum.empty();
+  std::string snapshot = platform.HostPathText(snapshotPath);
+  std::string recordPath = platform.HostPathText(RecordPathOf(snapshotPath));
   if (there && !named)
-    throw IoError(deepPath, "not the deep record of the snapshot " + snapshotPath + ": " +
-                                (record ? "its record " + RecordPathOf(snapshotPath) + " names none"
-                                        : "the snapshot has no record " + RecordPathOf(snapshotPath) + " to bind it") +
+    throw IoError(deepPath, "not the deep record of the snapshot " + snapshot + ": " +
+                                (record ? "its record " + recordPath + " names none"
+                                        : "the snapshot has no record " + recordPath + " to bind it") +
                                 ". Remove it to compare the snapshot without it");
   if (!named) return nullptr;
   if (!there)
-    throw IoError(deepPath, "missing: the record " + RecordPathOf(snapshotPath) + " of the snapshot " + snapshotPath +
+    throw IoError(deepPath, "missing: the record " + recordPath + " of the snapshot " + snapshot +
                                 " names a deep record beside it");
   CheckDeepBinding(platform, snapshotPath, *record);
   return std::make_unique<DeepRecordReader>(platform.OpenFile(deepPath), deepPath);

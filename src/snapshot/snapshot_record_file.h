@@ -26,8 +26,9 @@ std::unique_ptr<InputFile> OpenSnapshot(Platform& platform, const std::string& s
 
 // That the snapshot, read whole into read, holds the bytes its record was written for:
 // throws IoError naming the snapshot when it was cut short or altered since (or the record
-// belongs to another one).
-void CheckRecordBinding(const std::string& snapshotPath, const SnapshotRecord& record, const Checksum& read);
+// belongs to another one), and the record by its host path.
+void CheckRecordBinding(Platform& platform, const std::string& snapshotPath, const SnapshotRecord& record,
+                        const Checksum& read);
 
 // The deep record beside a snapshot, opened to be read alongside it once it shows that it is
 // the one that the snapshot's record names; none where the snapshot has none. Throws IoError

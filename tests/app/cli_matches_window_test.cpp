@@ -19,12 +19,13 @@ class CliMatchesWindowTest : public WindowTest {
     platform.diskSpace["C:\\"] = DiskSpace{1000, 51000};
   }
 
-  // The bytes of a file the window wrote; the file is removed, so that the command line's
-  // file cannot be the window's.
+  // The bytes of a file the window wrote; the file is removed, with a snapshot's record, so
+  // that the command line's file cannot be the window's and takes the same name.
   std::string TakeAway(const std::string& programPath) {
     std::string hostPath = *platform.HostPath(programPath);
     std::string bytes = ReadBytes(hostPath);
     std::filesystem::remove(hostPath);
+    std::filesystem::remove(hostPath + ".record");
     return bytes;
   }
 };

@@ -84,21 +84,19 @@ class KilledScanTest : public ::testing::Test {
     return ListingOrder(work.Path() + "/Snapshots");
   }
 
-  // Every file under a snapshot's name is the whole snapshot; a record stands only beside its
-  // snapshot (written after it, a kill between the two leaves the snapshot alone). The names
-  // of the snapshots and unfinished files.
+  // Every file under a snapshot's name is the whole snapshot, and has its record beside it
+  // (named before it, a kill between the two leaves the record alone, which binds nothing).
+  // The names of the snapshots and unfinished files.
   std::vector<std::string> ExpectWholeSnapshots(const std::vector<std::string>& names, const TempFolder& work,
                                                 const StopPoint& point) {
     std::vector<std::string> snapshots;
     for (const std::string& name : names) {
-      if (name.ends_with(".record")) {
-        std::string snapshot = name.substr(0, name.size() - 7);
-        EXPECT_NE(std::find(names.begin(), names.end(), snapshot), names.end()) << point.label << ": " << name << " alone";
-        continue;
-      }
+      if (name.ends_with(".record")) continue;
       snapshots.push_back(name);
       if (!IsUnfinishedFileName(name)) {
         EXPECT_TRUE(ReadBytes(work.Path() + "/Snapshots/" + name) == *whole_) << point.label << ": " << name << " is not whole";
+        EXPECT_NE(std::find(names.begin(), names.end(), name + ".record"), names.end())
+            << point.label << ": " << name << " without its record";
       }
     }
     return snapshots;

@@ -196,5 +196,39 @@ TEST_F(ChangesCommandTest, ChangesBesideFoldersNotCheckedExitThree) {
   }
 }
 
+// -o and --metrics never name a file of the program's own that the run reads: the snapshot's
+// record and deep record (whose loss would make every later comparison of the drive fail),
+// the letter table and the drive's saved rules. Each stays as it was, and the drive still
+// compares.
+TEST_F(ChangesCommandTest, TheProgramsOwnFilesAreNeverWrittenOver) {
+  CliRun deep = Cli({"snapshot", "C:", "--deep"});
+  ASSERT_EQ(deep.status, 0) << deep.err;
+  std::string taken = deep.out.substr(0, deep.out.size() - 1);
+  std::string letters = scene.work.WriteFile("Drive Letters.txt", "the letters");
+  std::string rules = scene.work.WriteFile("Ignore Rules C.txt", "*.tmp\n");
+  struct Own {
+    std::string path;
+    std::string what;
+  };
+  for (const Own& own : {Own{taken + ".record", "the record of a snapshot"},
+                         Own{taken + ".deep", "the deep record of a snapshot"},
+                         Own{letters, "the table of drive letters"}, Own{rules, "the drive's saved rules"}}) {
+    std::string bytes = ReadBytes(own.path);
+    bool ofSnapshot = own.what.find("snapshot") != std::string::npos;
+    for (std::string option : {"-o", "--metrics"}) {
+      CliRun refused = Cli({"changes", "C:", "--snapshot", taken, option, own.path});
+      EXPECT_EQ(refused.status, 2) << option << " " << own.path;
+      std::string written = option == "-o" ? "the report" : "the metrics";
+      std::string source = !ofSnapshot ? "" : option == "-o" ? " it is made from" : " the report is made from";
+      EXPECT_EQ(refused.err, "driftmark-cli: " + own.path + ": " + written + " would be written over " + own.what +
+                                 source + "\n");
+      EXPECT_EQ(ReadBytes(own.path), bytes) << option << " " << own.path;
+    }
+  }
+  EXPECT_TRUE(FilesIn("Reports").empty());
+  CliRun again = Cli({"changes", "C:"});
+  EXPECT_EQ(again.status, 0) << again.err;
+}
+
 }  // namespace
 }  // namespace driftmark::testing

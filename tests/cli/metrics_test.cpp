@@ -157,6 +157,26 @@ TEST_F(MetricsTest, NeverTakeTheReportsPlace) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// Metrics that cannot be written once the report is whole (a full disk) leave the report,
+// which is printed as ever; the run ends in trouble, naming the metrics file.
+TEST_F(MetricsTest, MetricsThatCannotBeWrittenLeaveTheWholeReportPrinted) {
+  scene.Put("kept.txt", "kept");
+  scene.platform.failWritesAfter["full.prom"] = 5;
+  std::string metrics = scene.work.Path() + "/full.prom";
+  const std::string problem = ": the metrics cannot be written: " + std::string(std::strerror(ENOSPC));
+  CliRun snapshot = Cli({"snapshot", "C:", "--metrics", metrics});
+  EXPECT_EQ(snapshot.status, 2);
+  EXPECT_EQ(snapshot.err, "driftmark-cli: " + metrics + problem + "; the snapshot is whole\n");
+  ASSERT_EQ(FilesIn("Snapshots").size(), 2u) << "the snapshot and its record";
+  EXPECT_EQ(snapshot.out, Host("D:\\Snapshots\\" + FilesIn("Snapshots").front()) + "\n");
+  CliRun changes = Cli({"changes", "C:", "--metrics", metrics});
+  EXPECT_EQ(changes.status, 2);
+  EXPECT_EQ(changes.err, "driftmark-cli: " + metrics + problem + "; the report is whole\n");
+  ASSERT_EQ(FilesIn("Reports").size(), 1u);
+  EXPECT_EQ(changes.out, Host("D:\\Reports\\" + FilesIn("Reports").front()) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(metrics));
+}
+
 TEST_F(MetricsTest, ASnapshotHasNoSectionsAndADiffNoWalk) {
   RunSummary snapshot{"snapshot", "C:", "/", {}, WalkCounts{3, 7, false, {}}, std::nullopt, 1.5, 1000000000.25};
   std::string text = MetricsText(snapshot);

@@ -7,6 +7,7 @@
 #include "cli_fixture.h"
 #include "support/case_names.h"
 #include "scan/snapshot_walk.h"
+#include "support/scratch_mount.h"
 #include "support/temp_folder.h"
 
 namespace driftmark::testing {
@@ -122,6 +123,39 @@ INSTANTIATE_TEST_SUITE_P(
                                    "{C}/sub/b.txt: lies on a file system that is no drive (driftmark-cli drives "
                                    "lists the drives)"}),
     [](const auto& info) { return info.param.label; });
+
+// A folder of drive C: bind-mounted elsewhere is no drive of its own (the drives list a file
+// system once, at its first mount point): a path there is told as lying on a part of C:,
+// naming it, and nothing is written.
+TEST_F(SnapshotCommandTest, APathOnAFolderOfADriveMountedElsewhereNamesTheDrive) {
+  std::string photos = scene.Put("photos/x.jpg", "x");
+  std::string there = scene.work.MakeFolder("bound");
+  ScratchMount bind = ScratchMount::Bind(scene.drive.Path() + "/photos", there);
+  if (!bind.Mounted()) GTEST_SKIP() << bind.Error();
+  Result<std::unique_ptr<Folder>> root = scene.platform.OpenFolder("C:\\");
+  ASSERT_TRUE(root);
+  std::optional<std::string> device = scene.platform.DeviceOf(**root);
+  if (!device) GTEST_SKIP() << "the kernel tells no mount of a folder";
+  scene.platform.SetDevice('C', *device);
+  CliRun run = Cli({"snapshot", there + "/x.jpg"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "driftmark-cli: " + there + "/x.jpg: lies on a part of drive C: (" + scene.drive.Path() +
+                         ") that is mounted here as well: name C: or a path under " + scene.drive.Path() + "\n");
+  EXPECT_TRUE(FilesIn("Snapshots").empty());
+}
+
+// A path that holds a line break or a backslash is printed on one line, each such byte as the
+// character U+F000 plus the byte, which gives the bytes back; a report's path too.
+TEST_F(SnapshotCommandTest, APrintedPathStaysOnOneLine) {
+  std::string folder = scene.work.MakeFolder("new\nline\\and tab\t");
+  const std::string printed = scene.work.Path() + "/new\uF00Aline\uF05Cand tab\uF009";
+  CliRun snapshot = Cli({"snapshot", "C:", "--dir", folder});
+  EXPECT_EQ(snapshot.status, 0) << snapshot.err;
+  EXPECT_EQ(snapshot.out, printed + "/" + kSnapshotName + "\n");
+  CliRun changes = Cli({"changes", "C:", "--snapshot", folder, "--dir", folder});
+  EXPECT_EQ(changes.status, 0) << changes.err;
+  EXPECT_EQ(changes.out, printed + "/Changes Of C on 1962003, 143005.txt\n");
+}
 
 TEST_F(SnapshotCommandTest, ACancelledSnapshotLeavesNoFile) {
   scene.platform.beforeLookup = [&](const std::string& path) {

@@ -294,7 +294,11 @@ TEST_P(MismatchTest, IsRefusedNamingBothFiles) {
   IoError error = ExpectIoError([&] { scene.Find(snapshot); });
   EXPECT_EQ(error.Path(), DeepRecordPathOf(snapshot));
   EXPECT_TRUE(error.Reason().starts_with(GetParam().reason)) << error.Reason();
-  EXPECT_NE(error.Reason().find("snapshot " + snapshot), std::string::npos) << error.Reason();
+  // The program's own files by their host paths, as every message names them.
+  EXPECT_NE(error.Reason().find("snapshot " + HostOf(scene, snapshot)), std::string::npos) << error.Reason();
+  EXPECT_NE(error.Reason().find("record " + HostOf(scene, RecordPathOf(snapshot))), std::string::npos)
+      << error.Reason();
+  EXPECT_EQ(error.Reason().find("D:\\"), std::string::npos) << error.Reason();
 }
 
 // Copies the deep record of one snapshot to stand beside another.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "support/expect_io_error.h"
 #include "support/fifo_watchdog.h"
 #include "support/placed_machine.h"
+#include "support/scratch_mount.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 #include "support/time_zone.h"
@@ -596,6 +598,23 @@ TEST_F(WorkingFolderTest, ADataFolderThatCannotBeMadeIsAnErrorNamingIt) {
   IoError error = ExpectIoError([&] { platform.WorkingFolder(); });
   EXPECT_EQ(error.Path(), file + "/driftmark");
   EXPECT_EQ(error.Reason(), "Not a directory");
+}
+
+// A copy run from a memory file system (a tmpfs below the root's folders, whose paths are the
+// root drive's) keeps its files in the data folder, the letter table included: beside it they
+// would be lost at the next boot.
+TEST(WorkingFolderOfThisMachine, TheDataFolderWhenTheExecutableLiesOnAMemoryFileSystem) {
+  TempFolder place;
+  testing::ScratchMount memory = testing::ScratchMount::SmallDisk(place.Path(), 1 << 20);
+  if (!memory.Mounted()) GTEST_SKIP() << memory.Error();
+  TempFolder home;
+  EnvironmentGuard dataHome("XDG_DATA_HOME", (home.Path() + "/data").c_str());
+  testing::PlacedMachine platform;
+  platform.executableFolder = place.Path();
+  std::string folder = platform.WorkingFolder();
+  EXPECT_EQ(platform.HostPath(folder), std::filesystem::canonical(home.Path() + "/data/driftmark").string());
+  EXPECT_TRUE(std::filesystem::exists(home.Path() + "/data/driftmark/Drive Letters.txt"));
+  EXPECT_FALSE(std::filesystem::exists(place.Path() + "/Drive Letters.txt"));
 }
 
 TEST(LocalTimeOf, ConvertsWithTheZoneAndKeepsMilliseconds) {

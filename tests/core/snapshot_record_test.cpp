@@ -189,6 +189,10 @@ TEST_P(AlteredSnapshotTest, IsToldInsteadOfReadAsWhole) {
   IoError error = ExpectIoError([&] { scene.Find(snapshot); });
   EXPECT_EQ(error.Path(), snapshot);
   EXPECT_NE(error.Reason().find("cut short or altered since it was taken"), std::string::npos) << error.Reason();
+  // The record by its host path, as every message names the program's own files.
+  EXPECT_NE(error.Reason().find("its record " + *scene.platform.HostPath(RecordPathOf(snapshot)) + " was written"),
+            std::string::npos)
+      << error.Reason();
 }
 
 void Rewrite(const std::string& hostPath, const std::function<void(std::string&)>& change) {

@@ -120,8 +120,9 @@ TEST(RecordWriteFailureTest, LeavesNeitherTheSnapshotNorItsRecord) {
   EXPECT_EQ(FilesIn(scene, "Snapshots"), before);
 }
 
-// Where the snapshot cannot be removed either, the error says so, naming it.
-TEST(RecordWriteFailureTest, ASnapshotThatCannotBeRemovedIsNamed) {
+// The record is written whole before the snapshot is named: where it cannot be, there is no
+// snapshot to remove, even where nothing could be removed.
+TEST(RecordWriteFailureTest, ASnapshotIsNotNamedBeforeItsRecordIsWhole) {
   DriveScene scene;
   scene.Put("a.txt", "a");
   scene.platform.failWritesAfter[".record"] = 10;
@@ -130,8 +131,8 @@ TEST(RecordWriteFailureTest, ASnapshotThatCannotBeRemovedIsNamed) {
   IoError error = ExpectIoError([&] { TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\"); });
   std::string snapshot = std::string("D:\\Snapshots\\") + kSnapshotName;
   EXPECT_EQ(error.Path(), RecordPathOf(snapshot));
-  EXPECT_EQ(error.Reason(), std::string(std::strerror(ENOSPC)) + "; the snapshot " + snapshot +
-                                " that it belongs to cannot be removed either: " + std::strerror(EROFS));
+  EXPECT_EQ(error.Reason(), std::strerror(ENOSPC));
+  EXPECT_EQ(FilesIn(scene, "Snapshots"), (std::map<std::string, std::string>{}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, SnapshotWriteFailureTest,
@@ -223,7 +224,9 @@ TEST(FlushFailure, ASnapshotWhoseFlushFailsIsNotNamedAndTheErrorSaysWhy) {
   for (int i = 0; i < 200; ++i) scene.Put("file number " + std::to_string(i) + ".txt", "x");
   RecordingHost host;
   IoError error = ExpectIoError([&] { TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\"); });
-  EXPECT_EQ(error.Path(), std::string("D:\\Snapshots\\") + kSnapshotName);
+  // The record is flushed and named before the snapshot: the first of the two that fails is told.
+  std::string snapshot = std::string("D:\\Snapshots\\") + kSnapshotName;
+  EXPECT_TRUE(error.Path() == snapshot || error.Path() == RecordPathOf(snapshot)) << error.Path();
   EXPECT_TRUE(error.Reason() == std::strerror(ENOSPC) || error.Reason() == std::strerror(EIO)) << error.Reason();
   EXPECT_EQ(testing::ListingOrder(scene.work.Path() + "/Snapshots"), std::vector<std::string>{});
 }

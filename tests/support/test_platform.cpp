@@ -111,25 +111,42 @@ class ControlledFolder : public Folder {
   std::size_t namesGiven_ = 0;
 };
 
-class FailingNewFile : public NewFile {
+// A new file whose writes fail once a budget of bytes is spent, and whose naming the test
+// hears of.
+class WatchedNewFile : public NewFile {
  public:
-  FailingNewFile(std::unique_ptr<NewFile> file, std::size_t budget) : file_(std::move(file)), budget_(budget) {}
+  WatchedNewFile(std::unique_ptr<NewFile> file, std::optional<std::size_t> budget,
+                 const std::function<void(const std::string& path)>& afterNaming)
+      : file_(std::move(file)), budget_(budget), afterNaming_(afterNaming) {}
   void Write(std::string_view bytes) override {
-    if (bytes.size() > budget_) {
-      file_->Write(bytes.substr(0, budget_));
+    if (budget_ && bytes.size() > *budget_) {
+      file_->Write(bytes.substr(0, *budget_));
       budget_ = 0;
       throw IoError(file_->Path(), ENOSPC);
     }
-    budget_ -= bytes.size();
+    if (budget_) *budget_ -= bytes.size();
     file_->Write(bytes);
   }
-  void Close() override { file_->Close(); }
+  void Close() override {
+    file_->Close();
+    Named();
+  }
+  bool CloseIfFree() override {
+    if (!file_->CloseIfFree()) return false;
+    Named();
+    return true;
+  }
   void NameAs(const std::string& name) override { file_->NameAs(name); }
   const std::string& Path() const override { return file_->Path(); }
 
  private:
+  void Named() {
+    if (afterNaming_) afterNaming_(file_->Path());
+  }
+
   std::unique_ptr<NewFile> file_;
-  std::size_t budget_;
+  std::optional<std::size_t> budget_;  // none: writes never fail
+  std::function<void(const std::string& path)> afterNaming_;
 };
 
 // Reads the eventfd that SignalMountChange writes.
@@ -223,9 +240,11 @@ Result<void> TestPlatform::DeleteFile(const std::string& path) {
 std::unique_ptr<NewFile> TestPlatform::CreateNewFile(const std::string& folderPath, const std::string& name,
                                                     NameTaken taken) {
   std::unique_ptr<NewFile> file = LinuxPlatform::CreateNewFile(folderPath, name, taken);
-  for (const auto& [part, budget] : failWritesAfter)
-    if (name.find(part) != std::string::npos) return std::make_unique<FailingNewFile>(std::move(file), budget);
-  return file;
+  std::optional<std::size_t> budget;
+  for (const auto& [part, bytes] : failWritesAfter)
+    if (!budget && name.find(part) != std::string::npos) budget = bytes;
+  if (!budget && !afterNaming) return file;
+  return std::make_unique<WatchedNewFile>(std::move(file), budget, afterNaming);
 }
 
 std::string TestPlatform::WorkingFolder() {

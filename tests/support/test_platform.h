@@ -109,6 +109,8 @@ class TestPlatform : public LinuxPlatform {
   // New files whose writes fail with ENOSPC once this many bytes have been written to them,
   // by a part of the name asked for.
   std::map<std::string, std::size_t> failWritesAfter;
+  // Called with a new file's program path once it has its name.
+  std::function<void(const std::string& path)> afterNaming;
   // The errno value with which every file deletion fails; unset: deletions are real.
   std::optional<int> failingDeletes;
   // New files wait under hidden names, as on a file system without unnamed files.
