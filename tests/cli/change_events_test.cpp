@@ -193,7 +193,10 @@ TEST_F(CliTest, HostileNamesInChangeEventsAreValidJsonAndComeBack) {
   const std::vector<std::string> names{
       "line\nbreak",      "tab\there",          "back\\slash",       "quote\"d",     "\x7f" "del",
       "bad\xff" "byte",   "lone\xc3",           "\xef\x80\x9b" "pua", "\xef\x80",     "esc\x1b[31mred",
-      "caf\xc3\xa9",      "over\xc0\xaflong",   "sur\xed\xa0\x80",   "\xe2\x80\xa8" "ls", "nul\x01x"};
+      "caf\xc3\xa9",      "over\xc0\xaflong",   "sur\xed\xa0\x80",   "\xe2\x80\xa8" "ls", "nul\x01x",
+      // Characters of the range that stand for no byte the drive form maps: U+F0FF beside the
+      // byte 0xFF, U+F041 beside "A".
+      "bad\xef\x83\xbf" "byte", "\xef\x81\x81", "A"};
   for (const std::string& name : names) scene.Put(name, "x");
   CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--snapshot", Host(snapshot)});
   EXPECT_EQ(run.status, 1) << run.err;
