@@ -46,8 +46,8 @@ std::string JsonNameText(std::string_view bytes, NameForm form) {
     bool ofByteRange = code >= kByteCharacters && code <= kByteCharacters + 0xFF;
     // Only the characters that the drive form wrote for a byte stand for it already; any
     // other of the range is the name's own, whose bytes are told one by one.
-    bool writtenByDriveForm =
-        form == NameForm::kDrive && ProgramFormMaps(static_cast<unsigned char>(code - kByteCharacters));
+    bool writtenByDriveForm = ofByteRange && form == NameForm::kDrive &&
+                              ProgramFormMaps(static_cast<unsigned char>(code - kByteCharacters));
     if (length > 0 && (!ofByteRange || writtenByDriveForm)) {
       text.append(bytes.substr(0, length));
     } else {
