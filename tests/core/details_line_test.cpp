@@ -93,6 +93,8 @@ struct OutOfRangeCase {
   const char* written;  // date and time as a details line writes them
 };
 
+void PrintTo(const OutOfRangeCase& value, std::ostream* out) { *out << value.label; }
+
 class OutOfRangeTimeTest : public ::testing::TestWithParam<OutOfRangeCase> {};
 
 TEST_P(OutOfRangeTimeTest, IsWrittenAsTheNearerEndOfTheWrittenYears) {
