@@ -1,6 +1,9 @@
 #include "cli/change_events.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -21,10 +24,10 @@ constexpr std::size_t kBlockSize = 1 << 16;
 
 // The whole numbers of a text such as "19-6-2003" or "14:30:5:0", split at separator; none
 // when the text is not exactly count of them.
-std::optional<std::vector<int>> NumbersOf(std::string_view text, char separator, std::size_t count) {
-  std::vector<int> numbers;
+std::optional<std::vector<std::uint64_t>> NumbersOf(std::string_view text, char separator, std::size_t count) {
+  std::vector<std::uint64_t> numbers;
   while (numbers.size() < count) {
-    int number = 0;
+    std::uint64_t number = 0;
     std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), number);
     if (read.ec != std::errc()) return std::nullopt;
     numbers.push_back(number);
@@ -36,19 +39,34 @@ std::optional<std::vector<int>> NumbersOf(std::string_view text, char separator,
   return numbers;
 }
 
+// The reading of a details line's date and time, within the written years (LocalTimes); none
+// for a date or time that no clock shows. Earlier versions wrote a year before the year 0 as
+// its unsigned reading, from 2^63 up.
+std::optional<LocalTime> ReadingOf(std::string_view date, std::string_view time) {
+  std::optional<std::vector<std::uint64_t>> day = NumbersOf(date, '-', 3);
+  std::optional<std::vector<std::uint64_t>> clock = NumbersOf(time, ':', 4);
+  if (!day || !clock) return std::nullopt;
+  auto [dayOfMonth, month, year] = std::array{(*day)[0], (*day)[1], (*day)[2]};
+  auto [hour, minute, second, millisecond] = std::array{(*clock)[0], (*clock)[1], (*clock)[2], (*clock)[3]};
+  if (dayOfMonth < 1 || dayOfMonth > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 60 ||
+      millisecond > 999)
+    return std::nullopt;
+  int yearNumber = year >= (std::uint64_t{1} << 63) ? 0 : static_cast<int>(std::min<std::uint64_t>(year, INT_MAX));
+  return WithinWrittenYears({yearNumber, static_cast<int>(month), static_cast<int>(dayOfMonth), static_cast<int>(hour),
+                             static_cast<int>(minute), static_cast<int>(second), static_cast<int>(millisecond)});
+}
+
 // A details line's date and time, local time of this machine's zone, in ISO 8601 with the
 // offset in force then ("2003-06-19T14:30:05.000+02:00"); null when they do not read as such.
 Json IsoTime(std::string_view date, std::string_view time, LocalTimes& zone) {
-  std::optional<std::vector<int>> day = NumbersOf(date, '-', 3);
-  std::optional<std::vector<int>> clock = NumbersOf(time, ':', 4);
-  if (!day || !clock) return nullptr;
-  LocalTime local{(*day)[2], (*day)[1], (*day)[0], (*clock)[0], (*clock)[1], (*clock)[2], (*clock)[3]};
-  std::optional<std::int64_t> offset = zone.OffsetAtReading(local);
+  std::optional<LocalTime> local = ReadingOf(date, time);
+  if (!local) return nullptr;
+  std::optional<std::int64_t> offset = zone.OffsetAtReading(*local);
   if (!offset) return nullptr;
   int minutes = static_cast<int>(*offset / 60);
   char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", local.year, local.month, local.day,
-                local.hour, local.minute, local.second, local.millisecond % 1000, minutes < 0 ? '-' : '+',
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", local->year, local->month,
+                local->day, local->hour, local->minute, local->second, local->millisecond, minutes < 0 ? '-' : '+',
                 std::abs(minutes) / 60, std::abs(minutes) % 60);
   return text;
 }

@@ -1,5 +1,7 @@
 #include "cli/json_names.h"
 
+#include "platform/name_mapping.h"
+
 namespace driftmark {
 namespace {
 
@@ -42,7 +44,11 @@ std::string JsonNameText(std::string_view bytes, NameForm form) {
     char32_t code = 0;
     std::size_t length = CharacterAt(bytes, code);
     bool ofByteRange = code >= kByteCharacters && code <= kByteCharacters + 0xFF;
-    if (length > 0 && (!ofByteRange || form == NameForm::kDrive)) {
+    // Only the characters that the drive form wrote for a byte stand for it already; any
+    // other of the range is the name's own, whose bytes are told one by one.
+    bool writtenByDriveForm = ofByteRange && form == NameForm::kDrive &&
+                              ProgramFormMaps(static_cast<unsigned char>(code - kByteCharacters));
+    if (length > 0 && (!ofByteRange || writtenByDriveForm)) {
       text.append(bytes.substr(0, length));
     } else {
       // The character's bytes each alone: the next ones are then no valid start either.

@@ -10,10 +10,11 @@ namespace driftmark {
 // a reader gets the bytes back by turning each character from U+F000 to U+F0FF into the byte
 // of its low eight bits, and taking every other character as its UTF-8.
 //
-// A host name may itself hold characters of that range: in a host path (kHost) each of their
-// bytes is written so too. A drive-form path (kDrive) already writes a byte that would break
-// its lines as such a character (and the first byte of a name's own one), so its characters
-// of the range stand as they are. Either way the rule above gives back the host's bytes.
+// A host name may itself hold characters of that range: each of their bytes is written so
+// too. A drive-form path (kDrive) already writes a byte that would break its lines as such a
+// character (and the first byte of a name's own one): those characters stand as they are, and
+// only those (a name's own U+F0FF is written as three, never as the byte 0xFF's one). Either
+// way the rule above gives back the host's bytes.
 enum class NameForm { kHost, kDrive };
 
 std::string JsonNameText(std::string_view bytes, NameForm form);

@@ -7,7 +7,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstddef>
 
 #include "platform/file_contents.h"
@@ -31,8 +33,12 @@ struct LinuxDirent64 {
   char d_name[];
 };
 
+// A second past what milliseconds hold (near the year 292 million either way, which some file
+// systems record) is taken as the last that they do.
 FileTime ToFileTime(const struct statx_timestamp& stamp) {
-  return static_cast<FileTime>(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000;
+  constexpr std::int64_t kLastSecond = INT64_MAX / 1000 - 1;
+  std::int64_t seconds = std::clamp<std::int64_t>(stamp.tv_sec, -kLastSecond, kLastSecond);
+  return seconds * 1000 + stamp.tv_nsec / 1000000;
 }
 
 std::uint32_t AttributesOf(const struct statx& status, std::string_view hostName) {

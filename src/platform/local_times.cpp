@@ -16,6 +16,10 @@ constexpr std::int64_t kDaySeconds = 86400;
 constexpr std::size_t kDaySlots = 4096;  // about eleven years of distinct days
 constexpr std::int64_t kUnsteady = INT64_MIN;
 constexpr std::int64_t kNoDay = INT64_MIN;
+// A day inside the written years at either end: no zone's offset takes a time between these
+// out of them.
+constexpr FileTime kSteadyFirst = -11644387200000;  // 1601-01-02 00:00 UTC
+constexpr FileTime kSteadyLast = 253402128000000;   // 9999-12-30 00:00 UTC
 
 std::int64_t FloorDivide(std::int64_t value, std::int64_t divisor) {
   std::int64_t quotient = value / divisor;
@@ -52,6 +56,12 @@ bool DayOffsetsTrusted() {
 }
 
 }  // namespace
+
+LocalTime WithinWrittenYears(const LocalTime& local) {
+  if (local.year < kFirstWrittenTime.year) return kFirstWrittenTime;
+  if (local.year > kLastWrittenTime.year) return kLastWrittenTime;
+  return local;
+}
 
 // The algorithms of H. Hinnant's "chrono-compatible low-level date algorithms".
 std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
@@ -96,6 +106,7 @@ std::int64_t LocalTimes::DayOffset(std::int64_t seconds) {
 }
 
 LocalTime LocalTimes::Of(FileTime time) {
+  if (time < kSteadyFirst || time > kSteadyLast) return LocalTimeOf(time);
   std::int64_t seconds = FloorDivide(time, 1000);
   std::int64_t offset = DayOffset(seconds);
   if (offset == kUnsteady) return LocalTimeOf(time);

@@ -8,6 +8,15 @@
 
 namespace driftmark {
 
+// Times are written from 1 January 1601 0:00:00.000 to 31 December 9999 23:59:59.999, local
+// time, so that every date has a year of four digits and reads back as a date: a time outside
+// those years, which a damaged or crafted disk may record (some file systems keep any 64-bit
+// second), is written as the nearer of the two.
+inline constexpr LocalTime kFirstWrittenTime{1601, 1, 1, 0, 0, 0, 0};
+inline constexpr LocalTime kLastWrittenTime{9999, 12, 31, 23, 59, 59, 999};
+// A local reading brought into those years.
+LocalTime WithinWrittenYears(const LocalTime& local);
+
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
 std::int64_t DaysFromCivil(std::int64_t year, int month, int day);
 void CivilFromDays(std::int64_t days, LocalTime& date);

@@ -11,6 +11,8 @@ constexpr bool NeedsMapping(unsigned char byte) { return byte == '\\' || (byte >
 // UTF-8 of U+F000 + b is EF, 80 + (b >> 6), 80 + (b & 3F).
 constexpr unsigned char kLead = 0xEF;
 
+constexpr bool Maps(unsigned char byte) { return NeedsMapping(byte) || byte == kLead; }
+
 // The byte that the three bytes at text[i] stand for when read back, or -1. A host name may
 // itself hold such a form (U+F00A, say); its lead byte EF is then mapped as U+F0EF too, so
 // that no two host names share a program form.
@@ -20,7 +22,7 @@ int MappedByteAt(std::string_view text, std::size_t i) {
   auto third = static_cast<unsigned char>(text[i + 2]);
   if ((second & 0xFC) != 0x80 || (third & 0xC0) != 0x80) return -1;
   int byte = ((second & 0x03) << 6) | (third & 0x3F);
-  return NeedsMapping(static_cast<unsigned char>(byte)) || byte == kLead ? byte : -1;
+  return Maps(static_cast<unsigned char>(byte)) ? byte : -1;
 }
 
 void AppendMapped(std::string& name, unsigned char byte) {
@@ -33,14 +35,15 @@ void AppendMapped(std::string& name, unsigned char byte) {
 // tells those bytes at one look-up each.
 constexpr std::array<bool, 256> kMayChange = [] {
   std::array<bool, 256> mayChange{};
-  for (int byte = 0; byte < 256; ++byte)
-    mayChange[byte] = NeedsMapping(static_cast<unsigned char>(byte)) || byte == kLead;
+  for (int byte = 0; byte < 256; ++byte) mayChange[byte] = Maps(static_cast<unsigned char>(byte));
   return mayChange;
 }();
 
 bool MayChange(char byte) { return kMayChange[static_cast<unsigned char>(byte)]; }
 
 }  // namespace
+
+bool ProgramFormMaps(unsigned char byte) { return Maps(byte); }
 
 std::string ProgramName(std::string_view hostName) {
   std::string name;

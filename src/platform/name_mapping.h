@@ -12,6 +12,10 @@ namespace driftmark {
 // that already holds such a character has its first byte (EF) mapped the same way, so two
 // host names never share a program form.
 
+// Whether the program's form writes this host byte as the character U+F000 + byte: a
+// backslash, a control byte, or the first byte (EF) of a name's own such character.
+bool ProgramFormMaps(unsigned char byte);
+
 // Host bytes of one name to the program's form.
 std::string ProgramName(std::string_view hostName);
 // The same into name, whose buffer serves again: a walk names millions of entries.

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/io_error.h"
+#include "platform/local_times.h"
 #include "platform/name_mapping.h"
 #include "platform/program_path.h"
 
@@ -129,7 +130,13 @@ void Platform::SetCurrentDirectory(const std::string& path) {
   currentDirectory_ = WithoutTrailingSeparator(path);
 }
 
+// Within a year of the written years, where localtime_r answers and its year fits: a time
+// beyond is taken from there.
+constexpr FileTime kNearFirstWritten = -11676096000000;  // 1600-01-01 00:00 UTC
+constexpr FileTime kNearLastWritten = 253433923200000;   // 10001-01-01 00:00 UTC
+
 LocalTime LocalTimeOf(FileTime time) {
+  time = std::clamp(time, kNearFirstWritten, kNearLastWritten);
   std::time_t seconds = static_cast<std::time_t>(time / 1000);
   int millisecond = static_cast<int>(time % 1000);
   if (millisecond < 0) {
@@ -138,7 +145,8 @@ LocalTime LocalTimeOf(FileTime time) {
   }
   std::tm local{};
   localtime_r(&seconds, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millisecond};
+  return WithinWrittenYears(
+      {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millisecond});
 }
 
 std::string ShortDateText(const LocalTime& date) {

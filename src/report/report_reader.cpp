@@ -1,6 +1,7 @@
 #include "report/report_reader.h"
 
 #include "platform/io_error.h"
+#include "platform/program_path.h"
 #include "report/deep_change_items.h"
 #include "report/report_values.h"
 #include "snapshot/snapshot_lines.h"
@@ -37,6 +38,7 @@ bool ReadTitle(std::string_view title, ReportIndex& index) {
   std::size_t against = at == std::string_view::npos ? at : title.find(kAgainst, at + kAt.size());
   if (against == std::string_view::npos) return false;
   index.drivePath = title.substr(0, at);
+  if (index.drivePath.size() != 3 || !StartsWithDriveRoot(index.drivePath)) return false;
   index.dateText = title.substr(at + kAt.size(), against - at - kAt.size());
   index.snapshotName = title.substr(against + kAgainst.size());
   return true;
@@ -139,8 +141,12 @@ class ReportReader {
     return false;
   }
 
+  // An entry off the title's drive would be shown, and opened, as that drive's: a crafted or
+  // damaged report must not pass another drive's files for this one's.
   void ExpectPath() const {
     Expect(!line_.empty() && line_[0] != ' ', "should name a file or folder: the report is damaged");
+    if (!line_.starts_with(index_.drivePath))
+      Fail("names \"" + line_ + "\", which is not on " + index_.drivePath + ": a report of a drive lists only its paths");
   }
 
   void ReadEntry(ChangeKind kind) {

@@ -1,6 +1,7 @@
 #include "report/snapshot_diff.h"
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -81,6 +82,7 @@ class SnapshotEntries {
     while (lines_.Next(line_)) {
       kind_ = ClassifyLine(line_, path_);
       if (kind_ == EntryKind::kNone) continue;
+      lineNumber_ = lines_.LineNumber();
       if (kind_ == EntryKind::kFile) lines_.NextDetails(details_);
       else details_.clear();
       if (!ignored_.LeavesOut(path_)) return true;
@@ -91,15 +93,25 @@ class SnapshotEntries {
   std::string_view Details() const { return details_; }
   EntryKind Kind() const { return kind_; }
   std::uint64_t Position() const { return lines_.Position(); }
+  // The number of the entry's own line, from 1.
+  std::uint64_t LineNumber() const { return lineNumber_; }
 
  private:
   SnapshotLines& lines_;
   IgnoredEntries& ignored_;
   std::string line_;
+  std::uint64_t lineNumber_ = 0;
   std::string_view path_;  // in line_
   EntryKind kind_ = EntryKind::kNone;
   std::string details_;
 };
+
+// A hand-edited snapshot may list an entry twice: it is named, as its second listing would
+// otherwise read as the entry deleted, or pass for a snapshot that was whole.
+[[noreturn]] void ListedTwice(const std::string& snapshotPath, const SnapshotEntries& entry) {
+  throw IoError(snapshotPath, "line " + std::to_string(entry.LineNumber()) + " lists \"" + std::string(entry.Path()) +
+                                  "\" a second time: a snapshot lists each entry once");
+}
 
 enum class NewerOrder { kWalkOrder, kOther, kCancelled };
 
@@ -124,21 +136,20 @@ NewerOrder OrderOfNewer(SnapshotLines& reader, std::uint64_t fileBytes, ScanHost
 
 // The newer snapshot's entries, held to be struck off as the older one lists them: each folder
 // by its path (trailing backslash kept), each file by its path carrying its details line.
-// Reading is progress 0 to 50 %, by the bytes read of the file. False when cancelled.
-bool ReadNewer(SnapshotLines& reader, std::uint64_t fileBytes, bool keepDetails, ScanHost& host,
-               IgnoredEntries& ignored, PathTable& newer) {
+// Reading is progress 0 to 50 %, by the bytes read of the file. False when cancelled. Throws
+// IoError naming the line of an entry listed twice.
+bool ReadNewer(SnapshotLines& reader, const std::string& path, std::uint64_t fileBytes, bool keepDetails,
+               ScanHost& host, IgnoredEntries& ignored, PathTable& newer) {
   ProgressMeter progress(host, fileBytes, 100);
   CancelPoll poll(host);
   SnapshotEntries entries(reader, ignored);
   while (entries.Next()) {
     if (poll.Cancelled()) return false;
-    if (entries.Kind() == EntryKind::kFolder) {
-      host.ShowStatus(ScanText(1, entries.Path()));
-      newer.Insert(entries.Path());
-    } else {
-      newer.Insert(entries.Path(), keepDetails ? entries.Details() : std::string_view());
-      progress.Reach(entries.Position());
-    }
+    bool folder = entries.Kind() == EntryKind::kFolder;
+    if (folder) host.ShowStatus(ScanText(1, entries.Path()));
+    if (!newer.Insert(entries.Path(), keepDetails && !folder ? entries.Details() : std::string_view()))
+      ListedTwice(path, entries);
+    if (!folder) progress.Reach(entries.Position());
   }
   return true;
 }
@@ -159,8 +170,14 @@ struct Findings {
 // one lacks are held in newer; else newer holds them all. An older one that leaves that order
 // is compared with what newer holds from its first entry out of order on, the rest of the
 // newer one's entries added to it first: the same comparison as through newer from the start.
+// Entries compared through newer are kept in a table of their own, where one listed twice
+// shows: those the older one listed before it left the order come from readOlderBefore (the
+// entries before a line, false when cancelled); before that point its order shows one.
+using OlderEntriesBefore = std::function<bool(std::uint64_t line, PathTable& seen)>;
+
 Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const SnapshotDiffJob& job, ScanHost& host,
-                      IgnoredEntries& ignored, PathTable& newer, SnapshotEntries* newerEntries, bool keepDetails) {
+                      IgnoredEntries& ignored, PathTable& newer, SnapshotEntries* newerEntries, bool keepDetails,
+                      const OlderEntriesBefore& readOlderBefore) {
   const ChangeOptions& options = job.options;
   auto found = [&](ChangeList& list, ChangeAction action, std::string_view path, std::string_view before,
                    std::string_view now) {
@@ -187,6 +204,7 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
   SnapshotEntries older(reader, ignored);
   std::string previous;
   std::optional<std::string_view> recorded;
+  PathTable seen;  // the older one's entries, once they are compared through newer
   for (bool first = true; older.Next(); first = false) {
     if (poll.Cancelled()) {
       findings.cancelled = true;
@@ -194,10 +212,13 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
     }
     std::string_view path = older.Path();
     if (newerEntries && !first && !WalkOrderLess(previous, path)) {
+      if (path == previous) ListedTwice(job.oldPath, older);
       while (newerLeft && holdNewer()) {
       }
       newerEntries = nullptr;
+      if (!findings.cancelled && !readOlderBefore(older.LineNumber(), seen)) findings.cancelled = true;
     }
+    if (!newerEntries && !findings.cancelled && !seen.Insert(path)) ListedTwice(job.oldPath, older);
     if (newerEntries) {
       previous.assign(path);
       while (newerLeft && newerEntries->Path() != path && WalkOrderLess(newerEntries->Path(), path) && holdNewer()) {
@@ -279,13 +300,24 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
   if (order == NewerOrder::kWalkOrder) {
     newerEntries.emplace(newerLines, ignored);
   } else {
-    if (!ReadNewer(newerLines, pair.newer.fileBytes, keepDetails, host, ignored, newer))
+    if (!ReadNewer(newerLines, job.newPath, pair.newer.fileBytes, keepDetails, host, ignored, newer))
       return {true, {}, std::nullopt, {}};
     if (newerRecord) CheckRecordBinding(platform, job.newPath, *newerRecord, newerRead);
   }
   SnapshotLines olderLines(OpenSnapshot(platform, job.oldPath, pair.older.record, olderRead), job.oldPath);
+  auto olderEntriesBefore = [&](std::uint64_t line, PathTable& seen) {
+    Checksum unchecked;  // the reading beside the comparison checks the record
+    SnapshotLines lines(OpenSnapshot(platform, job.oldPath, pair.older.record, unchecked), job.oldPath);
+    SnapshotEntries entries(lines, ignored);
+    CancelPoll poll(host);
+    while (entries.Next() && entries.LineNumber() < line) {
+      if (poll.Cancelled()) return false;
+      seen.Insert(entries.Path());
+    }
+    return true;
+  };
   Findings findings = CompareOlder(olderLines, pair.older.fileBytes, job, host, ignored, newer,
-                                   newerEntries ? &*newerEntries : nullptr, keepDetails);
+                                   newerEntries ? &*newerEntries : nullptr, keepDetails, olderEntriesBefore);
   ChangesWritten written{findings.cancelled, {}, std::nullopt, {}};
   if (findings.cancelled) return written;
   if (pair.older.record) CheckRecordBinding(platform, job.oldPath, *pair.older.record, olderRead);

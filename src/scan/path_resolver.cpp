@@ -15,7 +15,7 @@ PathResolver::~PathResolver() = default;
 LookupStatus PathResolver::Lookup(std::string_view path, DirectoryRecord& record) {
   LookupStatus status = EnterParent(path, hostLeaf_);
   if (status != LookupStatus::kFound) return status;
-  if (!hostLeaf_.empty()) return chain_.back().folder->Lookup(hostLeaf_, record);
+  if (!hostLeaf_.empty()) return LookupExact(hostLeaf_, record);
   record = DirectoryRecord();
   record.attributes = kDirectory;
   return status;
@@ -92,7 +92,7 @@ LookupStatus PathResolver::EnterSubfolder(std::string_view piece) {
   if (!IsPlainName(hostName)) return LookupStatus::kMissing;
   Folder& parent = *chain_.back().folder;
   DirectoryRecord record;
-  LookupStatus status = parent.Lookup(hostName, record);
+  LookupStatus status = LookupExact(hostName, record);
   if (status != LookupStatus::kFound) return status;
   if (!record.IsDirectory()) return LookupStatus::kMissing;
   if (record.mountRoot) {
@@ -105,6 +105,52 @@ LookupStatus PathResolver::EnterSubfolder(std::string_view piece) {
   if (!folder) return folder.Error().Missing() ? LookupStatus::kMissing : LookupStatus::kUnknown;
   chain_.push_back({std::string(piece), std::move(*folder)});
   return LookupStatus::kFound;
+}
+
+// A file system that folds case finds "a.txt" for "A.txt": a file renamed in case would be
+// neither gone nor new. Most folders never fold, which one look-up of a name found there by
+// its other case tells; only where they may is the listing read, once per folder.
+LookupStatus PathResolver::LookupExact(const std::string& hostName, DirectoryRecord& record) {
+  Level& level = chain_.back();
+  LookupStatus status = level.folder->Lookup(hostName, record);
+  if (status != LookupStatus::kFound || !MayFoldCase(level, hostName) || ListingHolds(level, hostName)) return status;
+  return LookupStatus::kMissing;
+}
+
+// A name without ASCII letters tells nothing of the folder: it is checked in the listing
+// where it may have a case at all (bytes past ASCII), and the folder stays untold.
+bool PathResolver::MayFoldCase(Level& level, const std::string& hostName) {
+  if (level.folding != Folding::kUntold) return level.folding == Folding::kMaybe;
+  std::string otherCase = hostName;
+  for (char& c : otherCase)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (otherCase == hostName)
+    return std::any_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  DirectoryRecord found;
+  level.folding = level.folder->Lookup(otherCase, found) == LookupStatus::kMissing ? Folding::kNo : Folding::kMaybe;
+  return level.folding == Folding::kMaybe;
+}
+
+bool PathResolver::ListingHolds(Level& level, const std::string& hostName) {
+  Listing& listing = level.listing;
+  if (!listing.read) {
+    listing.read = true;
+    std::string name;
+    for (;;) {
+      Result<ListingStep> step = level.folder->NextName(name);
+      if (!step) {
+        listing.names.clear();
+        break;
+      }
+      if (*step == ListingStep::kEnd) {
+        listing.whole = true;
+        break;
+      }
+      listing.names.insert(name);
+    }
+  }
+  return !listing.whole || listing.names.contains(hostName);
 }
 
 // Each root is named once, however many look-ups meet it.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/digest.h"
@@ -22,7 +23,8 @@ class PathResolver {
   ~PathResolver();
 
   // The record of the entry that a path names; a trailing backslash makes no difference, the
-  // caller tells folders by the record. kMissing: no such entry, or a piece on the way is no
+  // caller tells folders by the record. An entry is found only by its exact bytes, as its
+  // folder lists it, also where the file system finds names whatever their case. kMissing: no such entry, or a piece on the way is no
   // folder (a file, a link) or does not exist, or the path is no drive path at all. kUnknown:
   // it cannot be told (a folder on the way cannot be entered or is the root of another file
   // system, an I/O error). Throws IoError naming the drive where its root lies on another
@@ -42,9 +44,25 @@ class PathResolver {
   const std::vector<std::string>& MountRootsMet() const { return mountRootsMet_; }
 
  private:
+  // Whether a folder's look-ups may find a name by another case of its letters, as on a file
+  // system that folds case (exFAT, FAT, NTFS): told at the first name found there.
+  enum class Folding { kUntold, kNo, kMaybe };
+
+  // The names that a folder's listing holds, read once where a look-up must be checked.
+  struct Listing {
+    bool read = false;
+    bool whole = false;  // false where the listing failed: the look-ups' answers stand then
+    std::unordered_set<std::string> names;
+  };
+
   struct Level {
+    Level(std::string levelName = {}, std::unique_ptr<Folder> levelFolder = nullptr)
+        : name(std::move(levelName)), folder(std::move(levelFolder)) {}
+
     std::string name;  // "X:\" for the drive root, else the piece in the program's form
     std::unique_ptr<Folder> folder;  // null once released for want of descriptors
+    Folding folding = Folding::kUntold;
+    Listing listing;
   };
 
   // Makes chain_ the drive root followed by the folders named by pieces; kFound when all
@@ -54,6 +72,11 @@ class PathResolver {
   LookupStatus EnterParent(std::string_view path, std::string& hostLeaf);
   LookupStatus OpenNext(std::string_view piece);
   LookupStatus EnterSubfolder(std::string_view piece);
+  // The look-up of a host name in the folder at the end of the chain, found only where its
+  // listing holds the name's exact bytes.
+  LookupStatus LookupExact(const std::string& hostName, DirectoryRecord& record);
+  bool MayFoldCase(Level& level, const std::string& hostName);
+  bool ListingHolds(Level& level, const std::string& hostName);
   bool ReleaseAncestors();
   // Opens the end of the chain, whose handle was released, again: the drive root followed
   // by the first count pieces.

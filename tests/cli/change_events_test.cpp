@@ -8,6 +8,7 @@
 
 #include "cli_fixture.h"
 #include "support/run_tool.h"
+#include "support/scratch_mount.h"
 #include "support/temp_folder.h"
 
 namespace driftmark::testing {
@@ -193,7 +194,10 @@ TEST_F(CliTest, HostileNamesInChangeEventsAreValidJsonAndComeBack) {
   const std::vector<std::string> names{
       "line\nbreak",      "tab\there",          "back\\slash",       "quote\"d",     "\x7f" "del",
       "bad\xff" "byte",   "lone\xc3",           "\xef\x80\x9b" "pua", "\xef\x80",     "esc\x1b[31mred",
-      "caf\xc3\xa9",      "over\xc0\xaflong",   "sur\xed\xa0\x80",   "\xe2\x80\xa8" "ls", "nul\x01x"};
+      "caf\xc3\xa9",      "over\xc0\xaflong",   "sur\xed\xa0\x80",   "\xe2\x80\xa8" "ls", "nul\x01x",
+      // Characters of the range that stand for no byte the drive form maps: U+F0FF beside the
+      // byte 0xFF, U+F041 beside "A".
+      "bad\xef\x83\xbf" "byte", "\xef\x81\x81", "A"};
   for (const std::string& name : names) scene.Put(name, "x");
   CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--snapshot", Host(snapshot)});
   EXPECT_EQ(run.status, 1) << run.err;
@@ -209,6 +213,51 @@ TEST_F(CliTest, HostileNamesInChangeEventsAreValidJsonAndComeBack) {
     EXPECT_TRUE(hostPaths.contains(scene.drive.Path() + "/" + name)) << name;
     EXPECT_TRUE(drivePaths.contains("C:\\" + name)) << name;
   }
+}
+
+// A memory file system keeps any second: a last write in the year 2,147,485,547 (past what
+// milliseconds hold) and one in 1336 are written as the ends of the years 1601 to 9999, in
+// the events and in the snapshot alike.
+TEST_F(CliTest, TimesOutsideTheWrittenYearsAreTheirNearerEnd) {
+  ScratchMount disk = ScratchMount::SmallDisk(scene.drive.Path(), 1 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Error();
+  std::string snapshot = scene.TakeSnapshotOfC();
+  SetFileTimes(scene.Put("far.txt", "x"), 67768036191676799LL);
+  SetFileTimes(scene.Put("early.txt", "x"), -20000000000LL);
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--snapshot", Host(snapshot)});
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::map<std::string, Json> events = ByPath(CheckedByJq(run.out));
+  EXPECT_EQ(events["C:\\far.txt"]["file"]["mtime"], "9999-12-31T23:59:59.999+00:00") << run.out;
+  EXPECT_EQ(events["C:\\early.txt"]["file"]["mtime"], "1601-01-01T00:00:00.000+00:00") << run.out;
+
+  scene.platform.now.second += 1;
+  Lines lines = scene.LinesOf(scene.TakeSnapshotOfC());
+  auto detailsOf = [&](const std::string& path) {
+    auto entry = std::find(lines.begin(), lines.end(), "File: " + path);
+    return entry != lines.end() && entry + 1 != lines.end() ? *(entry + 1) : std::string("(not listed)");
+  };
+  EXPECT_TRUE(detailsOf("C:\\far.txt").ends_with(" MD: 31-12-9999 MDTime: 23:59:59:999")) << detailsOf("C:\\far.txt");
+  EXPECT_TRUE(detailsOf("C:\\early.txt").ends_with(" MD: 1-1-1601 MDTime: 0:0:0:0")) << detailsOf("C:\\early.txt");
+}
+
+// Earlier versions wrote such times as they came: a year before the year 0 as its unsigned
+// reading, a year of nine digits. The events read them as the ends of the written years; a
+// date that no calendar has is left out.
+TEST_F(CliTest, RecordedTimesOutsideTheWrittenYearsAreTheirNearerEnd) {
+  auto entry = [](const std::string& name, const std::string& written) {
+    return "File: C:\\" + name + "\r\nFS: 1 [-----A---] CD: 1-1-2003 CDTime: 0:0:0:0 MD: " + written + "\r\n";
+  };
+  std::string older = scene.work.WriteFile(
+      "older.txt", "1000\r\n\r\nDirectory: C:\\\r\n" + entry("a.txt", "24-12-18446744073518819066 MDTime: 8:0:0:0") +
+                       entry("b.txt", "31-12-190734449 MDTime: 8:0:0:0") + entry("c.txt", "0-1-1900 MDTime: 0:0:0:0"));
+  std::string newer = scene.work.WriteFile("newer.txt", "1000\r\n\r\nDirectory: C:\\\r\n");
+  CliRun run = Cli({"diff", older, newer, "--format", "ndjson"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::map<std::string, Json> events = ByPath(CheckedByJq(run.out));
+  EXPECT_EQ(events["C:\\a.txt"]["file"]["mtime"], "1601-01-01T00:00:00.000+00:00") << run.out;
+  EXPECT_EQ(events["C:\\b.txt"]["file"]["mtime"], "9999-12-31T23:59:59.999+00:00") << run.out;
+  EXPECT_FALSE(events["C:\\c.txt"]["file"].contains("mtime")) << run.out;
+  EXPECT_EQ(events["C:\\c.txt"]["file"]["created"], "2003-01-01T00:00:00.000+00:00") << run.out;
 }
 
 }  // namespace

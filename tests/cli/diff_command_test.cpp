@@ -98,6 +98,14 @@ TEST_F(DiffCommandTest, ASnapshotComparedWithItselfExitsZero) {
                          "\"modified\":0,\"deleted\":0,\"not_checked\":0}\n");
 }
 
+// A snapshot of C: that lists these files of its root, in this order.
+std::string Listing(const std::vector<std::string>& names) {
+  std::string text = "1\r\n\r\nDirectory: C:\\\r\n";
+  for (const std::string& name : names)
+    text += "File: C:\\" + name + "\r\nFS: 1 [-----A---] CD: 1-1-2003 CDTime: 0:0:0:0 MD: 1-1-2003 MDTime: 0:0:0:0\r\n";
+  return text;
+}
+
 struct BadPair {
   const char* label;
   std::string olderBytes;  // "" for a real snapshot of C:
@@ -134,7 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
                               "Find Changes writes, not a snapshot",
                               false},
                       BadPair{"CutShort", "", "1\r\n\r\nDirectory: C:\\\r\nFile: C:\\a",
-                              "its last line has no line end: the snapshot was cut short", false}),
+                              "its last line has no line end: the snapshot was cut short", false},
+                      // An entry listed twice, as a hand-edited snapshot may: next to itself, after the
+                      // entries read in order, after the first entry out of order, in the newer one.
+                      BadPair{"TwiceInARow", Listing({"a.txt", "a.txt"}), "",
+                              "line 6 lists \"C:\\a.txt\" a second time: a snapshot lists each entry once", true},
+                      BadPair{"TwiceAfterItsOrder", Listing({"a.txt", "b.txt", "a.txt"}), "",
+                              "line 8 lists \"C:\\a.txt\" a second time: a snapshot lists each entry once", true},
+                      BadPair{"TwiceOutOfOrder", Listing({"b.txt", "a.txt", "b.txt"}), "",
+                              "line 8 lists \"C:\\b.txt\" a second time: a snapshot lists each entry once", true},
+                      BadPair{"TwiceInTheNewer", "", Listing({"a.txt", "b.txt", "a.txt"}),
+                              "line 8 lists \"C:\\a.txt\" a second time: a snapshot lists each entry once",
+                              false}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(DiffCommandTest, AReportIsNeverWrittenOverASnapshotItIsMadeFrom) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "platform/platform.h"
 #include "snapshot/dated_name.h"
 #include "support/case_names.h"
 #include "support/time_zone.h"
@@ -83,6 +86,48 @@ TEST(DescribeFile, TimesBeforeTheEpochKeepTheirMilliseconds) {
   DirectoryRecord old = Record(kArchive, 0, 1, Utc(1969, 12, 31, 23, 59, 59, 250), Utc(1969, 12, 31, 23, 59, 59, 250));
   EXPECT_EQ(DescribeFile(old), "FS: 1 [-----A---] CD: 31-12-1969 CDTime: 23:59:59:250 MD: 31-12-1969 MDTime: 23:59:59:250");
 }
+
+// Times outside the years 1601 to 9999 of local time are written as the nearer end of them,
+// by the snapshot walk's conversion and by the report's alike, whatever the zone.
+struct OutOfRangeCase {
+  const char* label;
+  const char* zone;
+  FileTime time;
+  const char* written;  // date and time as a details line writes them
+};
+
+void PrintTo(const OutOfRangeCase& value, std::ostream* out) { *out << value.label; }
+
+class OutOfRangeTimeTest : public ::testing::TestWithParam<OutOfRangeCase> {};
+
+TEST_P(OutOfRangeTimeTest, IsWrittenAsTheNearerEndOfTheWrittenYears) {
+  ZoneGuard zone(GetParam().zone);
+  std::string details = DescribeFile(Record(kArchive, 0, 1, GetParam().time, GetParam().time));
+  std::string expected = GetParam().written;
+  EXPECT_EQ(details.substr(details.find(" MD: ") + 5), expected.substr(0, expected.find(' ')) + " MDTime: " +
+                                                            expected.substr(expected.find(' ') + 1));
+  LocalTime local = LocalTimeOf(GetParam().time);
+  std::string reported;
+  AppendDate(reported, local);
+  reported += ' ';
+  AppendTime(reported, local);
+  EXPECT_EQ(reported, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, OutOfRangeTimeTest,
+    ::testing::Values(
+        OutOfRangeCase{"first millisecond kept", "UTC0", Utc(1601, 1, 1, 0, 0, 0, 1), "1-1-1601 0:0:0:1"},
+        OutOfRangeCase{"last millisecond kept", "UTC0", Utc(9999, 12, 31, 23, 59, 59, 999), "31-12-9999 23:59:59:999"},
+        OutOfRangeCase{"before 1601", "UTC0", Utc(1600, 12, 31, 23, 59, 59, 999), "1-1-1601 0:0:0:0"},
+        OutOfRangeCase{"the year 1000", "UTC0", Utc(1000, 6, 1, 12, 0, 0, 0), "1-1-1601 0:0:0:0"},
+        OutOfRangeCase{"the year 20000", "UTC0", Utc(9999, 1, 1, 0, 0, 0, 0) * 2, "31-12-9999 23:59:59:999"},
+        OutOfRangeCase{"a zone ahead past 9999", "XYZ-14", Utc(9999, 12, 31, 12, 0, 0, 0), "31-12-9999 23:59:59:999"},
+        OutOfRangeCase{"a zone behind before 1601", "ABC+12", Utc(1601, 1, 1, 6, 0, 0, 0), "1-1-1601 0:0:0:0"},
+        OutOfRangeCase{"a zone ahead within", "XYZ-14", Utc(1600, 12, 31, 12, 0, 0, 0), "1-1-1601 2:0:0:0"},
+        OutOfRangeCase{"largest", "CET-1CEST,M3.5.0,M10.5.0/3", LLONG_MAX, "31-12-9999 23:59:59:999"},
+        OutOfRangeCase{"smallest", "CET-1CEST,M3.5.0,M10.5.0/3", LLONG_MIN, "1-1-1601 0:0:0:0"}),
+    testing::LabelName());
 
 }  // namespace
 }  // namespace driftmark

@@ -235,6 +235,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadReport{"a folder without its reason",
                   Text(Join({kHeader, Section("Folders Not Checked", {"meaning", "", "C:\\mnt\\", ""})})),
                   "line 12 should give the detail of the item above: the report is damaged"},
+        BadReport{"a title of no drive",
+                  Text({"---", "Report of Changes on somewhere as at 20/06/2003 compared against \"S\"", "---"}),
+                  "line 2 is no report's title (\"Report of Changes on ...\"): the file is no report"},
+        BadReport{"an entry of another drive",
+                  Text(Join({kHeader, Section("New Files", {"D:\\a.txt", kIndent + "File Size: 1", ""})})),
+                  "line 9 names \"D:\\a.txt\", which is not on C:\\: a report of a drive lists only its paths"},
+        BadReport{"a folder of another drive",
+                  Text(Join({kHeader, Section("Folders Not Checked", {"meaning", "", "c:\\mnt\\", kIndent + "why", ""})})),
+                  "line 11 names \"c:\\mnt\\\", which is not on C:\\: a report of a drive lists only its paths"},
         BadReport{"a line over 16 MiB", Text(Join({kHeader, {std::string((16 << 20) + 1, '-')}})),
                   "line 4 is longer than 16 MiB: no report holds such a line"}));
 

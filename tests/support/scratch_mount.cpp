@@ -3,9 +3,11 @@
 #include <sys/mount.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "support/run_tool.h"
 
@@ -13,6 +15,14 @@ namespace driftmark::testing {
 namespace {
 
 std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// An image file of sizeBytes, sparse: the file system takes what it writes. Empty, or why not.
+std::string MakeImage(const std::string& image, std::size_t sizeBytes) {
+  std::ofstream{image, std::ios::binary};
+  std::error_code error;
+  std::filesystem::resize_file(image, sizeBytes, error);
+  return error ? "cannot make the image " + image + ": " + error.message() : "";
+}
 
 }  // namespace
 
@@ -31,13 +41,47 @@ ScratchMount ScratchMount::Bind(const std::string& source, const std::string& ta
 
 ScratchMount ScratchMount::LoopDisk(const std::string& image, const std::string& target, const std::string& uuid,
                                    std::size_t sizeBytes) {
-  std::ofstream{image, std::ios::binary};
-  std::error_code error;
-  std::filesystem::resize_file(image, sizeBytes, error);  // sparse: the file system takes what it writes
-  if (error) return {target, "cannot make the image " + image + ": " + error.message()};
+  std::string unmade = MakeImage(image, sizeBytes);
+  if (!unmade.empty()) return {target, unmade};
   ToolRun made = RunTool({"/sbin/mkfs.ext4", "-q", "-F", "-b", "1024", "-U", uuid, image});
   if (made.status != 0) return {target, "mkfs.ext4 failed: " + made.Said()};
   return LoopImage(image, target);
+}
+
+ScratchMount ScratchMount::CaseFoldingDisk(const std::string& type, const std::string& image, const std::string& target,
+                                          std::size_t sizeBytes) {
+  struct Kind {
+    std::string type;
+    std::vector<std::string> make;  // the image's path follows
+    std::string package;
+    std::vector<std::vector<std::string>> mounts;  // mount(8)'s options, tried in turn
+  };
+  static const std::vector<Kind> kKinds{
+      {"exfat", {"/sbin/mkfs.exfat"}, "exfatprogs",
+       {{"-t", "exfat", "-o", "loop"}, {"-t", "exfat-fuse", "-o", "loop"}}},
+      {"vfat", {"/sbin/mkfs.vfat"}, "dosfstools", {{"-t", "vfat", "-o", "loop"}}},
+      {"ntfs", {"/sbin/mkfs.ntfs", "-F", "-Q"}, "ntfs-3g", {{"-t", "ntfs3", "-o", "loop,nocase"}}}};
+  auto kind = std::find_if(kKinds.begin(), kKinds.end(), [&](const Kind& k) { return k.type == type; });
+  if (kind == kKinds.end()) return {target, "no case-folding file system " + type};
+  if (!std::filesystem::exists(kind->make.front()))
+    return {target, kind->make.front() + " is missing (apt-get install " + kind->package + ")"};
+  std::string unmade = MakeImage(image, sizeBytes);
+  if (!unmade.empty()) return {target, unmade};
+  std::vector<std::string> make = kind->make;
+  make.push_back(image);
+  ToolRun made = RunTool(make);
+  if (made.status != 0) return {target, make.front() + " failed: " + made.Said()};
+  std::string refused;
+  for (std::vector<std::string> mount : kind->mounts) {
+    mount.insert(mount.begin(), "/bin/mount");
+    mount.insert(mount.end(), {image, target});
+    ToolRun mounted = RunTool(mount);
+    if (mounted.status == 0) return {target, ""};
+    std::string said = mounted.output;  // its reason first, then where to read more
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    refused += (refused.empty() ? "" : "; ") + said;
+  }
+  return {target, "cannot mount " + image + " (" + type + ") on " + target + ": " + refused};
 }
 
 // mount(8) sets up the loop device, which goes with the unmount. It runs as a program of its

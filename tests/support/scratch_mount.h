@@ -18,6 +18,11 @@ class ScratchMount {
   // image file and mounted on the folder at target through a loop device, as a disk would be.
   static ScratchMount LoopDisk(const std::string& image, const std::string& target, const std::string& uuid,
                                std::size_t sizeBytes = 8 << 20);
+  // A file system that finds names whatever their case, of a type ("exfat", "vfat", "ntfs"),
+  // made in an image file of sizeBytes and mounted through a loop device by the kernel's
+  // driver, or by a FUSE one where the kernel has none (exFAT's).
+  static ScratchMount CaseFoldingDisk(const std::string& type, const std::string& image, const std::string& target,
+                                      std::size_t sizeBytes = 16 << 20);
   // The file system of an image that LoopDisk made, mounted again (after a test damaged it).
   static ScratchMount LoopImage(const std::string& image, const std::string& target);
 
