@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "scan/snapshot_walk.h"
 #include "snapshot/details_line.h"
 #include "support/case_names.h"
+#include "support/drive_scene.h"
 #include "support/expect_io_error.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
@@ -290,8 +293,8 @@ TEST_F(FindChangesTest, AFileReplacedByAFolderIsADeletedFileAndTheFolderIsNew) {
                   Section("Deleted Files/Directories", DeletedEntry("C:\\x", "10 [-----A---]", created))}));
 }
 
-// Neither a link (a file of its own, never followed) nor a folder that is not listed (as the
-// root of another file system) shows up by itself.
+// Neither a link (a file of its own, never followed) nor a folder that cannot be entered
+// shows up by itself; the folder is named as not read.
 TEST_F(FindChangesTest, LinksAndUnlistedFoldersShowNoChanges) {
   Put("real/x.txt", "x");
   Put("mount/inside.txt", "i");
@@ -304,7 +307,8 @@ TEST_F(FindChangesTest, LinksAndUnlistedFoldersShowNoChanges) {
   ASSERT_NE(std::find(snapshotLines.begin(), snapshotLines.end(), "File: C:\\to folder"), snapshotLines.end());
   FindChangesOutcome outcome = Find(snapshot);
   EXPECT_EQ(ReportOf(outcome), Join({Header(snapshot), Section("New Files"), Section("Modified Files"),
-                                     Section("Deleted Files/Directories")}));
+                                     Section("Deleted Files/Directories"),
+                                     testing::UnreadFoldersPart({{"C:\\mount\\", std::strerror(EACCES)}})}));
 }
 
 TEST_F(FindChangesTest, FilesOfAFolderThatCannotBeReadNowAreNotDeleted) {
@@ -314,7 +318,8 @@ TEST_F(FindChangesTest, FilesOfAFolderThatCannotBeReadNowAreNotDeleted) {
   platform.blockedFolders.insert("C:\\locked\\");
   FindChangesOutcome outcome = Find(snapshot);
   EXPECT_EQ(ReportOf(outcome), Join({Header(snapshot), Section("New Files"), Section("Modified Files"),
-                                     Section("Deleted Files/Directories")}));
+                                     Section("Deleted Files/Directories"),
+                                     testing::UnreadFoldersPart({{"C:\\locked\\", std::strerror(EACCES)}})}));
 }
 
 TEST_F(FindChangesTest, ModifiedAndDeletedFollowPathOrderAndListAPathOnce) {

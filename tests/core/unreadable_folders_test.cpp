@@ -1,12 +1,14 @@
 // An unreadable folder is never reported as deleted or emptied: a folder that could be read
 // when the snapshot was taken and cannot be read now hides its files from both walks, and
-// none of them is listed as deleted, nor as new. What can still be told through it is.
+// none of them is listed as deleted, nor as new; the walk for new files names it as not read.
+// What can still be told through it is.
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -24,6 +26,7 @@ using testing::DriveScene;
 using testing::Join;
 using testing::Lines;
 using testing::Section;
+using testing::UnreadFoldersPart;
 
 // Drive C: holds the folder that will be unreadable, locked\ (a.txt, inner\b.txt), and an
 // ordinary folder with a file that changes, open\changed.txt.
@@ -81,6 +84,7 @@ TEST_P(BlockedFolderTest, ItsFilesAreNeitherDeletedNorNew) {
                                        Join({lockedReadable ? scene.ModifiedEntry("C:\\locked\\a.txt", scene.storedA) : Lines{},
                                              scene.ChangedOutside()}))});
   if (options.wantDeleted) expected = Join({expected, Section("Deleted Files/Directories")});
+  if (options.wantNew) expected = Join({expected, UnreadFoldersPart({{GetParam().blocked, std::strerror(EACCES)}})});
   EXPECT_EQ(scene.ReportOf(scene.Find(scene.snapshot, options)), expected);
 }
 
@@ -149,7 +153,8 @@ TEST_P(FolderModeTest, ReportsOnlyWhatCanBeTold) {
   }
   EXPECT_EQ(scene.LinesOf(reportPath), Join({scene.Header(scene.snapshot), Section("New Files"),
                                              Section("Modified Files", modified),
-                                             Section("Deleted Files/Directories", deleted)}));
+                                             Section("Deleted Files/Directories", deleted),
+                                             UnreadFoldersPart({{"C:\\locked\\", std::strerror(EACCES)}})}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FolderModeTest,
