@@ -57,7 +57,8 @@ class Session {
                                        ? std::vector<std::string>{}
                                        : std::vector<std::string>{RecordPathOf(outcome.path),
                                                                   DeepRecordPathOf(outcome.path), outcome.path});
-    WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt);
+    std::int64_t notRead = static_cast<std::int64_t>(outcome.counts.unreadFolders.size());
+    WriteMetrics("snapshot", drive.letter, {}, outcome.counts, notRead);
     WarnOfUnreadFolders(outcome.counts);
     if (outcome.contentsNotRead > 0)
       console_.err << "driftmark-cli: " << outcome.contentsNotRead
@@ -65,7 +66,8 @@ class Session {
                    << HostPathOf(platform_, DeepRecordPathOf(outcome.path)) << '\n';
     KeepNewest(outcome.path, "Snap Of ", drive.letter, true);
     console_.out << HostPathOf(platform_, outcome.path) << '\n';
-    return kNoChanges;
+    // A snapshot that lacks what it could not read is no whole baseline: a script must see it.
+    return notRead > 0 || outcome.contentsNotRead > 0 ? kNotAllChecked : kNoChanges;
   }
 
   int Changes() {
