@@ -17,6 +17,7 @@
 #include "report/closing_part.h"
 #include "scan/snapshot_walk.h"
 #include "scan/status_texts.h"
+#include "snapshot/snapshot_record.h"
 #include "support/case_names.h"
 #include "support/drive_scene.h"
 #include "support/run_tool.h"
@@ -130,6 +131,35 @@ INSTANTIATE_TEST_SUITE_P(Opens, FailingOpenTest,
                                            OpenCase{"gone meanwhile", ENOENT},
                                            OpenCase{"replaced by a link", ELOOP}),
                          testing::LabelName());
+
+// A folder moved away between its parent's listing and its own opening, and back before the
+// comparison: the snapshot records it as not read, gone meanwhile, never as an empty folder,
+// and the comparison lists nothing of it as new but names it as not checked.
+TEST(FolderGoneDuringTheWalk, IsRecordedAsNotReadAndNothingOfItIsNewLater) {
+  DriveScene scene;
+  for (int i = 0; i < 5; ++i) scene.Put("moving/f" + std::to_string(i) + ".txt", "m");
+  scene.Put("moving/inner/g.txt", "g");
+  scene.Put("other/x.txt", "x");
+  std::string away = scene.work.Path() + "/away";
+  scene.platform.beforeOpen = [&](const std::string& path) {
+    std::error_code gone;  // moved once, by whichever thread opens it first
+    if (path == "C:\\moving\\") std::filesystem::rename(scene.drive.Path() + "/moving", away, gone);
+  };
+  testing::RecordingHost host;
+  SnapshotOutcome outcome = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
+  scene.platform.beforeOpen = nullptr;
+  std::filesystem::rename(away, scene.drive.Path() + "/moving");
+
+  EXPECT_EQ(host.statuses.back(), "Finished scanning: C:\\ [3 folders, 1 files] - 1 folder could not be read fully");
+  Lines record = scene.LinesOf(RecordPathOf(outcome.path));
+  EXPECT_NE(std::find(record.begin(), record.end(), "Not read fully: " + std::to_string(ENOENT) + " C:\\moving\\"),
+            record.end());
+  FindChangesOutcome found = scene.Find(outcome.path);
+  EXPECT_EQ(scene.ReportOf(found),
+            Join({scene.Header(outcome.path), Section("New Files"), Section("Modified Files"),
+                  Section("Deleted Files/Directories"),
+                  testing::FoldersNotCheckedPart({{"C:\\moving\\", NotReadFullyBySnapshotText(ENOENT)}})}));
+}
 
 // A look-up of a listed entry that the system did not tell (an I/O error, a damaged inode,
 // permission refused) is an error of its folder as a failing listing is: the snapshot names
