@@ -65,6 +65,11 @@ std::string NotReadFullyBySnapshotText(int error) {
          "): entries that it did not list are not reported as new";
 }
 
+std::string ContentsNotComparedText(std::string_view notCompared) {
+  return "its bytes could not be compared (" + std::string(notCompared) +
+         "): whether they changed is not known; the rest of it is unchanged";
+}
+
 void WriteIgnoreRules(TextWriter& report, const IgnoreRules& earlier, const IgnoreRules& later, RuleSides sides) {
   IgnoreRules applied = later;
   applied.AddAll(earlier);

@@ -107,7 +107,7 @@ std::optional<SnapshotRecord> CheckedRecord(Platform& platform, const FindChange
 // The folders that the report names as not checked: those the snapshot could not read fully
 // (only where new files were looked for: nothing else of theirs was left out), but for those
 // that the walk could not read fully either and are named so, then those where another file
-// system is mounted now.
+// system is mounted now, then the files whose bytes could not be compared.
 std::vector<FolderNotChecked> FoldersNotChecked(const std::optional<SnapshotRecord>& record, const FindChangesJob& job,
                                                 const UnreadFolderSet& unreadNow, IgnoredEntries& ignored,
                                                 const Findings& findings) {
@@ -117,6 +117,7 @@ std::vector<FolderNotChecked> FoldersNotChecked(const std::optional<SnapshotReco
       if (!unreadNow.Holds(folder.path) && !ignored.LeavesOut(folder.path))
         folders.push_back({folder.path, NotReadFullyBySnapshotText(folder.error)});
   for (const std::string& root : findings.mountRoots) folders.push_back({root, kMountedThereText});
+  folders.insert(folders.end(), findings.contentsNotChecked.begin(), findings.contentsNotChecked.end());
   return folders;
 }
 
