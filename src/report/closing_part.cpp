@@ -65,6 +65,11 @@ std::string NotReadFullyBySnapshotText(int error) {
          "): entries that it did not list are not reported as new";
 }
 
+std::string NotEnteredText(int error) {
+  return std::string("it could not be entered (") + std::strerror(error) +
+         "): its files are reported neither as modified nor as deleted";
+}
+
 std::string ContentsNotComparedText(std::string_view notCompared) {
   return "its bytes could not be compared (" + std::string(notCompared) +
          "): whether they changed is not known; the rest of it is unchanged";

@@ -23,6 +23,8 @@ inline constexpr const char* kMountedThereText =
     "another file system is mounted there: its files are reported neither as modified nor as deleted";
 // "the snapshot could not read it fully (Input/output error): ...".
 std::string NotReadFullyBySnapshotText(int error);
+// "it could not be entered (Permission denied): its files are reported neither as ...".
+std::string NotEnteredText(int error);
 // Of a file whose bytes could not be compared: "its bytes could not be compared (contents not
 // read: Permission denied): ...", from the deep change's item.
 std::string ContentsNotComparedText(std::string_view notCompared);

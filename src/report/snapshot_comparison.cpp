@@ -85,6 +85,7 @@ Findings SnapshotComparison::Finish(std::uint64_t snapshotBytes) {
   }
   if (!findings_.cancelled) progress.Reach(reader_.Position());
   findings_.mountRoots = resolver_.MountRootsMet();
+  findings_.notEntered = resolver_.FoldersNotEnteredMet();
   findings_.deepCompared = deep_ != nullptr;
   return std::move(findings_);
 }

@@ -32,6 +32,7 @@ struct Findings {
   bool deepCompared = false;  // the snapshot has a deep record
   ChangeList deleted;
   std::vector<std::string> mountRoots;  // folders where another file system is mounted now
+  std::vector<UnreadFolder> notEntered;  // folders that look-ups could not enter, and why
   // Files whose bytes could not be compared, now or when the snapshot was taken, and that
   // nothing else shows modified: not checked, with the reason.
   std::vector<FolderNotChecked> contentsNotChecked;

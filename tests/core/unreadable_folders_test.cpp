@@ -1,6 +1,7 @@
 // An unreadable folder is never reported as deleted or emptied: a folder that could be read
 // when the snapshot was taken and cannot be read now hides its files from both walks, and
-// none of them is listed as deleted, nor as new; the walk for new files names it as not read.
+// none of them is listed as deleted, nor as new; the report names it as not read, or not
+// entered.
 // What can still be told through it is.
 #include <grp.h>
 #include <sys/stat.h>
@@ -88,7 +89,9 @@ TEST_P(BlockedFolderTest, ItsFilesAreNeitherDeletedNorNew) {
                                        Join({lockedReadable ? scene.ModifiedEntry("C:\\locked\\a.txt", scene.storedA) : Lines{},
                                              scene.ChangedOutside()}))});
   if (options.wantDeleted) expected = Join({expected, Section("Deleted Files/Directories")});
+  // The walk for new files names it as not read; without one, the look-ups that met it do.
   if (options.wantNew) expected = Join({expected, UnreadFoldersPart({{GetParam().blocked, std::strerror(EACCES)}})});
+  else expected = Join({expected, testing::FoldersNotCheckedPart({{GetParam().blocked, NotEnteredText(EACCES)}})});
   EXPECT_EQ(scene.ReportOf(scene.Find(scene.snapshot, options)), expected);
 }
 
