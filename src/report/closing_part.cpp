@@ -60,9 +60,9 @@ void WriteUnreadFolders(TextWriter& report, const std::vector<UnreadFolder>& fol
                   listed);
 }
 
-std::string NotReadFullyBySnapshotText(int error) {
-  return std::string("the snapshot could not read it fully (") + std::strerror(error) +
-         "): entries that it did not list are not reported as new";
+std::string NotReadFullyBySnapshotText(int error, std::string_view snapshot, std::string_view notReportedAs) {
+  return std::string(snapshot) + " could not read it fully (" + std::strerror(error) +
+         "): entries that it did not list are not reported as " + std::string(notReportedAs);
 }
 
 std::string NotEnteredText(int error) {

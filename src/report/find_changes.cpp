@@ -157,7 +157,11 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   if (deep) deep->End();
   std::optional<SnapshotGaps> gaps;
   if (index) index->Gather();
-  if (record && index) gaps.emplace(record->notReadFully, *index);
+  if (record && index) gaps.emplace(record->notReadFully);
+  if (gaps && !gaps->Empty())
+    index->ForEachEntry(1, [&](std::string_view path) {
+      if (path.ends_with('\\')) gaps->AddLackingFolder(path);
+    });
   written.counts = WriteSections(platform, report, job, index, unread, gaps ? &*gaps : nullptr, findings);
   WriteUnreadFolders(report, unreadFolders);
   written.notChecked = FoldersNotChecked(record, job, unread, ignored, findings);

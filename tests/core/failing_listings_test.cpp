@@ -15,6 +15,7 @@
 
 #include "platform/program_path.h"
 #include "report/closing_part.h"
+#include "report/snapshot_diff.h"
 #include "scan/snapshot_walk.h"
 #include "scan/status_texts.h"
 #include "snapshot/snapshot_record.h"
@@ -159,6 +160,36 @@ TEST(FolderGoneDuringTheWalk, IsRecordedAsNotReadAndNothingOfItIsNewLater) {
             Join({scene.Header(outcome.path), Section("New Files"), Section("Modified Files"),
                   Section("Deleted Files/Directories"),
                   testing::FoldersNotCheckedPart({{"C:\\moving\\", NotReadFullyBySnapshotText(ENOENT)}})}));
+}
+
+// diff of two snapshots, one of which could not read a folder: what the other one holds of it
+// is neither new nor deleted, and the report names the folder with the snapshot that could not
+// read it, both ways round.
+TEST(FolderNotReadByASnapshot, IsNeitherNewNorDeletedInADiff) {
+  DriveScene scene;
+  scene.Put("big/a.txt", "a");
+  scene.Put("big/inner/b.txt", "b");
+  scene.Put("other/x.txt", "x");
+  scene.platform.failingOpens["C:\\big\\"] = EIO;
+  std::string unread = scene.TakeSnapshotOfC();
+  scene.platform.failingOpens.clear();
+  std::string whole = scene.TakeSnapshotOfC();
+  struct Way {
+    std::string older, newer;
+    Lines closing;
+  };
+  for (const Way& way :
+       {Way{unread, whole, testing::FoldersNotCheckedPart({{"C:\\big\\", NotReadFullyBySnapshotText(EIO, "the older snapshot", "new")}})},
+        Way{whole, unread,
+            testing::FoldersNotCheckedPart({{"C:\\big\\", NotReadFullyBySnapshotText(EIO, "the newer snapshot", "deleted")}})}}) {
+    SnapshotDiffOutcome outcome = DiffSnapshots(scene.platform, scene.host, {way.older, way.newer, "D:\\Reports\\", {}, false});
+    Lines report = scene.LinesOf(outcome.reportPath);
+    ASSERT_GT(report.size(), 3u);
+    EXPECT_EQ(Lines(report.begin() + 3, report.end()),
+              Join({Section("New Files"), Section("Modified Files"), Section("Deleted Files/Directories"), way.closing}))
+        << way.older << " -> " << way.newer;
+    EXPECT_EQ(outcome.FoldersNotChecked(), 1u);
+  }
 }
 
 // A look-up of a listed entry that the system did not tell (an I/O error, a damaged inode,
