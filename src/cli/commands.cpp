@@ -59,8 +59,9 @@ class Session {
                                        ? std::vector<std::string>{}
                                        : std::vector<std::string>{RecordPathOf(outcome.path),
                                                                   DeepRecordPathOf(outcome.path), outcome.path});
+    std::int64_t notRead = static_cast<std::int64_t>(outcome.counts.unreadFolders.size());
     std::string metricsProblem =
-        MetricsProblem([&] { WriteMetrics("snapshot", drive.letter, {}, outcome.counts, std::nullopt); });
+        MetricsProblem([&] { WriteMetrics("snapshot", drive.letter, {}, outcome.counts, notRead); });
     WarnOfUnreadFolders(outcome.counts);
     if (outcome.contentsNotRead > 0)
       console_.err << "driftmark-cli: " << outcome.contentsNotRead
@@ -69,7 +70,8 @@ class Session {
     KeepNewest(outcome.path, "Snap Of ", drive.letter, true);
     console_.out << PrintedPath(HostPathOf(platform_, outcome.path)) << '\n';
     if (!metricsProblem.empty()) return Trouble(metricsProblem + "; the snapshot is whole");
-    return kNoChanges;
+    // A snapshot that lacks what it could not read is no whole baseline: a script must see it.
+    return notRead > 0 || outcome.contentsNotRead > 0 ? kNotAllChecked : kNoChanges;
   }
 
   int Changes() {

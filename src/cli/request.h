@@ -36,7 +36,8 @@ struct Request {
 
 // The exit statuses, as diff and cmp have them.
 // kNotAllChecked: the report was written, but names folders it could not check; whatever else
-// it lists, it is no proof that nothing changed.
+// it lists, it is no proof that nothing changed. Of a snapshot: it was written, but lacks
+// folders it could not read, or digests of files it could not read.
 enum ExitStatus { kNoChanges = 0, kChangesFound = 1, kTrouble = 2, kNotAllChecked = 3 };
 
 }  // namespace driftmark

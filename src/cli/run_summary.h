@@ -15,7 +15,8 @@ struct RunSummary {
   std::string mountPoint;  // empty when the drive is not mounted here
   ChangeCounts counts;     // none for a snapshot
   std::optional<WalkCounts> walked;
-  std::optional<std::int64_t> foldersNotChecked;  // none for a snapshot
+  // Of a snapshot: the folders it could not read.
+  std::optional<std::int64_t> foldersNotChecked;
   double durationSeconds = 0;
   double endedAt = 0;  // seconds since 1970-01-01 00:00 UTC
 };

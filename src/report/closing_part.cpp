@@ -60,9 +60,19 @@ void WriteUnreadFolders(TextWriter& report, const std::vector<UnreadFolder>& fol
                   listed);
 }
 
-std::string NotReadFullyBySnapshotText(int error) {
-  return std::string("the snapshot could not read it fully (") + std::strerror(error) +
-         "): entries that it did not list are not reported as new";
+std::string NotReadFullyBySnapshotText(int error, std::string_view snapshot, std::string_view notReportedAs) {
+  return std::string(snapshot) + " could not read it fully (" + std::strerror(error) +
+         "): entries that it did not list are not reported as " + std::string(notReportedAs);
+}
+
+std::string NotEnteredText(int error) {
+  return std::string("it could not be entered (") + std::strerror(error) +
+         "): its files are reported neither as modified nor as deleted";
+}
+
+std::string ContentsNotComparedText(std::string_view notCompared) {
+  return "its bytes could not be compared (" + std::string(notCompared) +
+         "): whether they changed is not known; the rest of it is unchanged";
 }
 
 void WriteIgnoreRules(TextWriter& report, const IgnoreRules& earlier, const IgnoreRules& later, RuleSides sides) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text_file.h"
@@ -20,8 +21,16 @@ void WriteUnreadFolders(TextWriter& report, const std::vector<UnreadFolder>& fol
 // The reasons of folders not checked.
 inline constexpr const char* kMountedThereText =
     "another file system is mounted there: its files are reported neither as modified nor as deleted";
-// "the snapshot could not read it fully (Input/output error): ...".
-std::string NotReadFullyBySnapshotText(int error);
+// "the snapshot could not read it fully (Input/output error): entries that it did not list are
+// not reported as new"; of diff, which snapshot it was ("the newer snapshot") and what its
+// entries are not reported as ("deleted").
+std::string NotReadFullyBySnapshotText(int error, std::string_view snapshot = "the snapshot",
+                                       std::string_view notReportedAs = "new");
+// "it could not be entered (Permission denied): its files are reported neither as ...".
+std::string NotEnteredText(int error);
+// Of a file whose bytes could not be compared: "its bytes could not be compared (contents not
+// read: Permission denied): ...", from the deep change's item.
+std::string ContentsNotComparedText(std::string_view notCompared);
 
 // After that, only when there are such folders: a heading "Folders Not Checked", a line that
 // says what that means, an empty line, then for each folder its path, the reason indented by

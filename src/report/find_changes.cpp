@@ -107,7 +107,8 @@ std::optional<SnapshotRecord> CheckedRecord(Platform& platform, const FindChange
 // The folders that the report names as not checked: those the snapshot could not read fully
 // (only where new files were looked for: nothing else of theirs was left out), but for those
 // that the walk could not read fully either and are named so, then those where another file
-// system is mounted now.
+// system is mounted now, then those that look-ups could not enter (but for those the walk
+// names), then the files whose bytes could not be compared.
 std::vector<FolderNotChecked> FoldersNotChecked(const std::optional<SnapshotRecord>& record, const FindChangesJob& job,
                                                 const UnreadFolderSet& unreadNow, IgnoredEntries& ignored,
                                                 const Findings& findings) {
@@ -117,6 +118,9 @@ std::vector<FolderNotChecked> FoldersNotChecked(const std::optional<SnapshotReco
       if (!unreadNow.Holds(folder.path) && !ignored.LeavesOut(folder.path))
         folders.push_back({folder.path, NotReadFullyBySnapshotText(folder.error)});
   for (const std::string& root : findings.mountRoots) folders.push_back({root, kMountedThereText});
+  for (const UnreadFolder& folder : findings.notEntered)
+    if (!unreadNow.Holds(folder.path)) folders.push_back({folder.path, NotEnteredText(folder.error.number)});
+  folders.insert(folders.end(), findings.contentsNotChecked.begin(), findings.contentsNotChecked.end());
   return folders;
 }
 
@@ -153,7 +157,11 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   if (deep) deep->End();
   std::optional<SnapshotGaps> gaps;
   if (index) index->Gather();
-  if (record && index) gaps.emplace(record->notReadFully, *index);
+  if (record && index) gaps.emplace(record->notReadFully);
+  if (gaps && !gaps->Empty())
+    index->ForEachEntry(1, [&](std::string_view path) {
+      if (path.ends_with('\\')) gaps->AddLackingFolder(path);
+    });
   written.counts = WriteSections(platform, report, job, index, unread, gaps ? &*gaps : nullptr, findings);
   WriteUnreadFolders(report, unreadFolders);
   written.notChecked = FoldersNotChecked(record, job, unread, ignored, findings);

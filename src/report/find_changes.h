@@ -49,10 +49,11 @@ struct FindChangesOutcome : ChangesWritten {
 // or one where another file system is mounted now) is reported neither as modified nor as
 // deleted; nor is a file of a folder whose listing failed in the walk reported as new or
 // deleted, nor an entry that the snapshot lacks where its record says it could not read a
-// folder fully reported as new. Such folders, with the reasons, close the report ("Folders
-// Not Read Fully", "Folders Not Checked"). What today's rules or those recorded with the
-// snapshot leave out is neither walked nor compared, and the rules close the report ("Ignore
-// Rules").
+// folder fully reported as new; nor is a file whose bytes could not be compared with its
+// digest, and that nothing else shows changed, reported as modified. Such folders and files,
+// with the reasons, close the report ("Folders Not Read Fully", "Folders Not Checked"). What
+// today's rules or those recorded with the snapshot leave out is neither walked nor compared,
+// and the rules close the report ("Ignore Rules").
 // A snapshot with a record beside it is compared only once the record shows that the
 // snapshot holds the bytes it was written with, and (unless job.anyFileSystem) that the drive
 // holds the file system it was taken of.

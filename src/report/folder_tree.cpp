@@ -60,8 +60,11 @@ FolderTree::FolderTree(const ReportIndex& index, const std::function<bool(std::u
     folders_[holder].totals.Add(TotalsOf(entry));
     kept.emplace_back(holder, i);
   }
+  // A note of a file (one whose bytes could not be compared) is its folder's: a file is no
+  // folder of the tree.
   for (std::size_t i = 0; i < index.folderNotes.size(); ++i) {
-    Folder& noted = folders_[FolderOf(index.folderNotes[i].path)];
+    std::string_view path = index.folderNotes[i].path;
+    Folder& noted = folders_[FolderOf(path.ends_with('\\') ? path : SplitPath(path).folder)];
     if (noted.note < 0) noted.note = static_cast<std::int64_t>(i);
   }
   // A folder is made after its parent: from the last, each one's totals go up one level.

@@ -1,6 +1,7 @@
 #include "report/snapshot_comparison.h"
 
 #include "platform/io_error.h"
+#include "report/closing_part.h"
 #include "scan/packed_details.h"
 #include "scan/progress.h"
 #include "scan/status_texts.h"
@@ -84,6 +85,7 @@ Findings SnapshotComparison::Finish(std::uint64_t snapshotBytes) {
   }
   if (!findings_.cancelled) progress.Reach(reader_.Position());
   findings_.mountRoots = resolver_.MountRootsMet();
+  findings_.notEntered = resolver_.FoldersNotEnteredMet();
   findings_.deepCompared = deep_ != nullptr;
   return std::move(findings_);
 }
@@ -130,8 +132,13 @@ void SnapshotComparison::CompareFile(std::string_view path, std::optional<std::s
   if (presence == Presence::kThere && job_.options.wantModified) {
     described_.clear();
     AppendDetailsLine(described_, record_, localTimes_);
-    std::string deepChanges = deep_ ? DeepChangesOf(path) : std::string();
-    if (details_ != described_ || !deepChanges.empty()) Modified(path, std::move(deepChanges));
+    std::string deepChanges, notCompared;
+    if (deep_) DeepChangesOf(path, deepChanges, notCompared);
+    // Bytes that could not be compared are no change by themselves: the file is said to be
+    // not checked, once, where a Modified entry on every run would cry wolf.
+    bool onlyNotCompared = !notCompared.empty() && deepChanges == notCompared;
+    if (details_ != described_ || (!deepChanges.empty() && !onlyNotCompared)) Modified(path, std::move(deepChanges));
+    else if (onlyNotCompared) findings_.contentsNotChecked.push_back({std::string(path), ContentsNotComparedText(notCompared)});
   }
   if (presence == Presence::kGone && job_.options.wantDeleted) Deleted(path, details_);
 }
@@ -157,16 +164,18 @@ LookupStatus SnapshotComparison::Lookup(std::string_view path, std::optional<std
 
 // What differs from the deep record: looked up afresh, as the walk keeps no deep fields. A
 // file gone since is left to the seed's fields. Bytes are read where the record holds their
-// digest, with its kind of digest.
-std::string SnapshotComparison::DeepChangesOf(std::string_view path) {
-  if (resolver_.Lookup(path, deepNow_) != LookupStatus::kFound) return {};
+// digest, with its kind of digest. notCompared: the item of changes that says the bytes could
+// not be compared, where that is so.
+void SnapshotComparison::DeepChangesOf(std::string_view path, std::string& changes, std::string& notCompared) {
+  if (resolver_.Lookup(path, deepNow_) != LookupStatus::kFound) return;
   DeepFields& now = deepNow_.deep;
   if (now.IsLink()) now.linkTarget = resolver_.LinkTarget(path).value_or("");
   std::optional<DigestKind> kind = DigestKindOf(recordedDeep_.contents);
   if (kind && now.IsRegular())
     now.contents = resolver_.Contents(path, *kind)
                        .value_or(std::string(DigestName(*kind)) + ":!the folder that holds it cannot be entered");
-  return DeepChanges(recordedDeep_, now);
+  changes = DeepChanges(recordedDeep_, now);
+  notCompared = ContentsNotCompared(recordedDeep_, now);
 }
 
 void SnapshotComparison::Modified(std::string_view path, std::string deepChanges) {

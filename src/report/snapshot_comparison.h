@@ -32,6 +32,10 @@ struct Findings {
   bool deepCompared = false;  // the snapshot has a deep record
   ChangeList deleted;
   std::vector<std::string> mountRoots;  // folders where another file system is mounted now
+  std::vector<UnreadFolder> notEntered;  // folders that look-ups could not enter, and why
+  // Files whose bytes could not be compared, now or when the snapshot was taken, and that
+  // nothing else shows modified: not checked, with the reason.
+  std::vector<FolderNotChecked> contentsNotChecked;
   bool cancelled = false;
 };
 
@@ -89,7 +93,7 @@ class SnapshotComparison : public CurrentEntrySink {
   void CompareFile(std::string_view path, std::optional<std::string_view> walked);
   void CompareFolder(std::string_view path, std::optional<std::string_view> walked);
   LookupStatus Lookup(std::string_view path, std::optional<std::string_view>& walked);
-  std::string DeepChangesOf(std::string_view path);
+  void DeepChangesOf(std::string_view path, std::string& changes, std::string& notCompared);
   void Modified(std::string_view path, std::string deepChanges);
   void Deleted(std::string_view path, std::string_view details);
 

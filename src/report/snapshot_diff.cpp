@@ -14,6 +14,7 @@
 #include "report/report_file.h"
 #include "report/report_header.h"
 #include "report/report_section.h"
+#include "report/snapshot_gaps.h"
 #include "scan/cancel_poll.h"
 #include "scan/name_order.h"
 #include "scan/path_table.h"
@@ -170,6 +171,8 @@ struct Findings {
 // one lacks are held in newer; else newer holds them all. An older one that leaves that order
 // is compared with what newer holds from its first entry out of order on, the rest of the
 // newer one's entries added to it first: the same comparison as through newer from the start.
+// An entry that the newer one lacks where its record says it could not read a folder fully
+// (newerGaps) is not deleted but not checked.
 // Entries compared through newer are kept in a table of their own, where one listed twice
 // shows: those the older one listed before it left the order come from readOlderBefore (the
 // entries before a line, false when cancelled); before that point its order shows one.
@@ -177,7 +180,7 @@ using OlderEntriesBefore = std::function<bool(std::uint64_t line, PathTable& see
 
 Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const SnapshotDiffJob& job, ScanHost& host,
                       IgnoredEntries& ignored, PathTable& newer, SnapshotEntries* newerEntries, bool keepDetails,
-                      const OlderEntriesBefore& readOlderBefore) {
+                      SnapshotGaps& newerGaps, const OlderEntriesBefore& readOlderBefore) {
   const ChangeOptions& options = job.options;
   auto found = [&](ChangeList& list, ChangeAction action, std::string_view path, std::string_view before,
                    std::string_view now) {
@@ -231,14 +234,17 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
     } else {
       recorded = newer.Find(path);
     }
+    // A folder comes before what lies in it: whether the newer one lacks it is known in time.
+    bool gone = !recorded && !newerGaps.Hides(path);
     if (older.Kind() == EntryKind::kFile) {
       if (recorded && options.wantModified && *recorded != older.Details())
         found(findings.modified, ChangeAction::kUpdated, path, older.Details(), *recorded);
-      if (!recorded && options.wantDeleted) found(findings.deleted, ChangeAction::kDeleted, path, older.Details(), "");
+      if (gone && options.wantDeleted) found(findings.deleted, ChangeAction::kDeleted, path, older.Details(), "");
       progress.Reach(reader.Position());
     } else {
       host.ShowStatus(ScanText(2, path));
-      if (!recorded && options.wantDeleted) found(findings.deleted, ChangeAction::kDeleted, path, "", "");
+      if (gone && options.wantDeleted) found(findings.deleted, ChangeAction::kDeleted, path, "", "");
+      if (!recorded && !newerGaps.Empty()) newerGaps.AddLackingFolder(path);
     }
     if (newerEntries && recorded) newerLeft = newerEntries->Next();
     else if (!newerEntries && recorded) newer.Erase(path);
@@ -248,16 +254,41 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
   return findings;
 }
 
-// The entries of the newer snapshot left after the older one struck its own off, in name order.
-std::int64_t WriteNewSection(TextWriter& report, const PathTable& newer, ChangeSink* sink) {
+// The entries of the newer snapshot left after the older one struck its own off, in name order,
+// but for those that the older one's record says it could not read (olderGaps).
+std::int64_t WriteNewSection(TextWriter& report, const PathTable& newer, SnapshotGaps& olderGaps, ChangeSink* sink) {
   ReportSection section(report, "New Files");
   std::vector<PathTable::Handle> left = newer.Handles();
+  if (!olderGaps.Empty())
+    for (PathTable::Handle entry : left)
+      if (newer.View(entry).ends_with('\\')) olderGaps.AddLackingFolder(newer.View(entry));
   for (std::size_t index : NameOrder(left.size(), [&](std::size_t i) { return newer.View(left[i]); })) {
     PathTable::Handle entry = left[index];
+    if (olderGaps.Hides(newer.View(entry))) continue;
     if (section.BeginEntry(newer.View(entry))) WriteNewFileEntry(RecordedValues(newer.Carried(entry)), report);
     if (sink) sink->Found(ChangeAction::kCreated, newer.View(entry), "", newer.Carried(entry), "");
   }
   return section.End();
+}
+
+std::vector<FolderNotReadFully> NotReadFullyOf(const std::optional<SnapshotRecord>& record) {
+  return record ? record->notReadFully : std::vector<FolderNotReadFully>{};
+}
+
+// The folders that either snapshot could not read fully, where that left something out: of
+// the older one, new entries; of the newer one, deleted entries.
+std::vector<FolderNotChecked> FoldersNotReadBySnapshots(const SnapshotPair& pair, const ChangeOptions& options,
+                                                        IgnoredEntries& ignored) {
+  std::vector<FolderNotChecked> folders;
+  auto add = [&](const std::optional<SnapshotRecord>& record, bool wanted, const char* snapshot, const char* as) {
+    if (!wanted) return;
+    for (const FolderNotReadFully& folder : NotReadFullyOf(record))
+      if (!ignored.LeavesOut(folder.path))
+        folders.push_back({folder.path, NotReadFullyBySnapshotText(folder.error, snapshot, as)});
+  };
+  add(pair.older.record, options.wantNew, "the older snapshot", "new");
+  add(pair.newer.record, options.wantDeleted, "the newer snapshot", "deleted");
+  return folders;
 }
 
 std::int64_t WriteModifiedSection(TextWriter& report, const ChangeList& modified) {
@@ -316,15 +347,18 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
     }
     return true;
   };
+  SnapshotGaps olderGaps(NotReadFullyOf(pair.older.record)), newerGaps(NotReadFullyOf(newerRecord));
   Findings findings = CompareOlder(olderLines, pair.older.fileBytes, job, host, ignored, newer,
-                                   newerEntries ? &*newerEntries : nullptr, keepDetails, olderEntriesBefore);
+                                   newerEntries ? &*newerEntries : nullptr, keepDetails, newerGaps, olderEntriesBefore);
   ChangesWritten written{findings.cancelled, {}, std::nullopt, {}};
   if (findings.cancelled) return written;
   if (pair.older.record) CheckRecordBinding(platform, job.oldPath, *pair.older.record, olderRead);
   if (newerEntries && newerRecord) CheckRecordBinding(platform, job.newPath, *newerRecord, newerRead);
-  if (options.wantNew) written.counts.newEntries = WriteNewSection(report, newer, job.sink);
+  if (options.wantNew) written.counts.newEntries = WriteNewSection(report, newer, olderGaps, job.sink);
   if (options.wantModified) written.counts.modifiedEntries = WriteModifiedSection(report, findings.modified);
   if (options.wantDeleted) written.counts.deletedEntries = WriteDeletedSection(report, findings.deleted);
+  written.notChecked = FoldersNotReadBySnapshots(pair, options, ignored);
+  WriteFoldersNotChecked(report, written.notChecked);
   WriteIgnoreRules(report, olderRules, newerRules, RuleSides::kTwoSnapshots);
   return written;
 }

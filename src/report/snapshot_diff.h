@@ -35,7 +35,10 @@ struct SnapshotDiffOutcome : ChangesWritten {
 // snapshot: the same sections in the same order, where a file's current values are those that
 // the newer snapshot recorded, and the title dated the day the newer one was written. An entry
 // of the newer snapshot that the older one lacks is new; one of the older that the newer lacks
-// is deleted; a file in both is modified when its details lines differ. Progress runs to 50 %
+// is deleted; a file in both is modified when its details lines differ. Where a snapshot's
+// record says it could not read a folder fully, what the other one holds there (or below a
+// subfolder of it that the one lacks) is neither new nor deleted, and the report names the
+// folder under "Folders Not Checked". Progress runs to 50 %
 // while the newer one is read, to 100 % while the older one is compared with it. Where the
 // newer one lists its entries in the walk's order (as snapshots of this program's walk do),
 // the first reading only checks that, and the older one is then read beside it a second

@@ -39,13 +39,16 @@ struct PendingFolder {
 
 // A folder that could not be opened for want of descriptors would be recorded without its
 // contents, and its files would later look new or deleted: the walk stops instead. Any other
-// folder that cannot be opened is there without its contents (null), and where the system
-// failed to read it (an I/O error, a damaged inode) it is noted as a folder not read fully.
+// folder that cannot be opened is there without its contents (null), and is noted as a folder
+// not read, with the reason: whether the system failed to read it (an I/O error, a damaged
+// inode), its owner closed it (permission), or it went between its listing and its opening
+// (moved, removed, replaced by a link). An empty folder in its place would have its files
+// reported as new by the next comparison.
 std::shared_ptr<Folder> Checked(Result<std::shared_ptr<Folder>> folder, const std::string& folderPath,
                                 WalkCounts& counts) {
   if (!folder && folder.Error().OutOfDescriptors()) throw IoError(folderPath, folder.Error());
   if (folder) return std::move(*folder);
-  if (!IsPassedBy(folder.Error())) counts.unreadFolders.push_back({folderPath, folder.Error()});
+  counts.unreadFolders.push_back({folderPath, folder.Error()});
   return nullptr;
 }
 
@@ -278,7 +281,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
     // then standing: a damaged folder must not pass for one that holds only what could be
     // read of it.
     std::optional<SystemError> listingError = current.read ? current.read->ListingError() : listing.Error();
-    if (listingError && !IsPassedBy(*listingError)) counts.unreadFolders.push_back({current.path, *listingError});
+    if (listingError) counts.unreadFolders.push_back({current.path, *listingError});
     visitor.EndFolder(current.path, counts.unreadFolders.empty() || counts.unreadFolders.back().path != current.path);
     stack.OrderSubfolders(current.place, subfolders);
     if (current.read) stack.TakeSubfolderReads(*current.read, subfolders);

@@ -28,8 +28,9 @@ class WalkVisitor {
   virtual bool WantsLinkTargets() const { return false; }
 };
 
-// A folder whose listing failed (an I/O error, a damaged folder): the walk went on with the
-// rest of the drive, without what the listing did not give.
+// A folder that could not be opened or listed to its end (an I/O error, a damaged folder,
+// permission refused, a folder moved or removed while the drive was walked): the walk went
+// on with the rest of the drive, without what the listing did not give.
 struct UnreadFolder {
   std::string path;  // with its trailing backslash
   SystemError error;
@@ -50,11 +51,11 @@ struct WalkCounts {
 // past sparse or compressed files, and is followed by a poll; a cancel ends the walk once the
 // current folder is done and the next one entered. Links are described, never followed;
 // the root of another file system and a folder that cannot be opened are entered but not
-// listed; an entry gone before its look-up is left out. A listing that fails, at its start or
-// partway, is no end of its folder: the folder is noted among the unread ones with the
-// reason, and the walk goes on; one refused for want of permission, the folder's owner's
-// choice, or that of a folder deleted meanwhile, is passed by as a folder that cannot be
-// opened is. A folder that cannot be opened for
+// listed; an entry gone before its look-up is left out. A folder that cannot be opened, and
+// a listing or a look-up in it that fails, whatever the reason (permission refused, a folder
+// moved or removed meanwhile, an I/O error), is no empty folder nor the end of its listing:
+// the folder is noted among the unread ones with the reason, and the walk goes on. A folder
+// that cannot be opened for
 // want of file descriptors, even once every folder held for later is closed, ends the walk
 // with IoError naming it; so does a drive root that lies on another device than the drive
 // listed (Platform::OpenDriveRoot). Threads that read folders ahead, where the platform

@@ -102,7 +102,11 @@ LookupStatus PathResolver::EnterSubfolder(std::string_view piece) {
   Result<std::unique_ptr<Folder>> folder = parent.OpenSubfolder(hostName);
   if (!folder && folder.Error().OutOfDescriptors() && ReleaseAncestors()) folder = parent.OpenSubfolder(hostName);
   // Gone or replaced since the look-up, or there but closed to us.
-  if (!folder) return folder.Error().Missing() ? LookupStatus::kMissing : LookupStatus::kUnknown;
+  if (!folder && folder.Error().Missing()) return LookupStatus::kMissing;
+  if (!folder) {
+    NoteNotEntered(piece, folder.Error());
+    return LookupStatus::kUnknown;
+  }
   chain_.push_back({std::string(piece), std::move(*folder)});
   return LookupStatus::kFound;
 }
@@ -153,16 +157,27 @@ bool PathResolver::ListingHolds(Level& level, const std::string& hostName) {
   return !listing.whole || listing.names.contains(hostName);
 }
 
-// Each root is named once, however many look-ups meet it.
-void PathResolver::NoteMountRoot(std::string_view piece) {
+std::string PathResolver::PathBelowChain(std::string_view piece) const {
   std::string path;
   for (const Level& level : chain_) {
     path += level.name;
     if (path.back() != '\\') path += '\\';
   }
-  path.append(piece).append(1, '\\');
+  return path.append(piece).append(1, '\\');
+}
+
+// Each root is named once, however many look-ups meet it.
+void PathResolver::NoteMountRoot(std::string_view piece) {
+  std::string path = PathBelowChain(piece);
   if (std::find(mountRootsMet_.begin(), mountRootsMet_.end(), path) == mountRootsMet_.end())
     mountRootsMet_.push_back(std::move(path));
+}
+
+// The same of a folder that could not be entered.
+void PathResolver::NoteNotEntered(std::string_view piece, SystemError error) {
+  std::string path = PathBelowChain(piece);
+  auto met = [&](const UnreadFolder& folder) { return folder.path == path; };
+  if (std::none_of(notEnteredMet_.begin(), notEnteredMet_.end(), met)) notEnteredMet_.push_back({std::move(path), error});
 }
 
 // Out of descriptors: the folders above the end of the chain are closed, and opened again

@@ -9,6 +9,7 @@
 
 #include "platform/digest.h"
 #include "platform/platform.h"
+#include "scan/drive_walk.h"
 
 namespace driftmark {
 
@@ -42,6 +43,9 @@ class PathResolver {
   // The folders (program paths, with their trailing backslash) that look-ups found to be the
   // root of another file system, in the order first met: what lies below them was not told.
   const std::vector<std::string>& MountRootsMet() const { return mountRootsMet_; }
+  // The folders that look-ups found there but could not enter (permission refused, an I/O
+  // error), with the reason, in the order first met: what lies below them was not told.
+  const std::vector<UnreadFolder>& FoldersNotEnteredMet() const { return notEnteredMet_; }
 
  private:
   // Whether a folder's look-ups may find a name by another case of its letters, as on a file
@@ -81,7 +85,10 @@ class PathResolver {
   // Opens the end of the chain, whose handle was released, again: the drive root followed
   // by the first count pieces.
   LookupStatus Reopen(std::string_view root, const std::vector<std::string_view>& pieces, std::size_t count);
+  // The program path of a folder below the end of the chain.
+  std::string PathBelowChain(std::string_view piece) const;
   void NoteMountRoot(std::string_view piece);
+  void NoteNotEntered(std::string_view piece, SystemError error);
 
   Platform& platform_;
   std::vector<Level> chain_;
@@ -91,6 +98,7 @@ class PathResolver {
   std::vector<std::string_view> pieces_;
   std::string hostLeaf_;
   std::vector<std::string> mountRootsMet_;
+  std::vector<UnreadFolder> notEnteredMet_;
 };
 
 }  // namespace driftmark

@@ -111,6 +111,11 @@ void AppendDeepLine(std::string& text, std::string_view folderPath, std::string_
   text.append("\t").append(EscapedTarget(fields.contents)).append("\r\n");
 }
 
+std::string ContentsNotCompared(const DeepFields& recorded, const DeepFields& now) {
+  std::string item = ContentsChange(recorded.contents, now.contents);
+  return item == "contents" ? "" : item;
+}
+
 std::string EscapedTarget(std::string_view target) {
   std::string text;
   for (char byte : target) {

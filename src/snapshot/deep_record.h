@@ -43,6 +43,10 @@ std::string EscapedTarget(std::string_view target);
 // that could not be read, now or when the snapshot was taken, are said with the reason: they
 // were not checked, and so are no proof that nothing changed.
 std::string DeepChanges(const DeepFields& recorded, const DeepFields& now);
+// The item of DeepChanges that says the bytes could not be compared, now or when the snapshot
+// was taken ("contents not read: Permission denied"); empty where they could be, or where the
+// record holds no digest. A file that differs in that item alone is not known to have changed.
+std::string ContentsNotCompared(const DeepFields& recorded, const DeepFields& now);
 
 // Reads a deep record beside the snapshot that it belongs to, one file at a time in the
 // snapshot's order. Throws IoError naming the deep record, and the line, where it is no deep

@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "window_fixture.h"
@@ -150,6 +151,28 @@ TEST_F(TakeSnapshotWindowTest, AFolderWhoseListingFailsIsNamedAfterTheSnapshot) 
   ui.StatusBar1->clearMessage();
   w.repaint();
   EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [2 folders, 1 files] - 1 folder could not be read fully");
+  ExpectIdle(w);
+}
+
+// A folder closed to the user is no empty folder: it is named as not read after the snapshot,
+// and once it opens, the comparison lists nothing of it as new and counts it as not checked.
+TEST_F(TakeSnapshotWindowTest, AFolderClosedToTheUserIsNamedAndNothingOfItIsNewLater) {
+  platform.blockedFolders.insert("C:\\sub\\");
+  TDriftmark& w = Window();
+  Controls ui(w);
+  w.show();
+  w.TakeSnapClick();
+  ASSERT_EQ(dialogs->errors.size(), 1u);
+  EXPECT_EQ(dialogs->errors[0].toStdString(),
+            "These folders could not be read fully; the snapshot lacks what their listings did not give:\n"
+            "C:\\sub\\: Permission denied");
+  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [2 folders, 1 files] - 1 folder could not be read fully");
+
+  platform.blockedFolders.clear();
+  w.FindChangesClick();
+  EXPECT_EQ(w.StatusText(), "Finished scanning: C:\\ [0 new, 0 modified, 0 deleted] - 1 folder could not be checked");
+  std::vector<std::string> report = ReadLines(work.Path() + "/Reports/Changes Of C on 1962003, 143005.txt");
+  EXPECT_EQ(std::find(report.begin(), report.end(), "C:\\sub\\b.txt"), report.end()) << "listed as new";
   ExpectIdle(w);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -97,6 +98,27 @@ TEST_F(DeepChangesCommandTest, WithoutADeepRecordThereIsNothingToCount) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(Json::parse(run.out).contains("changed")) << run.out;
   EXPECT_EQ(ReadBytes(metrics).find("driftmark_deep_changed_entries"), std::string::npos);
+}
+
+// A file whose bytes cannot be read, at the snapshot and since: each comparison names it as
+// not checked, with the reason, and ends with the status that says so; never as an "updated"
+// event or a modified file of the counts, run after run.
+TEST_F(DeepChangesCommandTest, AFileWhoseBytesCannotBeReadIsNotCheckedNotModified) {
+  scene.platform.failingReads["C:\\a.txt"] = EACCES;
+  ASSERT_EQ(Cli({"snapshot", "C:", "--deep", "--contents"}).status, 3);
+  std::string said = "driftmark-cli: not checked: " + scene.drive.Path() +
+                     "/a.txt: its bytes could not be compared (contents not read: Permission denied)";
+  for (int run = 0; run < 2; ++run) {
+    CliRun json = Cli({"changes", "C:", "--json"});
+    EXPECT_EQ(json.status, 3) << json.err;
+    Json counts = Json::parse(json.out);
+    EXPECT_EQ(counts["modified"], 0) << json.out;
+    EXPECT_EQ(counts["not_checked"], 1) << json.out;
+    EXPECT_NE(json.err.find(said), std::string::npos) << json.err;
+    CliRun events = Cli({"changes", "C:", "--format", "ndjson"});
+    EXPECT_EQ(events.status, 3) << events.err;
+    EXPECT_EQ(events.out, "");
+  }
 }
 
 }  // namespace

@@ -178,10 +178,12 @@ TEST_F(MetricsTest, MetricsThatCannotBeWrittenLeaveTheWholeReportPrinted) {
 }
 
 TEST_F(MetricsTest, ASnapshotHasNoSectionsAndADiffNoWalk) {
-  RunSummary snapshot{"snapshot", "C:", "/", {}, WalkCounts{3, 7, false, {}}, std::nullopt, 1.5, 1000000000.25};
+  RunSummary snapshot{"snapshot", "C:", "/", {}, WalkCounts{3, 7, false, {}}, 2, 1.5, 1000000000.25};
   std::string text = MetricsText(snapshot);
   EXPECT_EQ(text.find("_entries"), std::string::npos);
-  EXPECT_EQ(text.find("not_checked"), std::string::npos) << "a snapshot compares nothing";
+  EXPECT_NE(text.find("driftmark_folders_not_checked{command=\"snapshot\",drive=\"C:\",mount_point=\"/\"} 2\n"),
+            std::string::npos)
+      << "the folders the snapshot could not read";
   EXPECT_NE(text.find("driftmark_walked_files{command=\"snapshot\",drive=\"C:\",mount_point=\"/\"} 7\n"),
             std::string::npos);
   EXPECT_NE(text.find("driftmark_scan_end_timestamp_seconds{command=\"snapshot\",drive=\"C:\",mount_point=\"/\"} "

@@ -59,14 +59,19 @@ INSTANTIATE_TEST_SUITE_P(Forms, DriveFormTest, ::testing::Values("C:", "C:\\", "
                            return name + "_" + std::to_string(info.index);
                          });
 
-// A folder whose listing failed is named on standard error, where a timer's log keeps it; the
-// snapshot and the report are still written and their paths printed, and the comparison ends
-// with the status that says not everything was checked.
+// A folder whose listing failed is named on standard error, where a timer's log keeps it, and
+// counted in the metrics; the snapshot and the report are still written and their paths
+// printed, and both end with the status that says not everything was checked.
 TEST_F(SnapshotCommandTest, FoldersNotReadFullyAreNamedOnStandardError) {
   scene.platform.failingListings["C:\\sub\\"] = {0, EIO};
   std::string warning = "driftmark-cli: not read fully: " + scene.drive.Path() + "/sub/: Input/output error\n";
-  CliRun snapshot = Cli({"snapshot", "C:"});
-  EXPECT_EQ(snapshot.status, 0);
+  std::string metrics = scene.work.Path() + "/snapshot.prom";
+  CliRun snapshot = Cli({"snapshot", "C:", "--metrics", metrics});
+  EXPECT_EQ(snapshot.status, 3) << "the snapshot lacks what sub\\ holds";
+  EXPECT_NE(ReadBytes(metrics).find("driftmark_folders_not_checked{command=\"snapshot\",drive=\"C:\",mount_point=\"" +
+                                    scene.drive.Path() + "\"} 1\n"),
+            std::string::npos)
+      << ReadBytes(metrics);
   EXPECT_EQ(snapshot.out, scene.work.Path() + "/Snapshots/" + kSnapshotName + "\n");
   EXPECT_EQ(snapshot.err, warning);
 
@@ -188,11 +193,12 @@ TEST_F(SnapshotCommandTest, DeepRecordIsComparedAndGoesWithItsSnapshot) {
 }
 
 // --contents: the digests of the kind asked for; a file that cannot be read is said on the
-// error stream, the snapshot still written; --contents without --deep is refused.
+// error stream, the snapshot still written, with the status that says not all was read;
+// --contents without --deep is refused.
 TEST_F(SnapshotCommandTest, ContentsAreDigestedAndAFileNotReadIsSaid) {
   scene.platform.failingReads["C:\\a.txt"] = EIO;
   CliRun run = Cli({"snapshot", "C:", "--deep", "--contents", "--digest", "xxh3"});
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 3) << run.err;
   std::string deep = ReadBytes(scene.work.Path() + "/Snapshots/" + kSnapshotName + ".deep");
   EXPECT_NE(deep.find("\txxh3-128:!Input/output error\r\n"), std::string::npos) << deep;
   EXPECT_EQ(run.err, "driftmark-cli: 1 files could not be read whole for their digests; the deep record names each "

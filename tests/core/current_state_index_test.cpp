@@ -64,15 +64,16 @@ TEST_F(IndexCurrentStateTest, AddsEveryFolderWithItsBackslashAndEveryFile) {
                                   "Finished scanning: C:\\ [3 folders, 2 files]"}));
 }
 
-// Links are files of their own and a folder that cannot be listed (as the root of another
-// file system) is there without its contents: as the snapshot walk records them.
+// Links are files of their own and a folder that cannot be entered is there without its
+// contents, told as not read: as the snapshot walk records them.
 TEST_F(IndexCurrentStateTest, TreatsLinksAndUnlistedFoldersAsTheSnapshotWalkDoes) {
   drive.WriteFile("real/x.txt", "x");
   drive.WriteFile("mount/hidden.txt", "h");
   std::filesystem::create_directory_symlink(drive.Path() + "/real", drive.Path() + "/link");
   platform.blockedFolders.insert("C:\\mount\\");
   Index();
-  EXPECT_EQ(AllEntries(), (Lines{"C:\\", "C:\\link", "C:\\real\\", "C:\\real\\x.txt", "C:\\mount\\"}));
+  EXPECT_EQ(AllEntries(),
+            (Lines{"C:\\", "C:\\link", "C:\\real\\", "C:\\real\\x.txt", "!C:\\mount\\", "C:\\mount\\"}));
 }
 
 // The snapshot's order, whatever the file system's: a folder, its files by name, then its

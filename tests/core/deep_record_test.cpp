@@ -16,6 +16,7 @@
 #include <regex>
 #include <thread>
 
+#include "report/closing_part.h"
 #include "report/report_reader.h"
 #include "scan/snapshot_walk.h"
 #include "snapshot/deep_record.h"
@@ -204,7 +205,8 @@ TEST(ContentsDigest, CatchesASameSizeEditWithItsTimesPutBack) {
 }
 
 // Bytes that could not be read whole are never taken for bytes that agree: the deep record
-// says why, the snapshot counts them, and the comparison names the file as not checked.
+// says why, the snapshot counts them, and the comparison names the file as not checked, with
+// the reason, once: not as modified, unless something else of it changed.
 TEST(ContentsDigest, AFileThatCannotBeReadIsNamedWithTheReason) {
   DriveScene scene;
   scene.Put("a.txt", "a");
@@ -223,12 +225,26 @@ TEST(ContentsDigest, AFileThatCannotBeReadIsNamedWithTheReason) {
   scene.platform.failingReads.clear();
   FindChangesOutcome found = scene.Find(outcome.path);
   EXPECT_EQ(ChangedLines(scene.ReportOf(found)),
-            (Lines{"Changed: contents not read when the snapshot was taken: Input/output error",
-                   "Changed: contents not read when the snapshot was taken: it changed while it was read; change time"}));
+            (Lines{"Changed: contents not read when the snapshot was taken: it changed while it was read; change time"}));
+  EXPECT_EQ(found.counts.modifiedEntries, 1);
+  std::string thenText = ContentsNotComparedText("contents not read when the snapshot was taken: Input/output error");
+  ASSERT_EQ(found.notChecked.size(), 1u);
+  EXPECT_EQ(found.notChecked[0].path, "C:\\a.txt");
+  EXPECT_EQ(found.notChecked[0].reason, thenText);
+  Lines report = scene.ReportOf(found), closing = testing::FoldersNotCheckedPart({{"C:\\a.txt", thenText}});
+  ASSERT_GT(report.size(), closing.size());
+  EXPECT_EQ(Lines(report.end() - static_cast<std::ptrdiff_t>(closing.size()), report.end()), closing);
 
+  // Unreadable now, or then and now alike: not checked each time, never modified.
   std::string whole = TakeDeepSnapshot(scene, DigestKind::kSha256).path;
   scene.platform.failingReads["C:\\a.txt"] = EACCES;
-  EXPECT_EQ(ChangedLines(scene.ReportOf(scene.Find(whole))), Lines{"Changed: contents not read: Permission denied"});
+  std::string unreadable = TakeDeepSnapshot(scene, DigestKind::kSha256).path;
+  for (const std::string& snapshot : {whole, unreadable, unreadable}) {
+    FindChangesOutcome again = scene.Find(snapshot);
+    EXPECT_EQ(again.counts.modifiedEntries, 0) << snapshot;
+    ASSERT_EQ(again.notChecked.size(), 1u) << snapshot;
+    EXPECT_EQ(again.notChecked[0].reason, ContentsNotComparedText("contents not read: Permission denied"));
+  }
 }
 
 // Escape ends a snapshot held up by a file still being read: nothing is left, and the threads

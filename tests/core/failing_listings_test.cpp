@@ -1,7 +1,8 @@
-// A folder whose listing fails partway (a damaged directory block, a failing disk) is an error
-// of that folder, never its end: Take Snapshot records what the listing gave, goes on with the
-// rest of the drive and names the folder; Find Changes reports its files neither as new nor
-// as deleted, and closes the report with the folders and the reasons.
+// A folder whose listing fails partway (a damaged directory block, a failing disk, permission
+// refused, the folder removed meanwhile) is an error of that folder, never its end: Take
+// Snapshot records what the listing gave, goes on with the rest of the drive and names the
+// folder; Find Changes reports its files neither as new nor as deleted, and closes the report
+// with the folders and the reasons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 
 #include "platform/program_path.h"
 #include "report/closing_part.h"
+#include "report/snapshot_diff.h"
 #include "scan/snapshot_walk.h"
 #include "scan/status_texts.h"
+#include "snapshot/snapshot_record.h"
 #include "support/case_names.h"
 #include "support/drive_scene.h"
 #include "support/run_tool.h"
@@ -46,7 +49,6 @@ struct ListingCase {
   const char* label;
   int error;
   std::size_t namesBefore;  // names the listing gives before it fails, "." and ".." among them
-  bool noted;               // a refusal is no failure of the folder
 };
 
 class FailingListingSnapshotTest : public ::testing::TestWithParam<ListingCase> {};
@@ -71,36 +73,31 @@ TEST_P(FailingListingSnapshotTest, TheWalkGoesOnAndNamesTheFolder) {
   EXPECT_EQ(FileLinesOf(snapshot, "C:\\other\\"), Lines{"File: C:\\other\\x.txt"});
 
   std::string counts = "Finished scanning: C:\\ [3 folders, " + std::to_string(given.size() + 1) + " files]";
-  if (listing.noted) {
-    ASSERT_EQ(outcome.counts.unreadFolders.size(), 1u);
-    EXPECT_EQ(outcome.counts.unreadFolders[0].path, "C:\\big\\");
-    EXPECT_EQ(outcome.counts.unreadFolders[0].error.number, listing.error);
-    EXPECT_EQ(host.statuses.back(), counts + " - 1 folder could not be read fully");
-    EXPECT_EQ(UnreadFoldersMessage(outcome.counts.unreadFolders),
-              "These folders could not be read fully; the snapshot lacks what their listings did not give:\n"
-              "C:\\big\\: " +
-                  std::string(std::strerror(listing.error)));
-  } else {
-    EXPECT_TRUE(outcome.counts.unreadFolders.empty());
-    EXPECT_EQ(host.statuses.back(), counts);
-  }
+  ASSERT_EQ(outcome.counts.unreadFolders.size(), 1u);
+  EXPECT_EQ(outcome.counts.unreadFolders[0].path, "C:\\big\\");
+  EXPECT_EQ(outcome.counts.unreadFolders[0].error.number, listing.error);
+  EXPECT_EQ(host.statuses.back(), counts + " - 1 folder could not be read fully");
+  EXPECT_EQ(UnreadFoldersMessage(outcome.counts.unreadFolders),
+            "These folders could not be read fully; the snapshot lacks what their listings did not give:\n"
+            "C:\\big\\: " +
+                std::string(std::strerror(listing.error)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, FailingListingSnapshotTest,
-                         ::testing::Values(ListingCase{"I/O error at once", EIO, 0, true},
-                                           ListingCase{"bad block partway", EBADMSG, 7, true},
-                                           ListingCase{"corrupted after the last name", EUCLEAN, 14, true},
-                                           ListingCase{"permission refused", EACCES, 0, false},
-                                           ListingCase{"folder deleted meanwhile", ENOENT, 3, false}),
+                         ::testing::Values(ListingCase{"I/O error at once", EIO, 0},
+                                           ListingCase{"bad block partway", EBADMSG, 7},
+                                           ListingCase{"corrupted after the last name", EUCLEAN, 14},
+                                           ListingCase{"permission refused", EACCES, 0},
+                                           ListingCase{"folder deleted meanwhile", ENOENT, 3}),
                          testing::LabelName());
 
-// A folder that cannot even be opened: where the system failed to read it, it is named as a
-// folder not read fully, in the snapshot's status and in the report's closing part; where it
-// was refused or is gone (replaced by a link or a file meanwhile), it is passed by as before.
+// A folder that cannot even be opened, whether the system failed to read it, its owner closed
+// it or it is gone (replaced by a link or a file meanwhile), is named as a folder not read, in
+// the snapshot's status and in the report's closing part: an empty folder in the snapshot
+// would have its files reported as new later.
 struct OpenCase {
   const char* label;
   int error;
-  bool noted;
 };
 
 class FailingOpenTest : public ::testing::TestWithParam<OpenCase> {};
@@ -117,30 +114,87 @@ TEST_P(FailingOpenTest, IsNamedWhereTheSystemFailedToReadIt) {
   SnapshotOutcome outcome = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
   EXPECT_TRUE(FileLinesOf(scene.LinesOf(outcome.path), "C:\\big\\").empty());
   std::string counts = "Finished scanning: C:\\ [3 folders, 2 files]";
-  Lines closing;
-  if (GetParam().noted) {
-    EXPECT_EQ(host.statuses.back(), counts + " - 1 folder could not be read fully");
-    closing = UnreadFoldersPart({{"C:\\big\\", std::strerror(GetParam().error)}});
-  } else {
-    EXPECT_EQ(host.statuses.back(), counts);
-  }
+  EXPECT_EQ(host.statuses.back(), counts + " - 1 folder could not be read fully");
+  ASSERT_EQ(outcome.counts.unreadFolders.size(), 1u);
+  EXPECT_EQ(outcome.counts.unreadFolders[0].error.number, GetParam().error);
 
   // big\a.txt cannot be told: neither deleted nor new, whatever the folder's failure.
   Lines expected = Join({scene.Header(snapshot), Section("New Files", scene.NewEntry("C:\\other\\new.txt")),
-                         Section("Modified Files"), Section("Deleted Files/Directories"), closing});
+                         Section("Modified Files"), Section("Deleted Files/Directories"),
+                         UnreadFoldersPart({{"C:\\big\\", std::strerror(GetParam().error)}})});
   EXPECT_EQ(scene.ReportOf(scene.Find(snapshot)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Opens, FailingOpenTest,
-                         ::testing::Values(OpenCase{"I/O error", EIO, true}, OpenCase{"damaged inode", EUCLEAN, true},
-                                           OpenCase{"permission refused", EACCES, false},
-                                           OpenCase{"replaced by a link", ELOOP, false}),
+                         ::testing::Values(OpenCase{"I/O error", EIO}, OpenCase{"damaged inode", EUCLEAN},
+                                           OpenCase{"permission refused", EACCES},
+                                           OpenCase{"gone meanwhile", ENOENT},
+                                           OpenCase{"replaced by a link", ELOOP}),
                          testing::LabelName());
 
-// A look-up of a listed entry that the system failed (an I/O error, a damaged inode) is an
-// error of its folder as a failing listing is: the snapshot names the folder in its status and
-// its record, and once the entry reads again it is not new but not checked. A look-up refused
-// for want of permission is passed by as before, and the entry is new once it can be seen.
+// A folder moved away between its parent's listing and its own opening, and back before the
+// comparison: the snapshot records it as not read, gone meanwhile, never as an empty folder,
+// and the comparison lists nothing of it as new but names it as not checked.
+TEST(FolderGoneDuringTheWalk, IsRecordedAsNotReadAndNothingOfItIsNewLater) {
+  DriveScene scene;
+  for (int i = 0; i < 5; ++i) scene.Put("moving/f" + std::to_string(i) + ".txt", "m");
+  scene.Put("moving/inner/g.txt", "g");
+  scene.Put("other/x.txt", "x");
+  std::string away = scene.work.Path() + "/away";
+  scene.platform.beforeOpen = [&](const std::string& path) {
+    std::error_code gone;  // moved once, by whichever thread opens it first
+    if (path == "C:\\moving\\") std::filesystem::rename(scene.drive.Path() + "/moving", away, gone);
+  };
+  testing::RecordingHost host;
+  SnapshotOutcome outcome = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
+  scene.platform.beforeOpen = nullptr;
+  std::filesystem::rename(away, scene.drive.Path() + "/moving");
+
+  EXPECT_EQ(host.statuses.back(), "Finished scanning: C:\\ [3 folders, 1 files] - 1 folder could not be read fully");
+  Lines record = scene.LinesOf(RecordPathOf(outcome.path));
+  EXPECT_NE(std::find(record.begin(), record.end(), "Not read fully: " + std::to_string(ENOENT) + " C:\\moving\\"),
+            record.end());
+  FindChangesOutcome found = scene.Find(outcome.path);
+  EXPECT_EQ(scene.ReportOf(found),
+            Join({scene.Header(outcome.path), Section("New Files"), Section("Modified Files"),
+                  Section("Deleted Files/Directories"),
+                  testing::FoldersNotCheckedPart({{"C:\\moving\\", NotReadFullyBySnapshotText(ENOENT)}})}));
+}
+
+// diff of two snapshots, one of which could not read a folder: what the other one holds of it
+// is neither new nor deleted, and the report names the folder with the snapshot that could not
+// read it, both ways round.
+TEST(FolderNotReadByASnapshot, IsNeitherNewNorDeletedInADiff) {
+  DriveScene scene;
+  scene.Put("big/a.txt", "a");
+  scene.Put("big/inner/b.txt", "b");
+  scene.Put("other/x.txt", "x");
+  scene.platform.failingOpens["C:\\big\\"] = EIO;
+  std::string unread = scene.TakeSnapshotOfC();
+  scene.platform.failingOpens.clear();
+  std::string whole = scene.TakeSnapshotOfC();
+  struct Way {
+    std::string older, newer;
+    Lines closing;
+  };
+  for (const Way& way :
+       {Way{unread, whole, testing::FoldersNotCheckedPart({{"C:\\big\\", NotReadFullyBySnapshotText(EIO, "the older snapshot", "new")}})},
+        Way{whole, unread,
+            testing::FoldersNotCheckedPart({{"C:\\big\\", NotReadFullyBySnapshotText(EIO, "the newer snapshot", "deleted")}})}}) {
+    SnapshotDiffOutcome outcome = DiffSnapshots(scene.platform, scene.host, {way.older, way.newer, "D:\\Reports\\", {}, false});
+    Lines report = scene.LinesOf(outcome.reportPath);
+    ASSERT_GT(report.size(), 3u);
+    EXPECT_EQ(Lines(report.begin() + 3, report.end()),
+              Join({Section("New Files"), Section("Modified Files"), Section("Deleted Files/Directories"), way.closing}))
+        << way.older << " -> " << way.newer;
+    EXPECT_EQ(outcome.FoldersNotChecked(), 1u);
+  }
+}
+
+// A look-up of a listed entry that the system did not tell (an I/O error, a damaged inode,
+// permission refused) is an error of its folder as a failing listing is: the snapshot names
+// the folder in its status and its record, and once the entry reads again it is not new but
+// not checked.
 class FailingLookupTest : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(FailingLookupTest, IsAnErrorOfItsFolder) {
@@ -154,22 +208,16 @@ TEST_P(FailingLookupTest, IsAnErrorOfItsFolder) {
   EXPECT_EQ(FileLinesOf(scene.LinesOf(outcome.path), "C:\\big\\"), Lines{"File: C:\\big\\a.txt"});
   std::string counts = "Finished scanning: C:\\ [3 folders, 2 files]";
   scene.platform.failingLookups.clear();
-  Lines newFiles, closing;
-  if (GetParam().noted) {
-    EXPECT_EQ(host.statuses.back(), counts + " - 1 folder could not be read fully");
-    closing = testing::FoldersNotCheckedPart({{"C:\\big\\", NotReadFullyBySnapshotText(GetParam().error)}});
-  } else {
-    EXPECT_EQ(host.statuses.back(), counts);
-    newFiles = scene.NewEntry("C:\\big\\b.txt");
-  }
+  EXPECT_EQ(host.statuses.back(), counts + " - 1 folder could not be read fully");
   EXPECT_EQ(scene.ReportOf(scene.Find(outcome.path)),
-            Join({scene.Header(outcome.path), Section("New Files", newFiles), Section("Modified Files"),
-                  Section("Deleted Files/Directories"), closing}));
+            Join({scene.Header(outcome.path), Section("New Files"), Section("Modified Files"),
+                  Section("Deleted Files/Directories"),
+                  testing::FoldersNotCheckedPart({{"C:\\big\\", NotReadFullyBySnapshotText(GetParam().error)}})}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookups, FailingLookupTest,
-                         ::testing::Values(OpenCase{"I/O error", EIO, true}, OpenCase{"damaged inode", EUCLEAN, true},
-                                           OpenCase{"permission refused", EACCES, false}),
+                         ::testing::Values(OpenCase{"I/O error", EIO}, OpenCase{"damaged inode", EUCLEAN},
+                                           OpenCase{"permission refused", EACCES}),
                          testing::LabelName());
 
 // Drive C: holds big\ (a.txt, b.txt) and other\ (gone.txt, kept.txt); after the snapshot a
@@ -202,8 +250,9 @@ TEST_P(FailingListingReportTest, ItsFilesAreNeitherNewNorDeletedAndTheReportSays
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, FailingListingReportTest,
-                         ::testing::Values(ListingCase{"I/O error at once", EIO, 0, true},
-                                           ListingCase{"bad block after every name", EBADMSG, 4, true}),
+                         ::testing::Values(ListingCase{"I/O error at once", EIO, 0},
+                                           ListingCase{"bad block after every name", EBADMSG, 4},
+                                           ListingCase{"permission refused", EACCES, 0}),
                          testing::LabelName());
 
 // A real ext4 disk in an image file, mounted on a folder of the build tree: bigdir\ holds
@@ -310,8 +359,8 @@ TEST_P(NewFolderNotReadFullyTest, IsListedAsNewItsFilesNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, NewFolderNotReadFullyTest,
-                         ::testing::Values(ListingCase{"I/O error at once", EIO, 0, true},
-                                           ListingCase{"bad block after every name", EBADMSG, 4, true}),
+                         ::testing::Values(ListingCase{"I/O error at once", EIO, 0},
+                                           ListingCase{"bad block after every name", EBADMSG, 4}),
                          testing::LabelName());
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "scan/snapshot_walk.h"
 #include "snapshot/details_line.h"
 #include "support/case_names.h"
+#include "support/drive_scene.h"
 #include "support/expect_io_error.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
@@ -35,6 +38,8 @@ using testing::Utc;
 using testing::ZoneGuard;
 
 using testing::Lines;
+using testing::Join;
+using testing::Section;
 
 const std::string kIndent(20, ' ');
 // Every file a test makes is last written at this time: 19-6-2003 14:30:5:0 in UTC.
@@ -58,18 +63,6 @@ void SetWritten(const std::string& hostPath, FileTime written) {
   times[1].tv_sec = written / 1000;
   times[1].tv_nsec = (written % 1000) * 1000000;
   ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << hostPath;
-}
-
-Lines Join(std::initializer_list<Lines> parts) {
-  Lines joined;
-  for (const Lines& part : parts) joined.insert(joined.end(), part.begin(), part.end());
-  return joined;
-}
-
-// A section's five heading lines and its entries, or "No Changes".
-Lines Section(const std::string& title, const Lines& entries = {}) {
-  std::string rule(title.size(), '-');
-  return Join({{"", rule, title, rule, ""}, entries.empty() ? Lines{"No Changes", ""} : entries});
 }
 
 // Drive C: is the drive compared; the snapshots and reports are on D:.
@@ -293,8 +286,8 @@ TEST_F(FindChangesTest, AFileReplacedByAFolderIsADeletedFileAndTheFolderIsNew) {
                   Section("Deleted Files/Directories", DeletedEntry("C:\\x", "10 [-----A---]", created))}));
 }
 
-// Neither a link (a file of its own, never followed) nor a folder that is not listed (as the
-// root of another file system) shows up by itself.
+// Neither a link (a file of its own, never followed) nor a folder that cannot be entered
+// shows up by itself; the folder is named as not read.
 TEST_F(FindChangesTest, LinksAndUnlistedFoldersShowNoChanges) {
   Put("real/x.txt", "x");
   Put("mount/inside.txt", "i");
@@ -307,7 +300,8 @@ TEST_F(FindChangesTest, LinksAndUnlistedFoldersShowNoChanges) {
   ASSERT_NE(std::find(snapshotLines.begin(), snapshotLines.end(), "File: C:\\to folder"), snapshotLines.end());
   FindChangesOutcome outcome = Find(snapshot);
   EXPECT_EQ(ReportOf(outcome), Join({Header(snapshot), Section("New Files"), Section("Modified Files"),
-                                     Section("Deleted Files/Directories")}));
+                                     Section("Deleted Files/Directories"),
+                                     testing::UnreadFoldersPart({{"C:\\mount\\", std::strerror(EACCES)}})}));
 }
 
 TEST_F(FindChangesTest, FilesOfAFolderThatCannotBeReadNowAreNotDeleted) {
@@ -317,7 +311,8 @@ TEST_F(FindChangesTest, FilesOfAFolderThatCannotBeReadNowAreNotDeleted) {
   platform.blockedFolders.insert("C:\\locked\\");
   FindChangesOutcome outcome = Find(snapshot);
   EXPECT_EQ(ReportOf(outcome), Join({Header(snapshot), Section("New Files"), Section("Modified Files"),
-                                     Section("Deleted Files/Directories")}));
+                                     Section("Deleted Files/Directories"),
+                                     testing::UnreadFoldersPart({{"C:\\locked\\", std::strerror(EACCES)}})}));
 }
 
 TEST_F(FindChangesTest, ModifiedAndDeletedFollowPathOrderAndListAPathOnce) {

@@ -96,6 +96,17 @@ TEST_F(FolderTreeTest, EachFolderHoldsItsOwnEntriesAndKnowsItsOwnEntryAndNote) {
   EXPECT_EQ(tree.Find("C:\\nowhere\\"), -1);
 }
 
+// A file named as not checked (its bytes could not be compared) gives its note to its folder,
+// and is no folder of the tree.
+TEST(FolderTree, ANoteOfAFileIsItsFolders) {
+  ReportIndex index = ReadLines(Join({kHeader, Section("New Files"),
+                                      FoldersNotCheckedPart({{"C:\\docs\\a.txt", "its bytes could not be compared"}})}));
+  FolderTree tree(index);
+  ASSERT_GE(tree.Find("C:\\docs\\"), 0);
+  EXPECT_EQ(tree.Note(static_cast<FolderTree::Id>(tree.Find("C:\\docs\\"))), 0);
+  EXPECT_EQ(tree.Find("C:\\docs\\a.txt\\"), -1);
+}
+
 TEST(FolderTree, APathThousandsOfLevelsDeepIsOneBranch) {
   std::string path = "C:\\";
   for (int level = 0; level < 100000; ++level) path += "d\\";

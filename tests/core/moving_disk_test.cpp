@@ -125,15 +125,18 @@ void ExpectWellFormed(const Lines& snapshot) {
   }
 }
 
-// Every path line of the report's sections names something the thread touched, and every
-// file entry has its detail lines.
+// Every path line of the report names something the thread touched, and every file entry
+// has its detail lines; so does every folder of the closing parts (one moved or removed
+// while it was walked), its reason.
 void ExpectOnlyTouchedPaths(const Lines& report, const Churn& churn) {
+  bool closingParts = false;
   for (std::size_t i = 3; i < report.size(); ++i) {
     const std::string& line = report[i];
+    if (line == "Folders Not Read Fully" || line == "Folders Not Checked") closingParts = true;
     if (line.rfind("C:\\", 0) != 0) continue;
     EXPECT_TRUE(churn.Touched(line)) << line << " is reported, but nothing changed it";
     ASSERT_LT(i + 1, report.size());
-    if (line.back() == '\\') EXPECT_EQ(report[i + 1], "") << line;
+    if (line.back() == '\\' && !closingParts) EXPECT_EQ(report[i + 1], "") << line;
     else EXPECT_EQ(report[i + 1].rfind(std::string(20, ' '), 0), 0u) << line;
   }
 }
@@ -161,6 +164,8 @@ TEST(MovingDisk, ChangesDuringBothWalksAreReportedOnlyAsWhatHappened) {
     EXPECT_GT(roundsDuringSnapshot, 0);
     EXPECT_GT(roundsDuringComparison, 0);
     ExpectWellFormed(scene.LinesOf(snapshot.path));
+    for (const UnreadFolder& folder : snapshot.counts.unreadFolders)
+      EXPECT_TRUE(churn.Touched(folder.path)) << folder.path << " was not read, but nothing changed it";
     ExpectOnlyTouchedPaths(scene.ReportOf(outcome), churn);
   }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -243,7 +244,10 @@ TEST_F(SnapshotWalkTest, AFolderThatCannotBeEnteredIsRecordedWithoutItsContents)
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Directory: C:\\A\\deep\\"), 0);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "File: C:\\B\\b.txt"), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "File: C:\\root.txt"), 1);
-  EXPECT_EQ(host.statuses.back(), "Finished scanning: C:\\ [3 folders, 2 files]");
+  EXPECT_EQ(host.statuses.back(), "Finished scanning: C:\\ [3 folders, 2 files] - 1 folder could not be read fully");
+  ASSERT_EQ(outcome.counts.unreadFolders.size(), 1u);
+  EXPECT_EQ(outcome.counts.unreadFolders[0].path, "C:\\A\\");
+  EXPECT_EQ(outcome.counts.unreadFolders[0].error.number, EACCES);
   EXPECT_FALSE(outcome.counts.cancelled);
 }
 

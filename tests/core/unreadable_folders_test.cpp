@@ -1,12 +1,16 @@
 // An unreadable folder is never reported as deleted or emptied: a folder that could be read
 // when the snapshot was taken and cannot be read now hides its files from both walks, and
-// none of them is listed as deleted, nor as new. What can still be told through it is.
+// none of them is listed as deleted, nor as new; the report names it as not read, or not
+// entered.
+// What can still be told through it is.
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -14,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/folder.h"
+#include "report/closing_part.h"
+#include "scan/snapshot_walk.h"
+#include "snapshot/snapshot_record_file.h"
 #include "support/case_names.h"
 #include "support/drive_scene.h"
 
@@ -27,6 +34,7 @@ using testing::DriveScene;
 using testing::Join;
 using testing::Lines;
 using testing::Section;
+using testing::UnreadFoldersPart;
 
 // Drive C: holds the folder that will be unreadable, locked\ (a.txt, inner\b.txt), and an
 // ordinary folder with a file that changes, open\changed.txt.
@@ -81,6 +89,9 @@ TEST_P(BlockedFolderTest, ItsFilesAreNeitherDeletedNorNew) {
                                        Join({lockedReadable ? scene.ModifiedEntry("C:\\locked\\a.txt", scene.storedA) : Lines{},
                                              scene.ChangedOutside()}))});
   if (options.wantDeleted) expected = Join({expected, Section("Deleted Files/Directories")});
+  // The walk for new files names it as not read; without one, the look-ups that met it do.
+  if (options.wantNew) expected = Join({expected, UnreadFoldersPart({{GetParam().blocked, std::strerror(EACCES)}})});
+  else expected = Join({expected, testing::FoldersNotCheckedPart({{GetParam().blocked, NotEnteredText(EACCES)}})});
   EXPECT_EQ(scene.ReportOf(scene.Find(scene.snapshot, options)), expected);
 }
 
@@ -147,7 +158,8 @@ TEST_P(FolderModeTest, ReportsOnlyWhatCanBeTold) {
   }
   EXPECT_EQ(scene.LinesOf(reportPath), Join({scene.Header(scene.snapshot), Section("New Files"),
                                              Section("Modified Files", modified),
-                                             Section("Deleted Files/Directories", deleted)}));
+                                             Section("Deleted Files/Directories", deleted),
+                                             UnreadFoldersPart({{"C:\\locked\\", std::strerror(EACCES)}})}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FolderModeTest,
@@ -155,6 +167,50 @@ INSTANTIATE_TEST_SUITE_P(Modes, FolderModeTest,
                                            ModeCase{"passed through not listed", 0111, true},
                                            ModeCase{"listed not passed through", 0444, false}),
                          testing::LabelName());
+
+// With real permissions, a snapshot taken by a user who may not read two folders: one closed
+// to him (---) and one he may list but not pass through (r--). Both are recorded as not read,
+// with the reason, never as empty folders; once they can be read, a comparison lists nothing
+// of theirs as new, and names them as not checked.
+TEST(UnreadableAtTheSnapshot, IsRecordedAsNotReadAndNothingOfItIsNewLater) {
+  DriveScene scene;
+  scene.Put("closed/a.txt", "a");
+  scene.Put("closed/inner/b.txt", "b");
+  scene.Put("listed/c.txt", "c");
+  scene.Put("open/d.txt", "d");
+  std::string snapshots = scene.work.MakeFolder("Snapshots");
+  for (const std::string& folder : {scene.drive.Path(), scene.work.Path()}) ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(snapshots.c_str(), 0777), 0);
+  ASSERT_EQ(chmod((scene.drive.Path() + "/closed").c_str(), 0000), 0);
+  ASSERT_EQ(chmod((scene.drive.Path() + "/listed").c_str(), 0444), 0);
+
+  ASSERT_TRUE(RunUnprivileged([&] {
+    testing::RecordingHost host;
+    TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
+    if (host.statuses.back() != "Finished scanning: C:\\ [4 folders, 1 files] - 2 folders could not be read fully")
+      throw std::runtime_error(host.statuses.back());
+  })) << "the status does not count the folders not read";
+  for (const char* folder : {"/closed", "/listed"}) ASSERT_EQ(chmod((scene.drive.Path() + folder).c_str(), 0755), 0);
+
+  std::vector<std::string> written = testing::ListingOrder(snapshots);
+  auto named = std::find_if(written.begin(), written.end(), [](const std::string& name) { return name.ends_with(".txt"); });
+  ASSERT_NE(named, written.end());
+  std::string snapshot = "D:\\Snapshots\\" + *named;
+  std::optional<SnapshotRecord> record = LoadSnapshotRecord(scene.platform, snapshot);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->notReadFully,
+            (std::vector<FolderNotReadFully>{{"C:\\listed\\", EACCES}, {"C:\\closed\\", EACCES}}));
+  Lines recordLines = scene.LinesOf(RecordPathOf(snapshot));
+  EXPECT_NE(std::find(recordLines.begin(), recordLines.end(), "Not read fully: 13 C:\\closed\\"), recordLines.end());
+
+  FindChangesOutcome found = scene.Find(snapshot);
+  EXPECT_EQ(scene.ReportOf(found),
+            Join({scene.Header(snapshot), Section("New Files"), Section("Modified Files"),
+                  Section("Deleted Files/Directories"),
+                  testing::FoldersNotCheckedPart({{"C:\\listed\\", NotReadFullyBySnapshotText(EACCES)},
+                                                  {"C:\\closed\\", NotReadFullyBySnapshotText(EACCES)}})}));
+  EXPECT_EQ(found.FoldersNotChecked(), 2u);
+}
 
 // Whether a listing gives its names and then its end, not a failure, and stays at its end.
 bool ListsToItsEnd(Folder& folder) {
