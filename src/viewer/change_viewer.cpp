@@ -9,9 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "viewer/entry_model.h"
 #include "viewer/folder_model.h"
@@ -53,6 +56,7 @@ ChangeViewer::ChangeViewer(ReportIndex index, const QString& reportName, ViewerA
   split->addWidget(entryView_);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("status"));
+  status_->setWordWrap(true);  // on a narrow screen the totals take two lines rather than widen the window
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(MakeFilterBar());
   layout->addWidget(split, 1);
@@ -64,6 +68,27 @@ ChangeViewer::ChangeViewer(ReportIndex index, const QString& reportName, ViewerA
 }
 
 ChangeViewer::~ChangeViewer() = default;
+
+void ChangeViewer::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Now the frame that the desktop adds is known, or nearer to it.
+  if (!event->spontaneous()) FitOnScreen();
+}
+
+// The size asked for where the screen has room for it; at a large scale or on a small screen,
+// the screen's available area, frame and all, so that every column and the status line show.
+void ChangeViewer::FitOnScreen() {
+  QRect available = screen()->availableGeometry();
+  QSize frame = frameGeometry().size() - size();
+  resize(size().boundedTo(available.size() - frame));
+  // Moved as little as it takes, its top left kept on the screen where it is too large.
+  QRect placed = frameGeometry();
+  placed.moveRight(std::min(placed.right(), available.right()));
+  placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+  placed.moveLeft(std::max(placed.left(), available.left()));
+  placed.moveTop(std::max(placed.top(), available.top()));
+  if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
+}
 
 QWidget* ChangeViewer::MakeFilterBar() {
   auto* bar = new QWidget(this);

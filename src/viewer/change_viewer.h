@@ -38,7 +38,11 @@ class ChangeViewer : public QWidget {
   std::string CurrentPath() const;
   QString StatusText() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void FitOnScreen();
   bool EntryChosen() const;
   QWidget* MakeFilterBar();
   void MakeActions();

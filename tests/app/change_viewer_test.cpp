@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTreeView>
 #include <QtTest/QTest>
 #include <sys/stat.h>
@@ -173,6 +174,24 @@ TEST_F(ChangeViewerTest, AFileThatIsNoReportIsNamedAndNothingOpens) {
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0].toStdString(),
             scene.work.Path() + "/binary.txt: line 1 holds a NUL byte: the file is binary data, no report");
+}
+
+// CTest runs the viewer's tests a second time at QT_SCALE_FACTOR=2 on a screen of 1024 x 768
+// pixels, where the size it asks for, 1000 x 700, does not fit.
+TEST_F(ChangeViewerTest, FitsTheScreensAvailableAreaAtAnyScale) {
+  Open(ReportOfChanges());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+  QRect available = viewer->screen()->availableGeometry();
+  EXPECT_TRUE(available.contains(viewer->frameGeometry()))
+      << "at scale " << viewer->devicePixelRatio() << ": " << viewer->frameGeometry().width() << " x "
+      << viewer->frameGeometry().height() << " on " << available.width() << " x " << available.height();
+  QSize frame = viewer->frameGeometry().size() - viewer->size();
+  if (available.size().expandedTo(QSize(1000, 700) + frame) == available.size()) {
+    EXPECT_EQ(viewer->size(), QSize(1000, 700));
+  }
+  auto* status = viewer->findChild<QLabel*>(QStringLiteral("status"));
+  EXPECT_TRUE(viewer->rect().contains(QRect(status->mapTo(viewer, QPoint(0, 0)), status->size())))
+      << "the status line lies outside the window";
 }
 
 }  // namespace
