@@ -18,6 +18,7 @@
 
 #include "viewer/entry_model.h"
 #include "viewer/folder_model.h"
+#include "viewer/marks.h"
 #include "viewer/share_bar.h"
 #include "viewer/value_texts.h"
 
@@ -44,6 +45,7 @@ ChangeViewer::ChangeViewer(ReportIndex index, const QString& reportName, ViewerA
   entries_ = new EntryModel(view_, this);
   folderView_ = MakeView(folders_, this);
   folderView_->setObjectName(QStringLiteral("folders"));
+  folderView_->setItemDelegate(new MarkedCells(folderView_));
   folderView_->setItemDelegateForColumn(FolderModel::kShare, new ShareBar(folderView_));
   folderView_->setSortingEnabled(true);
   folderView_->sortByColumn(FolderModel::kShare, Qt::DescendingOrder);
@@ -51,6 +53,7 @@ ChangeViewer::ChangeViewer(ReportIndex index, const QString& reportName, ViewerA
   entryView_ = MakeView(entries_, this);
   entryView_->setObjectName(QStringLiteral("entries"));
   entryView_->setRootIsDecorated(false);
+  entryView_->setItemDelegate(new MarkedCells(entryView_));
   auto* split = new QSplitter(Qt::Vertical, this);
   split->addWidget(folderView_);
   split->addWidget(entryView_);

@@ -1,8 +1,8 @@
 #include "viewer/entry_model.h"
 
-#include <QBrush>
 #include <QFont>
 
+#include "viewer/marks.h"
 #include "viewer/value_texts.h"
 
 namespace driftmark {
@@ -87,7 +87,7 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
       font.setBold(true);
       return font;
     }
-    case Qt::BackgroundRole: return differs ? QBrush(QColor(255, 240, 180)) : QVariant();
+    case kMarkRole: return static_cast<int>(differs ? Mark::kChanged : Mark::kNone);
     default: return {};
   }
 }

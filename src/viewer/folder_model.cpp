@@ -1,9 +1,9 @@
 #include "viewer/folder_model.h"
 
-#include <QBrush>
 #include <QLocale>
 #include <algorithm>
 
+#include "viewer/marks.h"
 #include "viewer/value_texts.h"
 
 namespace driftmark {
@@ -132,7 +132,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return Display(folder, index.column());
     case Qt::TextAlignmentRole:
       return index.column() == kName ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    case Qt::ForegroundRole: return note >= 0 ? QBrush(Qt::darkRed) : QVariant();
+    case kMarkRole: return static_cast<int>(note >= 0 ? Mark::kNoted : Mark::kNone);
     case Qt::ToolTipRole:
       return ShownName(tree.Path(folder)) +
              (note >= 0 ? QStringLiteral("\n") + QString::fromStdString(view_.Index().folderNotes[static_cast<std::size_t>(note)].reason) : QString());

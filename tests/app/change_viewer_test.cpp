@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <thread>
 
@@ -26,6 +28,39 @@
 
 namespace driftmark::testing {
 namespace {
+
+// A palette of one base and one text colour, for every role a view draws with.
+QPalette PaletteOf(QColor base, QColor text) {
+  QPalette palette;
+  for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::Window, QPalette::Button})
+    palette.setColor(role, base);
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) palette.setColor(role, text);
+  return palette;
+}
+
+// The contrast of two colours as the web's accessibility guidelines measure it: 1 to 21.
+double Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& colour) {
+    auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+  };
+  double lighter = std::max(luminance(a), luminance(b)), darker = std::min(luminance(a), luminance(b));
+  return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The contrast of a cell as drawn: of its commonest colour (its background) and the colour that
+// stands out most from it (its text).
+double DrawnContrast(QTreeView& view, const QModelIndex& index) {
+  view.scrollTo(index);
+  QImage cell = view.viewport()->grab(view.visualRect(index)).toImage();
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < cell.height(); ++y)
+    for (int x = 0; x < cell.width(); ++x) ++counts[cell.pixel(x, y)];
+  QColor background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  double most = 1;
+  for (const auto& [pixel, count] : counts) most = std::max(most, Contrast(QColor(pixel), background));
+  return most;
+}
 
 class ChangeViewerTest : public ::testing::Test {
  protected:
@@ -41,6 +76,16 @@ class ChangeViewerTest : public ::testing::Test {
     scene.Put("docs/grows.txt", "abc");
     for (int i = 0; i < 5; ++i) scene.Put("photos/p" + std::to_string(i) + ".jpg", std::string(1000, 'x'));
     return scene.Find(snapshot).reportPath;
+  }
+
+  // A report whose closing part names C:\mnt\data\ as not checked.
+  std::string ReportNotingAFolder() {
+    std::ofstream(scene.work.Path() + "/noted.txt", std::ios::binary)
+        << "---\r\nReport of Changes on C:\\ as at 1/1/2004 compared against \"s\"\r\n---\r\n"
+           "\r\n---------\r\nNew Files\r\n---------\r\n\r\nNo Changes\r\n\r\n"
+           "\r\n-------------------\r\nFolders Not Checked\r\n-------------------\r\n\r\nWhat it means.\r\n\r\n"
+           "C:\\mnt\\data\\\r\n                    another file system is mounted there\r\n\r\n";
+    return "D:\\noted.txt";
   }
 
   ChangeViewer& Open(const std::string& report) {
@@ -156,12 +201,7 @@ TEST_F(ChangeViewerTest, KeysCopyAPathOpenItsFolderAndTheReport) {
 }
 
 TEST_F(ChangeViewerTest, NamesTheFoldersNotCheckedAtTheirPlace) {
-  std::ofstream(scene.work.Path() + "/noted.txt", std::ios::binary)
-      << "---\r\nReport of Changes on C:\\ as at 1/1/2004 compared against \"s\"\r\n---\r\n"
-         "\r\n---------\r\nNew Files\r\n---------\r\n\r\nNo Changes\r\n\r\n"
-         "\r\n-------------------\r\nFolders Not Checked\r\n-------------------\r\n\r\nWhat it means.\r\n\r\n"
-         "C:\\mnt\\data\\\r\n                    another file system is mounted there\r\n\r\n";
-  Open("D:\\noted.txt");
+  Open(ReportNotingAFolder());
   QModelIndex drive = Row(QStringLiteral("C:"), {});
   QModelIndex mounted = Row(QStringLiteral("data (not checked)"), Row(QStringLiteral("mnt"), drive));
   EXPECT_TRUE(mounted.data(Qt::ToolTipRole).toString().contains(QStringLiteral("another file system")));
@@ -174,6 +214,30 @@ TEST_F(ChangeViewerTest, AFileThatIsNoReportIsNamedAndNothingOpens) {
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0].toStdString(),
             scene.work.Path() + "/binary.txt: line 1 holds a NUL byte: the file is binary data, no report");
+}
+
+// A changed value and a folder not checked are marked, and read, under a light theme and a dark one.
+TEST_F(ChangeViewerTest, MarksReadUnderALightAndADarkPalette) {
+  const struct {
+    const char* label;
+    QPalette palette;
+  } themes[] = {{"light", PaletteOf(Qt::white, Qt::black)}, {"dark", PaletteOf(QColor(45, 45, 45), Qt::white)}};
+  std::string changes = ReportOfChanges();
+  for (const auto& theme : themes) {
+    SCOPED_TRACE(theme.label);
+    Open(changes).setPalette(theme.palette);
+    Folders().setCurrentIndex(Row(QStringLiteral("docs"), Row(QStringLiteral("C:"), {})));
+    int grows = EntryCell(0, EntryModel::kName) == QStringLiteral("grows.txt") ? 0 : 1;
+    EXPECT_GE(DrawnContrast(Entries(), Entries().model()->index(grows, EntryModel::kNewSize)), 4.5) << "a changed value";
+    delete viewer;
+
+    Open(ReportNotingAFolder()).setPalette(theme.palette);
+    QModelIndex mounted = Row(QStringLiteral("data (not checked)"), Row(QStringLiteral("mnt"), Row(QStringLiteral("C:"), {})));
+    Folders().setCurrentIndex(Row(QStringLiteral("mnt"), Row(QStringLiteral("C:"), {})));  // not the one measured
+    EXPECT_GE(DrawnContrast(Folders(), mounted), 4.5) << "a folder not checked";
+    delete viewer;
+    viewer = nullptr;
+  }
 }
 
 // CTest runs the viewer's tests a second time at QT_SCALE_FACTOR=2 on a screen of 1024 x 768
