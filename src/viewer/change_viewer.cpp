@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,7 +29,8 @@ namespace {
 QTreeView* MakeView(QAbstractItemModel* model, QWidget* parent) {
   auto* view = new QTreeView(parent);
   view->setModel(model);
-  view->setUniformRowHeights(true);
+  // Rows of their own heights: a name in a script whose font stands taller (CJK) is not cut to
+  // the height of the first row. Only the rows in sight are measured.
   view->setAllColumnsShowFocus(true);
   view->setContextMenuPolicy(Qt::ActionsContextMenu);
   return view;
@@ -54,9 +56,17 @@ ChangeViewer::ChangeViewer(ReportIndex index, const QString& reportName, ViewerA
   entryView_->setObjectName(QStringLiteral("entries"));
   entryView_->setRootIsDecorated(false);
   entryView_->setItemDelegate(new MarkedCells(entryView_));
+  entryView_->setTextElideMode(Qt::ElideMiddle);  // a path keeps its drive and its name
+  entriesNote_ = new QLabel(this);
+  entriesNote_->setObjectName(QStringLiteral("entriesNote"));
+  entriesNote_->setAlignment(Qt::AlignCenter);
+  entriesNote_->setWordWrap(true);
+  entryPane_ = new QStackedWidget(this);
+  entryPane_->addWidget(entryView_);
+  entryPane_->addWidget(entriesNote_);
   auto* split = new QSplitter(Qt::Vertical, this);
   split->addWidget(folderView_);
-  split->addWidget(entryView_);
+  split->addWidget(entryPane_);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("status"));
   status_->setWordWrap(true);  // on a narrow screen the totals take two lines rather than widen the window
@@ -143,9 +153,13 @@ void ChangeViewer::ApplyFilter() {
   EntryFilter filter;
   for (int kind = 0; kind < 4; ++kind) filter.kinds[kind] = kindBoxes_[kind]->isChecked();
   filter.pattern = pattern_->text().toStdString();
+  // A folder is known by its path from one tree to the next: the ids are each tree's own.
+  std::vector<std::string_view> expanded = ExpandedFolders();
+  std::string_view chosen = view_.Tree().Path(folders_->FolderAt(folderView_->currentIndex()));
   view_.Apply(filter);
   folders_->Rebuild();
-  ShowFirstFolder();
+  KeepPlace(expanded, chosen);
+  if (!filter.pattern.empty()) RevealMatches();
 }
 
 // The drives open, the first chosen.
@@ -156,9 +170,89 @@ void ChangeViewer::ShowFirstFolder() {
   status_->setText(StatusText());
 }
 
+// The paths of the folders open in the tree; the views stay valid, as they are the report's.
+std::vector<std::string_view> ChangeViewer::ExpandedFolders() const {
+  std::vector<std::string_view> expanded;
+  std::vector<QModelIndex> open{QModelIndex()};
+  while (!open.empty()) {
+    QModelIndex parent = open.back();
+    open.pop_back();
+    for (int row = 0; row < folders_->rowCount(parent); ++row) {
+      QModelIndex child = folders_->index(row, 0, parent);
+      if (!folderView_->isExpanded(child)) continue;
+      expanded.push_back(view_.Tree().Path(folders_->FolderAt(child)));
+      open.push_back(child);
+    }
+  }
+  return expanded;
+}
+
+// After a filter: the folders that were open are open again, and the folder chosen stays chosen,
+// or, where the filter keeps nothing in it, the nearest folder above it that holds some; the
+// first drive where none does.
+void ChangeViewer::KeepPlace(const std::vector<std::string_view>& expanded, std::string_view chosen) {
+  const FolderTree& tree = view_.Tree();
+  for (std::string_view path : expanded)
+    if (std::int64_t folder = tree.Find(path); folder > 0) folderView_->expand(folders_->IndexOf(static_cast<FolderTree::Id>(folder)));
+  while (!chosen.empty() && tree.Find(chosen) < 0) chosen = SplitPath(chosen).folder;
+  if (chosen.empty()) {
+    ShowFirstFolder();
+    return;
+  }
+  QModelIndex kept = folders_->IndexOf(static_cast<FolderTree::Id>(tree.Find(chosen)));
+  folderView_->setCurrentIndex(kept);
+  folderView_->scrollTo(kept);
+  ShowFolder();
+  status_->setText(StatusText());
+}
+
+// Opens the folders that lead to what a pattern matched, level by level, as far as the rows
+// shown stay few enough to look through: a pattern that matches most of a large report opens
+// no more than that.
+void ChangeViewer::RevealMatches() {
+  constexpr int kRowsToShow = 500;
+  int shown = folders_->rowCount({});
+  std::vector<QModelIndex> level{QModelIndex()};
+  while (!level.empty()) {
+    std::vector<QModelIndex> below;
+    for (const QModelIndex& parent : level) {
+      for (int row = 0; row < folders_->rowCount(parent); ++row) {
+        QModelIndex child = folders_->index(row, 0, parent);
+        int rows = folders_->rowCount(child);
+        if (rows == 0) continue;
+        if (shown + rows > kRowsToShow) return;
+        folderView_->expand(child);
+        shown += rows;
+        below.push_back(child);
+      }
+    }
+    level = std::move(below);
+  }
+}
+
 void ChangeViewer::ShowFolder() {
   entries_->ShowFolder(folders_->FolderAt(folderView_->currentIndex()));
-  for (int column = 0; column < EntryModel::kColumns; ++column) entryView_->resizeColumnToContents(column);
+  QString note = EntriesNote();
+  entriesNote_->setText(note);
+  entryPane_->setCurrentWidget(note.isEmpty() ? static_cast<QWidget*>(entryView_) : entriesNote_);
+  FitColumns();
+}
+
+// Each column as wide as what it shows, but no wider than a long name: a "Moved from" path or
+// a long list of what changed is elided, whole in its tooltip.
+void ChangeViewer::FitColumns() {
+  int widest = entryView_->fontMetrics().averageCharWidth() * 48;
+  for (int column = 0; column < EntryModel::kColumns; ++column) {
+    entryView_->resizeColumnToContents(column);
+    if (entryView_->columnWidth(column) > widest) entryView_->setColumnWidth(column, widest);
+  }
+}
+
+QString ChangeViewer::EntriesNote() const {
+  FolderTree::Id folder = folders_->FolderAt(folderView_->currentIndex());
+  const FolderTree& tree = view_.Tree();
+  if (folder == FolderTree::kRoot || !tree.Entries(folder).empty() || tree.Children(folder).empty()) return {};
+  return QStringLiteral("What changed in %1 lies in the folders below it.").arg(ShownName(tree.Path(folder)));
 }
 
 QString ChangeViewer::StatusText() const {

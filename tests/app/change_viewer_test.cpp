@@ -78,6 +78,17 @@ class ChangeViewerTest : public ::testing::Test {
     return scene.Find(snapshot).reportPath;
   }
 
+  // Drive C: with letters new two folders down, a file modified beside them, and photos.
+  std::string ReportOfNestedChanges() {
+    scene.Put("docs/grows.txt", "a");
+    std::string snapshot = scene.TakeSnapshotOfC();
+    scene.Put("docs/grows.txt", "abc");
+    scene.Put("docs/letters/2024/jan.txt", "january");
+    scene.Put("docs/letters/2024/feb.txt", "february");
+    for (int i = 0; i < 3; ++i) scene.Put("photos/p" + std::to_string(i) + ".jpg", "photo");
+    return scene.Find(snapshot).reportPath;
+  }
+
   // A report whose closing part names C:\mnt\data\ as not checked.
   std::string ReportNotingAFolder() {
     std::ofstream(scene.work.Path() + "/noted.txt", std::ios::binary)
@@ -113,6 +124,18 @@ class ChangeViewerTest : public ::testing::Test {
     return {};
   }
   QString EntryCell(int row, int column) { return Entries().model()->index(row, column).data().toString(); }
+  std::vector<std::string> EntryNames() {
+    std::vector<std::string> names;
+    for (int row = 0; row < Entries().model()->rowCount(); ++row) names.push_back(EntryCell(row, EntryModel::kName).toStdString());
+    return names;
+  }
+  // The chosen folder as the tree shows it, from its drive down: "C: > docs".
+  std::string ChosenFolder() {
+    QStringList names;
+    for (QModelIndex at = Folders().currentIndex(); at.isValid(); at = at.parent()) names.prepend(at.data().toString());
+    return names.join(QStringLiteral(" > ")).toStdString();
+  }
+  void Type(const QString& text) { QTest::keyClicks(viewer->findChild<QLineEdit*>(QStringLiteral("pattern")), text); }
 
   void TearDown() override { delete viewer; }
 
@@ -214,6 +237,97 @@ TEST_F(ChangeViewerTest, AFileThatIsNoReportIsNamedAndNothingOpens) {
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0].toStdString(),
             scene.work.Path() + "/binary.txt: line 1 holds a NUL byte: the file is binary data, no report");
+}
+
+// Each key typed and each kind ticked keeps the folder chosen and the folders open, as far as
+// the filter keeps them; where it keeps nothing in the chosen folder, the nearest above it that
+// holds some is chosen.
+TEST_F(ChangeViewerTest, AFilterKeepsTheChosenFolderAndTheFoldersOpen) {
+  Open(ReportOfNestedChanges());
+  QModelIndex docs = Row(QStringLiteral("docs"), Row(QStringLiteral("C:"), {}));
+  Folders().expand(docs);
+  QModelIndex letters = Row(QStringLiteral("letters"), docs);
+  Folders().expand(letters);
+  Folders().setCurrentIndex(Row(QStringLiteral("2024"), letters));
+
+  Type(QStringLiteral("j"));
+  EXPECT_EQ(ChosenFolder(), "C: > docs > letters > 2024");
+  EXPECT_EQ(EntryNames(), std::vector<std::string>{"jan.txt"});
+  Type(QStringLiteral("an"));
+  EXPECT_EQ(ChosenFolder(), "C: > docs > letters > 2024");
+  EXPECT_TRUE(Folders().isExpanded(Folders().currentIndex().parent())) << "letters";
+  EXPECT_TRUE(Folders().isExpanded(Folders().currentIndex().parent().parent())) << "docs";
+
+  viewer->findChild<QLineEdit*>(QStringLiteral("pattern"))->clear();
+  EXPECT_EQ(ChosenFolder(), "C: > docs > letters > 2024");
+  EXPECT_EQ(EntryNames().size(), 2);
+  viewer->findChildren<QCheckBox*>().at(0)->setChecked(false);  // New: 2024 and letters hold nothing else
+  EXPECT_EQ(ChosenFolder(), "C: > docs");
+  EXPECT_EQ(EntryNames(), std::vector<std::string>{"grows.txt"});
+  EXPECT_TRUE(Status().startsWith(QStringLiteral("Shown: 0 new, 1 modified,"))) << Status().toStdString();
+}
+
+// A pattern's matches are shown where they lie, however deep, as the folders that lead to them
+// open; a folder whose changes all lie below it says so where its entries would be.
+TEST_F(ChangeViewerTest, APatternOpensTheFoldersOfItsMatchesAndAFolderSaysWhereItsChangesLie) {
+  Open(ReportOfNestedChanges());
+  QModelIndex drive = Row(QStringLiteral("C:"), {});
+  ASSERT_FALSE(Folders().isExpanded(Row(QStringLiteral("docs"), drive)));
+  Type(QStringLiteral("feb"));
+  QModelIndex docs = Row(QStringLiteral("docs"), Row(QStringLiteral("C:"), {}));
+  QModelIndex letters = Row(QStringLiteral("letters"), docs);
+  EXPECT_TRUE(Folders().isExpanded(docs));
+  EXPECT_TRUE(Folders().isExpanded(letters));
+  EXPECT_EQ(RowsUnder(letters).join(QStringLiteral(", ")).toStdString(), "2024");
+
+  auto* note = viewer->findChild<QLabel*>(QStringLiteral("entriesNote"));
+  ASSERT_NE(note, nullptr);
+  Folders().setCurrentIndex(letters);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_FALSE(Entries().isVisible());
+  EXPECT_EQ(note->text().toStdString(), "What changed in C:\\docs\\letters\\ lies in the folders below it.");
+  Folders().setCurrentIndex(Row(QStringLiteral("2024"), letters));
+  EXPECT_FALSE(note->isVisible());
+  EXPECT_EQ(EntryNames(), std::vector<std::string>{"feb.txt"});
+}
+
+// A file moved far: its Change column does not widen to the whole path, which its tooltip holds.
+TEST_F(ChangeViewerTest, TheChangeColumnDoesNotWidenToALongPath) {
+  scene.Put("docs/moved.txt", "moved along");
+  std::string snapshot = scene.TakeSnapshotOfC();
+  std::string far = "archive/" + std::string(120, 'f') + "/" + std::string(120, 'g');
+  std::filesystem::create_directories(scene.drive.Path() + "/" + far);
+  std::filesystem::rename(scene.drive.Path() + "/docs/moved.txt", scene.drive.Path() + "/" + far + "/moved.txt");
+  Open(scene.Find(snapshot).reportPath);
+  Folders().setCurrentIndex(Row(QStringLiteral("docs"), Row(QStringLiteral("C:"), {})));
+  ASSERT_EQ(Entries().model()->rowCount(), 1);
+  QModelIndex change = Entries().model()->index(0, EntryModel::kChange);
+  QString moved = change.data().toString();
+  ASSERT_TRUE(moved.startsWith(QStringLiteral("Moved to C:\\archive\\fff"))) << moved.toStdString();
+  EXPECT_LT(Entries().columnWidth(EntryModel::kChange), Entries().fontMetrics().horizontalAdvance(moved) / 2);
+  EXPECT_EQ(change.data(Qt::ToolTipRole).toString().toStdString(), moved.toStdString());
+}
+
+// Each row as tall as its names need: a CJK name, whose font stands taller than the first row's,
+// is not cut at its foot (an underscore, a "g"). Shows a fault only where a CJK font is installed.
+TEST_F(ChangeViewerTest, RowsOfCjkNamesAreNotCut) {
+  std::string snapshot = scene.TakeSnapshotOfC();
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+  scene.Put("a/a.txt", "a");
+  scene.Put("a/" + japanese + "_3026.png", "b");
+  scene.Put(japanese + "/a.txt", "c");
+  Open(scene.Find(snapshot).reportPath);
+  QModelIndex drive = Row(QStringLiteral("C:"), {});
+  Folders().setCurrentIndex(Row(QStringLiteral("a"), drive));
+  ASSERT_EQ(Entries().model()->rowCount(), 2);
+  auto expectWhole = [](QTreeView& view, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    EXPECT_GE(view.visualRect(index).height(), view.itemDelegateForIndex(index)->sizeHint(option, index).height())
+        << index.data().toString().toStdString();
+  };
+  for (int row = 0; row < 2; ++row) expectWhole(Entries(), Entries().model()->index(row, EntryModel::kName));
+  for (int row = 0; row < Folders().model()->rowCount(drive); ++row) expectWhole(Folders(), Folders().model()->index(row, 0, drive));
 }
 
 // A changed value and a folder not checked are marked, and read, under a light theme and a dark one.
