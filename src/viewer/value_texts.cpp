@@ -20,10 +20,11 @@ QString ShownTime(std::int64_t time) {
   if (time == kNoTime) return {};
   LocalTime calendar = CalendarTimeOf(time);
   QLocale locale;
+  QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+  if (!dateFormat.contains(QStringLiteral("yyyy"))) dateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
   QDate date(calendar.year, calendar.month, calendar.day);
   QTime clock(calendar.hour, calendar.minute, std::min(calendar.second, 59), calendar.millisecond);
-  return locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
-         locale.toString(clock, QStringLiteral("HH:mm:ss.zzz"));
+  return locale.toString(date, dateFormat) + QLatin1Char(' ') + locale.toString(clock, QStringLiteral("HH:mm:ss.zzz"));
 }
 
 QString ShownSize(const FileValues& values) {

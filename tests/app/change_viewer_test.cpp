@@ -19,11 +19,13 @@
 #include <thread>
 
 #include "app/change_viewer_opener.h"
+#include "report/report_values.h"
 #include "scan/snapshot_walk.h"
 #include "support/drive_scene.h"
 #include "viewer/change_viewer.h"
 #include "viewer/entry_model.h"
 #include "viewer/folder_model.h"
+#include "viewer/value_texts.h"
 #include "window_fixture.h"
 
 namespace driftmark::testing {
@@ -352,6 +354,27 @@ TEST_F(ChangeViewerTest, MarksReadUnderALightAndADarkPalette) {
     delete viewer;
     viewer = nullptr;
   }
+}
+
+// Every time the viewer shows is in one style: the locale's short date with the year in full,
+// and the time of day in 24 hours to the millisecond.
+TEST(ShownTimeTest, IsTheLocalesShortDateWithTheYearInFullAndTheTimeToTheMillisecond) {
+  const struct {
+    const char* locale;
+    const char* shown;
+  } cases[] = {{"en_US", "12/18/2026 16:31:05.005"},
+               {"en_GB", "18/12/2026 16:31:05.005"},
+               {"de_DE", "18.12.2026 16:31:05.005"},
+               {"ja_JP", "2026/12/18 16:31:05.005"}};
+  QLocale before;
+  std::int64_t time = ReadDateAndTime("18-12-2026", "16:31:5:5");
+  ASSERT_NE(time, kNoTime);
+  for (const auto& one : cases) {
+    QLocale::setDefault(QLocale(QString::fromLatin1(one.locale)));
+    EXPECT_EQ(ShownTime(time).toStdString(), one.shown) << one.locale;
+  }
+  QLocale::setDefault(before);
+  EXPECT_TRUE(ShownTime(kNoTime).isEmpty());
 }
 
 // CTest runs the viewer's tests a second time at QT_SCALE_FACTOR=2 on a screen of 1024 x 768
