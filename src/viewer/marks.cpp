@@ -1,11 +1,13 @@
 #include "viewer/marks.h"
 
+#include <cmath>
+
 namespace driftmark {
 namespace {
 
 // A share of tint laid over colour, channel by channel.
 QColor Tinted(const QColor& colour, const QColor& tint, double share) {
-  auto mix = [share](int from, int to) { return static_cast<int>(from + (to - from) * share + 0.5); };
+  auto mix = [share](int from, int to) { return static_cast<int>(std::lround(from + (to - from) * share)); };
   return QColor(mix(colour.red(), tint.red()), mix(colour.green(), tint.green()), mix(colour.blue(), tint.blue()));
 }
 
