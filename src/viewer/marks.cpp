@@ -17,6 +17,10 @@ QColor ChangedBackground(const QPalette& palette) { return Tinted(palette.color(
 
 QColor NotedText(const QPalette& palette) { return Tinted(palette.color(QPalette::Text), QColor(220, 0, 0), 0.5); }
 
+QColor ShareBackground(const QPalette& palette) {
+  return Tinted(palette.color(QPalette::Base), palette.color(QPalette::Highlight), 0.4);
+}
+
 void MarkedCells::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
   switch (static_cast<Mark>(index.data(kMarkRole).toInt())) {

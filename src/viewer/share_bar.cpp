@@ -10,7 +10,7 @@ void ShareBar::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
   double share = index.data(FolderModel::kShareRole).toDouble();
   QRect bar = option.rect.adjusted(2, 3, -2, -3);
   bar.setWidth(static_cast<int>(bar.width() * share));
-  painter->fillRect(bar, option.palette.color(QPalette::Highlight).lighter(160));
+  painter->fillRect(bar, ShareBackground(option.palette));
   MarkedCells::paint(painter, option, index);
 }
 

@@ -31,12 +31,13 @@
 namespace driftmark::testing {
 namespace {
 
-// A palette of one base and one text colour, for every role a view draws with.
-QPalette PaletteOf(QColor base, QColor text) {
+// A palette of one base, one text and one selection colour, for every role a view draws with.
+QPalette PaletteOf(QColor base, QColor text, QColor highlight) {
   QPalette palette;
   for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::Window, QPalette::Button})
     palette.setColor(role, base);
   for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) palette.setColor(role, text);
+  palette.setColor(QPalette::Highlight, highlight);
   return palette;
 }
 
@@ -332,12 +333,14 @@ TEST_F(ChangeViewerTest, RowsOfCjkNamesAreNotCut) {
   for (int row = 0; row < Folders().model()->rowCount(drive); ++row) expectWhole(Folders(), Folders().model()->index(row, 0, drive));
 }
 
-// A changed value and a folder not checked are marked, and read, under a light theme and a dark one.
+// A changed value, a folder not checked and a share's bar are marked, and read, under a light
+// theme and a dark one.
 TEST_F(ChangeViewerTest, MarksReadUnderALightAndADarkPalette) {
   const struct {
     const char* label;
     QPalette palette;
-  } themes[] = {{"light", PaletteOf(Qt::white, Qt::black)}, {"dark", PaletteOf(QColor(45, 45, 45), Qt::white)}};
+  } themes[] = {{"light", PaletteOf(Qt::white, Qt::black, QColor(48, 140, 198))},
+                {"dark", PaletteOf(QColor(45, 45, 45), Qt::white, QColor(21, 83, 158))}};
   std::string changes = ReportOfChanges();
   for (const auto& theme : themes) {
     SCOPED_TRACE(theme.label);
@@ -345,6 +348,8 @@ TEST_F(ChangeViewerTest, MarksReadUnderALightAndADarkPalette) {
     Folders().setCurrentIndex(Row(QStringLiteral("docs"), Row(QStringLiteral("C:"), {})));
     int grows = EntryCell(0, EntryModel::kName) == QStringLiteral("grows.txt") ? 0 : 1;
     EXPECT_GE(DrawnContrast(Entries(), Entries().model()->index(grows, EntryModel::kNewSize)), 4.5) << "a changed value";
+    QModelIndex whole = Row(QStringLiteral("C:"), {}).siblingAtColumn(FolderModel::kShare);  // 100 %: all bar
+    EXPECT_GE(DrawnContrast(Folders(), whole), 4.5) << "a share over its bar";
     delete viewer;
 
     Open(ReportNotingAFolder()).setPalette(theme.palette);
