@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
@@ -85,7 +86,10 @@ ChangeViewer::~ChangeViewer() = default;
 void ChangeViewer::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Now the frame that the desktop adds is known, or nearer to it.
-  if (!event->spontaneous()) FitOnScreen();
+  if (event->spontaneous()) return;
+  FitOnScreen();
+  layout()->activate();
+  FitFolderColumns();
 }
 
 // The size asked for where the screen has room for it; at a large scale or on a small screen,
@@ -101,6 +105,25 @@ void ChangeViewer::FitOnScreen() {
   placed.moveLeft(std::max(placed.left(), available.left()));
   placed.moveTop(std::max(placed.top(), available.top()));
   if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
+}
+
+void ChangeViewer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The layout has placed the views by now; before the window shows, their sizes are not yet its.
+  if (isVisible()) FitFolderColumns();
+}
+
+// Where the tree is narrower than its columns, the counts give up the room they do not need,
+// then the folder names theirs, down to a short name, so that every total stays in sight on
+// all but the smallest screens.
+void ChangeViewer::FitFolderColumns() {
+  QHeaderView* header = folderView_->header();
+  int room = folderView_->viewport()->width();
+  if (header->length() <= room) return;
+  for (int column = FolderModel::kNew; column < FolderModel::kColumns; ++column) folderView_->resizeColumnToContents(column);
+  int over = header->length() - room;
+  int someLetters = folderView_->fontMetrics().averageCharWidth() * 16;  // the rest elided, whole in the tooltip
+  if (over > 0) header->resizeSection(FolderModel::kName, std::max(someLetters, header->sectionSize(FolderModel::kName) - over));
 }
 
 QWidget* ChangeViewer::MakeFilterBar() {

@@ -45,9 +45,11 @@ class ChangeViewer : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void FitOnScreen();
+  void FitFolderColumns();
   bool EntryChosen() const;
   QWidget* MakeFilterBar();
   void MakeActions();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -382,7 +383,7 @@ TEST(ShownTimeTest, IsTheLocalesShortDateWithTheYearInFullAndTheTimeToTheMillise
   EXPECT_TRUE(ShownTime(kNoTime).isEmpty());
 }
 
-// CTest runs the viewer's tests a second time at QT_SCALE_FACTOR=2 on a screen of 1024 x 768
+// CTest runs the viewer's tests a second time at QT_SCALE_FACTOR=2 on a screen of 1280 x 900
 // pixels, where the size it asks for, 1000 x 700, does not fit.
 TEST_F(ChangeViewerTest, FitsTheScreensAvailableAreaAtAnyScale) {
   Open(ReportOfChanges());
@@ -398,6 +399,7 @@ TEST_F(ChangeViewerTest, FitsTheScreensAvailableAreaAtAnyScale) {
   auto* status = viewer->findChild<QLabel*>(QStringLiteral("status"));
   EXPECT_TRUE(viewer->rect().contains(QRect(status->mapTo(viewer, QPoint(0, 0)), status->size())))
       << "the status line lies outside the window";
+  EXPECT_LE(Folders().header()->length(), Folders().viewport()->width()) << "the totals' columns lie out of sight";
 }
 
 }  // namespace
