@@ -14,6 +14,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -274,8 +275,15 @@ void ChangeViewer::FitColumns() {
 QString ChangeViewer::EntriesNote() const {
   FolderTree::Id folder = folders_->FolderAt(folderView_->currentIndex());
   const FolderTree& tree = view_.Tree();
-  if (folder == FolderTree::kRoot || !tree.Entries(folder).empty() || tree.Children(folder).empty()) return {};
-  return QStringLiteral("What changed in %1 lies in the folders below it.").arg(ShownName(tree.Path(folder)));
+  if (folder == FolderTree::kRoot || !tree.Entries(folder).empty()) return {};
+  QStringList lines;
+  if (std::int64_t note = tree.Note(folder); note >= 0) {
+    const FolderNote& noted = view_.Index().folderNotes[static_cast<std::size_t>(note)];
+    lines << QStringLiteral("%1 (%2): %3").arg(ShownName(noted.path), ShownNoteKind(noted), QString::fromStdString(noted.reason));
+  }
+  if (!tree.Children(folder).empty())
+    lines << QStringLiteral("What changed in %1 lies in the folders below it.").arg(ShownName(tree.Path(folder)));
+  return lines.join(QLatin1Char('\n'));
 }
 
 QString ChangeViewer::StatusText() const {

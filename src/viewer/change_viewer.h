@@ -40,7 +40,8 @@ class ChangeViewer : public QWidget {
   // The path of what has the focus: the entry chosen, or else the folder chosen.
   std::string CurrentPath() const;
   QString StatusText() const;
-  // What stands in for the chosen folder's entries where it holds none itself; empty otherwise.
+  // What stands in for the chosen folder's entries where it holds none itself: the report's note
+  // on it, or where its changes lie; empty otherwise.
   QString EntriesNote() const;
 
  protected:

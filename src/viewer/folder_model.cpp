@@ -20,10 +20,6 @@ std::uint64_t CountOf(const ChangeTotals& totals, int column) {
   }
 }
 
-QString NoteText(const FolderNote& note) {
-  return note.kind == FolderNoteKind::kNotReadFully ? QStringLiteral("not read fully") : QStringLiteral("not checked");
-}
-
 }  // namespace
 
 FolderModel::FolderModel(const ChangeView& view, QObject* parent) : QAbstractItemModel(parent), view_(view) {
@@ -111,7 +107,7 @@ QVariant FolderModel::Display(FolderTree::Id folder, int column) const {
   if (column == kName) {
     QString name = ShownName(tree.Name(folder));
     std::int64_t note = tree.Note(folder);
-    if (note >= 0) name += QStringLiteral(" (%1)").arg(NoteText(view_.Index().folderNotes[static_cast<std::size_t>(note)]));
+    if (note >= 0) name += QStringLiteral(" (%1)").arg(ShownNoteKind(view_.Index().folderNotes[static_cast<std::size_t>(note)]));
     return name;
   }
   std::uint64_t count = CountOf(totals, column);

@@ -40,6 +40,10 @@ QString ShownChanges(std::string_view changed, const QString& separator) {
   return items.join(separator);
 }
 
+QString ShownNoteKind(const FolderNote& note) {
+  return note.kind == FolderNoteKind::kNotReadFully ? QStringLiteral("not read fully") : QStringLiteral("not checked");
+}
+
 QString ShownBytes(std::uint64_t bytes) {
   return QLocale().formattedDataSize(static_cast<qint64>(std::min<std::uint64_t>(bytes, INT64_MAX)));
 }

@@ -19,6 +19,8 @@ QString ShownTime(std::int64_t time);
 QString ShownSize(const FileValues& values);
 // What a modified file's "Changed: " line names, its items joined by separator.
 QString ShownChanges(std::string_view changed, const QString& separator);
+// What the report's closing part says of a folder: "not read fully" or "not checked".
+QString ShownNoteKind(const FolderNote& note);
 // Bytes as the locale writes a data size ("1.5 MB").
 QString ShownBytes(std::uint64_t bytes);
 

@@ -232,6 +232,10 @@ TEST_F(ChangeViewerTest, NamesTheFoldersNotCheckedAtTheirPlace) {
   QModelIndex drive = Row(QStringLiteral("C:"), {});
   QModelIndex mounted = Row(QStringLiteral("data (not checked)"), Row(QStringLiteral("mnt"), drive));
   EXPECT_TRUE(mounted.data(Qt::ToolTipRole).toString().contains(QStringLiteral("another file system")));
+  // Its entries, which the report cannot list, give way to the reason.
+  Folders().setCurrentIndex(mounted);
+  EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("entriesNote"))->text().toStdString(),
+            "C:\\mnt\\data\\ (not checked): another file system is mounted there");
   EXPECT_TRUE(Status().endsWith(QStringLiteral("1 folder not read fully or not checked"))) << Status().toStdString();
 }
 
