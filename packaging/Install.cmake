@@ -48,7 +48,17 @@ foreach(program IN LISTS programs)
     VERBATIM)
   list(APPEND manual_pages ${PACKAGING_BINARY_DIR}/${program}.1.gz)
 endforeach()
-add_custom_target(driftmark_manual ALL DEPENDS ${manual_pages})
+# The Debian changelog, compressed alike, without a time stamp, so that a build repeats byte for byte.
+set(debian_changelog ${PACKAGING_BINARY_DIR}/changelog.Debian.gz)
+add_custom_command(OUTPUT ${debian_changelog}
+  COMMAND gzip -9nc ${PACKAGING_SOURCE_DIR}/changelog.Debian > ${debian_changelog}
+  DEPENDS ${PACKAGING_SOURCE_DIR}/changelog.Debian)
+add_custom_target(driftmark_manual ALL DEPENDS ${manual_pages} ${debian_changelog})
+
+# Each package's copyright (machine-readable) and changelog, where Debian looks for them.
+set(package_docs ${PACKAGING_SOURCE_DIR}/copyright ${debian_changelog})
+install(FILES ${package_docs} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/driftmark COMPONENT gui)
+install(FILES ${package_docs} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/driftmark-cli COMPONENT cli)
 
 if(DRIFTMARK_WINDOW)
   # Component gui: the window program and what a desktop needs to show it.

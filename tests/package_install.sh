@@ -6,7 +6,8 @@
 # window started as its menu entry starts it, keeping its data in the user's data folder and
 # not beside itself. Then builds the Debian packages with CPack, driftmark (the window) and
 # driftmark-cli (the command line, which a server takes without Qt), and checks their names,
-# versions, declared dependencies and contents. Exits 0 if all of that holds, 77 (skipped) if a
+# versions, maintainer, declared dependencies and contents, each with its machine-readable
+# copyright and its Debian changelog. Exits 0 if all of that holds, 77 (skipped) if a
 # tool is missing.
 #
 # Usage: package_install.sh <build folder> <cmake> <cpack>
@@ -39,6 +40,12 @@ gui_files() {
   echo share/icons/hicolor/scalable/apps/$id.svg
   echo share/man/man1/driftmark.1.gz
   echo share/metainfo/$id.metainfo.xml
+  package_docs driftmark
+}
+# package_docs <package>: what Debian looks for in every package's documentation folder.
+package_docs() {
+  echo share/doc/$1/copyright
+  echo share/doc/$1/changelog.Debian.gz
 }
 cli_files() {
   echo bin/driftmark-cli
@@ -48,6 +55,7 @@ cli_files() {
   done
   echo share/doc/driftmark-cli/examples/prometheus/driftmark-alerts.yml
   echo share/man/man1/driftmark-cli.1.gz
+  package_docs driftmark-cli
 }
 expected_files() { gui_files && cli_files; }
 
@@ -95,6 +103,7 @@ appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" 2>&1 ||
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $id.desktop"
 newest_release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -1)
+newest_release_date=$(sed -n 's/.*<release version="[^"]*" date="\([^"]*\)".*/\1/p' "$metainfo" | head -1)
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/driftmark" --version) ||
   fail "driftmark --version failed"
 [ "$version" = "driftmark $newest_release" ] ||
@@ -159,9 +168,52 @@ say "the installed driftmark-cli looks for snapshots in ~/.local/share/driftmark
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb" >"$scratch/cpack.log" 2>&1 ||
   fail "cpack -G DEB failed: $(cat "$scratch/cpack.log")"
 
+# check_copyright <package> <file>: the package's copyright in the machine-readable format
+# (DEP-5): its format line, a paragraph for every file with its holders and licence, and the
+# text of every licence it names.
+check_copyright() {
+  local problems
+  problems=$(awk -v RS= -F '\n' '
+    NR == 1 && $1 != "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" {
+      print "its first line is not the format line: " $1
+    }
+    {
+      files = copyright = license = ""
+      for (i = 1; i <= NF; i++) {
+        if ($i ~ /^Files: /) files = substr($i, 8)
+        if ($i ~ /^Copyright: ./) copyright = 1
+        if ($i ~ /^License: ./) { license = substr($i, 10); texts[license] += (i < NF && $(i + 1) ~ /^ /) }
+      }
+      if (files != "") { covered[files] = 1; named[license] = 1 }
+      if (files != "" && (copyright == "" || license == "")) print "the paragraph of \"" files "\" lacks its Copyright or License"
+    }
+    END {
+      if (!("*" in covered)) print "no paragraph covers every file (Files: *)"
+      for (license in named) if (!texts[license]) print "the licence \"" license "\" has no text"
+    }' "$2")
+  [ -z "$problems" ] || fail "$1's copyright is not machine-readable: $problems"
+}
+
+# check_changelog <package> <file>: the package's Debian changelog, compressed as Debian keeps
+# it, parses without a warning, and its newest entry is the package's version and the
+# metainfo's newest release, of the day that release names.
+check_changelog() {
+  local parsed
+  gzip -t "$2" 2>/dev/null || fail "$1's changelog.Debian.gz is not gzip data"
+  gzip -dc "$2" >"$scratch/changelog"
+  parsed=$(dpkg-parsechangelog -l "$scratch/changelog" 2>"$scratch/changelog.warnings") ||
+    fail "dpkg-parsechangelog cannot read $1's changelog: $(cat "$scratch/changelog.warnings")"
+  [ ! -s "$scratch/changelog.warnings" ] || fail "$1's changelog: $(cat "$scratch/changelog.warnings")"
+  [ "$(sed -n 's/^Version: //p' <<<"$parsed")" = "$newest_release" ] ||
+    fail "$1's changelog's newest entry is not version $newest_release: $(head -1 "$scratch/changelog")"
+  [ "$(date -u -d "$(sed -n 's/^Date: //p' <<<"$parsed")" +%F)" = "$newest_release_date" ] ||
+    fail "$1's changelog's newest entry is not of $newest_release_date, the release's day: $(sed -n 's/^Date: //p' <<<"$parsed")"
+}
+
 # check_package <name> <files function> <needed dependency...>: the one package of that name,
-# its version, that it depends on each needed package and on nothing of Qt's where none is
-# needed, and that it holds exactly the files the function lists, owned by root, programs 755.
+# its version and maintainer, that it depends on each needed package and on nothing of Qt's
+# where none is needed, that it holds exactly the files the function lists, owned by root,
+# programs 755, and its copyright and changelog.
 check_package() {
   local name=$1 files=$2 needed depends packed
   shift 2
@@ -170,6 +222,8 @@ check_package() {
   field() { dpkg-deb -f "${package[0]}" "$1"; }
   [ "$(field Package)" = "$name" ] || fail "the package is named $(field Package), not $name"
   [ "$(field Version)" = "$newest_release" ] || fail "$name's version is $(field Version), not $newest_release"
+  # The project has no address of its own to give: none is made up.
+  [ "$(field Maintainer)" = "The Driftmark project" ] || fail "$name's maintainer is $(field Maintainer)"
   depends=$(field Depends)
   for needed in "$@"; do
     [[ ", $depends" == *", $needed"* ]] || fail "$name does not depend on $needed: $depends"
@@ -191,6 +245,12 @@ $(cat "$scratch/packed.diff")"
   [ ! -s "$scratch/modes.txt" ] || fail "$name has files of the wrong owner or mode (programs root's 755, data root's 644):
 $(cat "$scratch/modes.txt")"
   say "package $name: its installed files under /usr, owned by root, programs 755, data 644"
+
+  rm -rf "$scratch/unpacked"
+  dpkg-deb -x "${package[0]}" "$scratch/unpacked" || fail "dpkg-deb cannot unpack ${package[0]}"
+  check_copyright "$name" "$scratch/unpacked/usr/share/doc/$name/copyright"
+  check_changelog "$name" "$scratch/unpacked/usr/share/doc/$name/changelog.Debian.gz"
+  say "package $name: a machine-readable copyright, and a changelog of version $newest_release"
 }
 check_package driftmark gui_files libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libicu libmount1 libblkid1 qt6-qpa-plugins xdg-utils
 check_package driftmark-cli cli_files libc6 libstdc++6 libicu libmount1 libblkid1

@@ -4,12 +4,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "viewer/change_view.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QStackedWidget;
 class QTreeView;
 
 namespace driftmark {
@@ -37,14 +40,27 @@ class ChangeViewer : public QWidget {
   // The path of what has the focus: the entry chosen, or else the folder chosen.
   std::string CurrentPath() const;
   QString StatusText() const;
+  // What stands in for the chosen folder's entries where it holds none itself: the report's note
+  // on it, or where its changes lie; empty otherwise.
+  QString EntriesNote() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void FitOnScreen();
+  void FitFolderColumns();
   bool EntryChosen() const;
   QWidget* MakeFilterBar();
   void MakeActions();
   void ApplyFilter();
   void ShowFirstFolder();
+  std::vector<std::string_view> ExpandedFolders() const;
+  void KeepPlace(const std::vector<std::string_view>& expanded, std::string_view chosen);
+  void RevealMatches();
   void ShowFolder();
+  void FitColumns();
   void OpenContainingFolder();
   void CopyPath();
 
@@ -54,6 +70,8 @@ class ChangeViewer : public QWidget {
   EntryModel* entries_;
   QTreeView* folderView_;
   QTreeView* entryView_;
+  QStackedWidget* entryPane_;
+  QLabel* entriesNote_;
   QCheckBox* kindBoxes_[4];
   QLineEdit* pattern_;
   QLabel* status_;

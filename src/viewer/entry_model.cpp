@@ -1,8 +1,8 @@
 #include "viewer/entry_model.h"
 
-#include <QBrush>
 #include <QFont>
 
+#include "viewer/marks.h"
 #include "viewer/value_texts.h"
 
 namespace driftmark {
@@ -87,14 +87,16 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
       font.setBold(true);
       return font;
     }
-    case Qt::BackgroundRole: return differs ? QBrush(QColor(255, 240, 180)) : QVariant();
+    case kMarkRole: return static_cast<int>(differs ? Mark::kChanged : Mark::kNone);
     default: return {};
   }
 }
 
-// The entry's path; over what changed, each item on a line of its own, as the line is long.
+// The entry's path; over the change, its whole text (a move names a path); over what changed,
+// each item on a line of its own, as the line is long.
 QString EntryModel::ToolTip(std::uint64_t entry, int column) const {
   const ReportEntry& shown = view_.Index().entries[entry];
+  if (column == kChange) return ChangeText(entry);
   if (column == kChanged && shown.changedLength > 0)
     return ShownChanges(view_.Index().ChangedOf(shown), QStringLiteral("\n"));
   return ShownName(view_.Index().PathOf(shown));

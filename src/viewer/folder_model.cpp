@@ -1,9 +1,9 @@
 #include "viewer/folder_model.h"
 
-#include <QBrush>
 #include <QLocale>
 #include <algorithm>
 
+#include "viewer/marks.h"
 #include "viewer/value_texts.h"
 
 namespace driftmark {
@@ -18,10 +18,6 @@ std::uint64_t CountOf(const ChangeTotals& totals, int column) {
     case FolderModel::kRemoved: return totals.bytesRemoved;
     default: return totals.Entries();
   }
-}
-
-QString NoteText(const FolderNote& note) {
-  return note.kind == FolderNoteKind::kNotReadFully ? QStringLiteral("not read fully") : QStringLiteral("not checked");
 }
 
 }  // namespace
@@ -111,7 +107,7 @@ QVariant FolderModel::Display(FolderTree::Id folder, int column) const {
   if (column == kName) {
     QString name = ShownName(tree.Name(folder));
     std::int64_t note = tree.Note(folder);
-    if (note >= 0) name += QStringLiteral(" (%1)").arg(NoteText(view_.Index().folderNotes[static_cast<std::size_t>(note)]));
+    if (note >= 0) name += QStringLiteral(" (%1)").arg(ShownNoteKind(view_.Index().folderNotes[static_cast<std::size_t>(note)]));
     return name;
   }
   std::uint64_t count = CountOf(totals, column);
@@ -132,7 +128,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return Display(folder, index.column());
     case Qt::TextAlignmentRole:
       return index.column() == kName ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    case Qt::ForegroundRole: return note >= 0 ? QBrush(Qt::darkRed) : QVariant();
+    case kMarkRole: return static_cast<int>(note >= 0 ? Mark::kNoted : Mark::kNone);
     case Qt::ToolTipRole:
       return ShownName(tree.Path(folder)) +
              (note >= 0 ? QStringLiteral("\n") + QString::fromStdString(view_.Index().folderNotes[static_cast<std::size_t>(note)].reason) : QString());

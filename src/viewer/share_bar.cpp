@@ -10,8 +10,8 @@ void ShareBar::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
   double share = index.data(FolderModel::kShareRole).toDouble();
   QRect bar = option.rect.adjusted(2, 3, -2, -3);
   bar.setWidth(static_cast<int>(bar.width() * share));
-  painter->fillRect(bar, option.palette.color(QPalette::Highlight).lighter(160));
-  QStyledItemDelegate::paint(painter, option, index);
+  painter->fillRect(bar, ShareBackground(option.palette));
+  MarkedCells::paint(painter, option, index);
 }
 
 }  // namespace driftmark

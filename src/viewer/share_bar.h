@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "viewer/marks.h"
 
 namespace driftmark {
 
 // Draws a folder's share of all changes as a bar behind its percentage.
-class ShareBar : public QStyledItemDelegate {
+class ShareBar : public MarkedCells {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  using MarkedCells::MarkedCells;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 

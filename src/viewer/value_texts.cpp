@@ -20,10 +20,11 @@ QString ShownTime(std::int64_t time) {
   if (time == kNoTime) return {};
   LocalTime calendar = CalendarTimeOf(time);
   QLocale locale;
+  QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+  if (!dateFormat.contains(QStringLiteral("yyyy"))) dateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
   QDate date(calendar.year, calendar.month, calendar.day);
   QTime clock(calendar.hour, calendar.minute, std::min(calendar.second, 59), calendar.millisecond);
-  return locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
-         locale.toString(clock, QStringLiteral("HH:mm:ss.zzz"));
+  return locale.toString(date, dateFormat) + QLatin1Char(' ') + locale.toString(clock, QStringLiteral("HH:mm:ss.zzz"));
 }
 
 QString ShownSize(const FileValues& values) {
@@ -37,6 +38,10 @@ QString ShownChanges(std::string_view changed, const QString& separator) {
   for (const DeepChangeItem& item : DeepChangeItems(changed))
     items << QFile::decodeName(QByteArray(item.text.data(), static_cast<qsizetype>(item.text.size())));
   return items.join(separator);
+}
+
+QString ShownNoteKind(const FolderNote& note) {
+  return note.kind == FolderNoteKind::kNotReadFully ? QStringLiteral("not read fully") : QStringLiteral("not checked");
 }
 
 QString ShownBytes(std::uint64_t bytes) {
