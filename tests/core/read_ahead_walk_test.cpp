@@ -184,6 +184,11 @@ class HungDisk {
     if (user == ThreadUser::kReadAhead) platform.beforeOpen = [this](const std::string&) { Open(); };
     else platform.duringRead = [this](const std::string&) { Open(); };
   }
+  // The threads it held leave it once released: it is theirs until they have.
+  ~HungDisk() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(5), [this] { return inside_ == 0; });
+  }
 
   void WalkOn(std::thread::id walkThread) {
     std::lock_guard lock(mutex_);
@@ -207,14 +212,18 @@ class HungDisk {
       return;
     }
     ++held_;
+    ++inside_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return released_; });
+    --inside_;
+    changed_.notify_all();
   }
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread::id walkThread_;
-  int held_ = 0;
+  int held_ = 0;    // ever
+  int inside_ = 0;  // now
   bool released_ = false;
 };
 
