@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "platform/name_mapping.h"
 #include "scan/file_digest.h"
@@ -17,26 +18,30 @@ constexpr std::size_t kWaitingLines = 512;
 }  // namespace
 
 DigestedDeepLines::DigestedDeepLines(Platform& platform, ScanHost& host, TextWriter& file, DigestKind kind)
-    : host_(host), poll_(host), file_(file), kind_(kind) {
+    : host_(host), poll_(host), file_(file), reading_(std::make_shared<Reading>(kind)), threads_(StarterOf(platform)) {
   int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
-  for (int i = 0; i < threads; ++i) threads_.push_back(platform.StartThread([this] { Read(); }));
+  threadCount_ = threads_.Start(threads, [reading = reading_] { reading->Read(); });
 }
 
+// The lines not started are dropped with their folders' descriptors.
 DigestedDeepLines::~DigestedDeepLines() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(reading_->mutex);
+    reading_->stopping = true;
+    reading_->toRead.clear();
   }
-  work_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  reading_->work.notify_all();
+  threads_.AwaitEnd();
 }
 
 void DigestedDeepLines::Add(const std::string& folderPath, const DirectoryRecord& file) {
-  auto line = std::make_unique<Line>(Line{folderPath, file, folder_, false});
-  std::unique_lock lock(mutex_);
-  if (folder_ && file.deep.IsRegular()) {
-    toRead_.push_back(line.get());
-    work_.notify_one();
+  auto line = std::make_shared<Line>(Line{folderPath, file, folder_, false});
+  bool toDigest = folder_ && file.deep.IsRegular();
+  if (toDigest && threadCount_ == 0) Digest(*line, reading_->kind, [this] { return Cancelled(); });
+  std::unique_lock lock(reading_->mutex);
+  if (toDigest && threadCount_ > 0) {
+    reading_->toRead.push_back(line);
+    reading_->work.notify_one();
   } else {
     line->done = true;
   }
@@ -46,7 +51,7 @@ void DigestedDeepLines::Add(const std::string& folderPath, const DirectoryRecord
 }
 
 bool DigestedDeepLines::Finish() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(reading_->mutex);
   for (WriteDone(lock); !lines_.empty(); WriteDone(lock))
     if (!WaitForFirst(lock)) return false;
   return true;
@@ -55,22 +60,27 @@ bool DigestedDeepLines::Finish() {
 // Polled between waits. Once cancelled, nothing more is waited for: the walk ends at its next
 // entry, and the snapshot with it.
 bool DigestedDeepLines::WaitForFirst(std::unique_lock<std::mutex>& lock) {
-  while (!cancelled_ && !done_.wait_for(lock, std::chrono::milliseconds(20), [this] { return lines_.front()->done; })) {
+  while (!cancelled_ &&
+         !reading_->done.wait_for(lock, std::chrono::milliseconds(20), [this] { return lines_.front()->done; })) {
     lock.unlock();
-    bool cancelled = poll_.Cancelled();
+    Cancelled();
     lock.lock();
-    if (cancelled) {
-      cancelled_ = true;
-      host_.SetStopRequested(true);
-    }
   }
   return !cancelled_;
+}
+
+bool DigestedDeepLines::Cancelled() {
+  if (!cancelled_ && poll_.Cancelled()) {
+    cancelled_ = true;
+    host_.SetStopRequested(true);
+  }
+  return cancelled_;
 }
 
 // Writing happens outside the lock: the threads go on while the file takes the lines.
 void DigestedDeepLines::WriteDone(std::unique_lock<std::mutex>& lock) {
   while (!lines_.empty() && lines_.front()->done) {
-    std::unique_ptr<Line> line = std::move(lines_.front());
+    std::shared_ptr<Line> line = std::move(lines_.front());
     lines_.pop_front();
     lock.unlock();
     if (line->file.deep.contents.find(":!") != std::string::npos) ++notRead_;
@@ -82,24 +92,24 @@ void DigestedDeepLines::WriteDone(std::unique_lock<std::mutex>& lock) {
   }
 }
 
-void DigestedDeepLines::Read() {
-  std::unique_lock lock(mutex_);
+void DigestedDeepLines::Reading::Read() {
+  std::unique_lock lock(mutex);
   for (;;) {
-    work_.wait(lock, [this] { return stopping_ || !toRead_.empty(); });
-    if (stopping_) return;
-    Line* line = toRead_.front();
-    toRead_.pop_front();
+    work.wait(lock, [this] { return stopping || !toRead.empty(); });
+    if (stopping) return;
+    std::shared_ptr<Line> line = std::move(toRead.front());
+    toRead.pop_front();
     lock.unlock();
-    Digest(*line);
+    Digest(*line, kind, [this] { return stopping.load(); });
     lock.lock();
     line->done = true;
-    done_.notify_all();
+    done.notify_all();
   }
 }
 
 // The file is read through its folder's handle, by the name it had when listed.
-void DigestedDeepLines::Digest(Line& line) {
-  line.file.deep.contents = FileDigest(*line.folder, HostName(line.file.name), kind_, &stopping_);
+void DigestedDeepLines::Digest(Line& line, DigestKind kind, const std::function<bool()>& giveUp) {
+  line.file.deep.contents = FileDigest(*line.folder, HostName(line.file.name), kind, giveUp);
 }
 
 }  // namespace driftmark

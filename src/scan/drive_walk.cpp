@@ -1,7 +1,6 @@
 #include "scan/drive_walk.h"
 
 #include <cerrno>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -105,8 +104,7 @@ class FolderStack {
   FolderStack(Platform& platform, CancelPoll& poll, const IgnoreRules& rules, std::size_t rootLength)
       : poll_(poll),
         readAhead_(std::make_shared<FolderReadAhead>(
-            platform.FolderReadThreads(), platform.FoldersToReadAhead(), kEntriesHeld,
-            [&platform](std::function<void()> work) { return platform.StartThread(std::move(work)); }, rules,
+            platform.FolderReadThreads(), platform.FoldersToReadAhead(), kEntriesHeld, StarterOf(platform), rules,
             rootLength)) {
     platform.ThreadReadFromDisk();
   }

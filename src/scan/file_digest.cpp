@@ -10,12 +10,13 @@ struct GivenUp {};
 
 }  // namespace
 
-std::string FileDigest(Folder& folder, std::string_view hostName, DigestKind kind, const std::atomic<bool>* giveUp) {
+std::string FileDigest(Folder& folder, std::string_view hostName, DigestKind kind,
+                       const std::function<bool()>& giveUp) {
   std::string unread = std::string(DigestName(kind)) + ":!";
   try {
     Digest digest(kind);
     Result<ContentsRead> read = folder.ReadContents(hostName, [&](std::string_view bytes) {
-      if (giveUp && *giveUp) throw GivenUp();
+      if (giveUp && giveUp()) throw GivenUp();
       digest.Add(bytes);
     });
     if (!read) return unread + IoError("", read.Error()).Reason();

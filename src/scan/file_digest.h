@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +12,8 @@ namespace driftmark {
 // What a deep line records of the bytes of the regular file of that name in folder: the
 // digest's text, or its name, ":!" and why they could not be read whole (it could not be
 // opened or read, it changed while it was read, it is no regular file any more). giveUp, where
-// given, ends a read once it is set.
+// given, is asked after each block read and ends the read once it says so.
 std::string FileDigest(Folder& folder, std::string_view hostName, DigestKind kind,
-                       const std::atomic<bool>* giveUp = nullptr);
+                       const std::function<bool()>& giveUp = {});
 
 }  // namespace driftmark

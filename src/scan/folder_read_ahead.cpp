@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 
 #include "platform/folder_name_order.h"
 #include "scan/folder_rules.h"
@@ -11,8 +10,6 @@
 namespace driftmark {
 namespace {
 constexpr auto kLongestWait = std::chrono::milliseconds(5);
-// How long Stop waits for the threads: they end within microseconds, unless a disk holds one.
-constexpr auto kThreadsEndWithin = std::chrono::milliseconds(250);
 }  // namespace
 
 // The order of the queue, a heap whose top is the read the walk needs soonest.
@@ -165,13 +162,12 @@ std::optional<SystemError> FolderRead::ListingError() {
 }
 
 void FolderReadAhead::Stop() {
-  std::unique_lock lock(mutex_);
-  stopped_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
   wake_.notify_all();
-  bool ended = threadsEnded_.wait_for(lock, kThreadsEndWithin, [this] { return running_ == 0; });
-  lock.unlock();
-  for (std::thread& thread : threads_) ended ? thread.join() : thread.detach();
-  threads_.clear();
+  threads_.AwaitEnd();
 }
 
 // The reads not started are dropped; the descriptors of those under way are free once they
@@ -189,18 +185,11 @@ bool FolderReadAhead::Drained() {
   return allDone_.wait_for(lock, kLongestWait, [this] { return inFlight_ == 0; });
 }
 
-// Under the mutex. A thread that the system cannot give leaves the walk fewer threads, or
-// none: the walk reads the folders itself then, which is no error of the scan.
+// Under the mutex. Where the system gives fewer threads, or none, the walk reads the folders
+// that they would have read itself.
 void FolderReadAhead::StartThreads() {
-  threads_.reserve(threadCount_);
-  try {
-    for (int i = 0; i < threadCount_; ++i) {
-      threads_.push_back(start_([self = shared_from_this()] { self->Work(); }));
-      ++running_;
-    }
-  } catch (const std::system_error&) {
-  }
-  threadCount_ = static_cast<int>(threads_.size());
+  threadsStarted_ = true;
+  threadCount_ = threads_.Start(threadCount_, [self = shared_from_this()] { self->Work(); });
 }
 
 std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector<FolderToRead>& folders) {
@@ -209,7 +198,7 @@ std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector
   bool room = false;
   {
     std::lock_guard lock(mutex_);
-    if (threadCount_ > 0 && threads_.empty() && !stopped_) StartThreads();
+    if (threadCount_ > 0 && !threadsStarted_ && !stopped_) StartThreads();
     if (threadCount_ <= 0 || stopped_ || disabled_) return reads;
     for (std::size_t i = 0; i < folders.size(); ++i) {
       reads[i] = std::make_shared<FolderRead>(folders[i], ++lastSerial_);
@@ -264,11 +253,7 @@ void FolderReadAhead::Work() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopped_ || (!queue_.empty() && RoomToStart()); });
-      if (stopped_) {
-        --running_;
-        threadsEnded_.notify_all();
-        return;
-      }
+      if (stopped_) return;
       std::pop_heap(queue_.begin(), queue_.end(), EnteredLater);
       read = std::move(queue_.back());
       queue_.pop_back();

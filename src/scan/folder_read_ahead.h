@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <cstddef>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "platform/folder.h"
 #include "platform/records.h"
 #include "platform/result.h"
+#include "scan/scan_threads.h"
 #include "snapshot/ignore_rules.h"
 
 namespace driftmark {
@@ -144,9 +143,6 @@ class FolderRead {
   WalkCursor taken_;       // the walk's
 };
 
-// Starts a thread that runs work, or throws std::system_error where the system gives none.
-using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
-
 // Threads that read folders ahead of a walk, the one the walk enters soonest first. A read
 // given waits in a queue, holding nothing of its own, until a thread starts it; at most
 // `folders` reads are started and not yet taken by the walk, each holding a descriptor, and
@@ -154,8 +150,8 @@ using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
 // the threads may go far down the tree (on a cold disk they need many folders to choose from
 // to keep their reads side by side) without holding a wide tree's records, and whatever room
 // the walk frees goes to the folder it needs soonest. The threads are started at the first
-// read given, as many as the system gives: where it gives none, the walk reads alone.
-// Made shared, as its threads hold it while they run, and stopped when the walk ends.
+// read given, as many as the system gives (ScanThreads): where it gives none, the walk reads
+// alone. Made shared, as its threads hold it while they run, and stopped when the walk ends.
 class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
  public:
   // rules and rootLength: as FolderRules takes them; the read-ahead keeps its own copy, as a
@@ -168,14 +164,14 @@ class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
         entriesLimit_(entries),
         rules_(std::move(rules)),
         rootLength_(rootLength),
-        start_(std::move(start)) {}
+        threads_(std::move(start)) {}
   FolderReadAhead(const FolderReadAhead&) = delete;
   FolderReadAhead& operator=(const FolderReadAhead&) = delete;
 
   // Stops the threads; a read under way ends at its next entry. Returns once they have
-  // ended, or at once after a moment: a thread that a disk holds in a call that does not
-  // return is left to end by itself (with the read-ahead, which it holds), so that the walk
-  // can end without it.
+  // ended, or after a moment: a thread that a disk holds in a call that does not return is
+  // left to end by itself (with the read-ahead, which it holds), so that the walk can end
+  // without it.
   void Stop();
   // No read is given from then on, and none not started is run: the walk goes on by itself
   // once the reads under way are done.
@@ -200,12 +196,12 @@ class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
   bool RoomToStart() const { return started_ < foldersLimit_ && held_ < entriesLimit_; }
   static bool EnteredLater(const std::shared_ptr<FolderRead>& a, const std::shared_ptr<FolderRead>& b);
 
-  std::mutex mutex_;  // guards every field below but the limits, stopped_ and start_
+  std::mutex mutex_;  // guards every field below but the limits, stopped_ and threads_
   std::condition_variable wake_;     // a read to start, or the read-ahead stopped: for the threads
   std::condition_variable allDone_;  // no read queued or under way: for Drained
-  std::condition_variable threadsEnded_;  // no thread running: for Stop
 
-  int threadCount_;
+  int threadCount_;  // asked for, then given
+  bool threadsStarted_ = false;
   bool disabled_ = false;
   const std::size_t foldersLimit_;
   const std::size_t entriesLimit_;
@@ -219,9 +215,7 @@ class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
   std::unordered_set<std::uint64_t> takenUnfinished_;  // reads the walk took before they finished
   std::vector<std::shared_ptr<FolderRead>> queue_;
   std::atomic<bool> stopped_ = false;
-  const ThreadStarter start_;
-  std::vector<std::thread> threads_;  // started at the first read given
-  int running_ = 0;                   // threads not yet ended
+  ScanThreads threads_;  // started at the first read given, under the mutex; ended by Stop
 };
 
 }  // namespace driftmark

@@ -10,12 +10,14 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/io_error.h"
 #include "scan/snapshot_walk.h"
+#include "snapshot/deep_record.h"
 #include "support/case_names.h"
 #include "support/drive_scene.h"
 #include "support/expect_io_error.h"
@@ -62,6 +64,30 @@ std::string TopFolderOf(const std::string& status) {
 
 SnapshotOutcome Snapshot(DriveScene& scene, RecordingHost& host) {
   return TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\");
+}
+
+// The parts of a scan that start threads of their own: the read-ahead of the walk's folders,
+// and the digests of a deep record with the files' contents.
+enum class ThreadUser { kReadAhead, kDigests };
+
+// A snapshot whose threads are the user's: no folder is read ahead for the digests.
+SnapshotOutcome SnapshotWith(DriveScene& scene, RecordingHost& host, ThreadUser user, int folderReadThreads) {
+  bool digests = user == ThreadUser::kDigests;
+  scene.platform.folderReadThreads = digests ? 0 : folderReadThreads;
+  DeepRequest deep = digests ? DeepRequest{true, DigestKind::kXxh3} : DeepRequest{};
+  return TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), deep);
+}
+
+// The lines of a snapshot but its first (the bytes used, which the snapshots themselves
+// change), and those of its deep record where it has one.
+Lines WrittenLines(DriveScene& scene, const std::string& snapshot) {
+  Lines lines = scene.LinesOf(snapshot);
+  lines.erase(lines.begin());
+  std::optional<std::string> deep = scene.platform.HostPath(DeepRecordPathOf(snapshot));
+  if (!fs::exists(*deep)) return lines;
+  Lines deepLines = scene.LinesOf(DeepRecordPathOf(snapshot));
+  lines.insert(lines.end(), deepLines.begin(), deepLines.end());
+  return lines;
 }
 
 // Once the walk has entered its first folder and the threads have had time to read the
@@ -152,13 +178,20 @@ INSTANTIATE_TEST_SUITE_P(Walks, ThrowingLookupTest,
                          ::testing::Values(ThrowingCase{"ReadAhead", 8}, ThrowingCase{"WalkAlone", 0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// Holds the folders that the read-ahead's threads open, as a disk that does not answer holds
-// the call, until released. The walk's own thread opens its folders only once a thread is
-// held, so that the folders it enters next are those held.
+// Holds the folders that the read-ahead's threads open, or the files whose bytes the digests'
+// threads read, as a disk that does not answer holds the call, until released. The walk's own
+// thread opens its folders only once a thread is held, so that the folders it enters next are
+// those held.
 class HungDisk {
  public:
-  explicit HungDisk(testing::TestPlatform& platform) {
-    platform.beforeOpen = [this](const std::string&) { Open(); };
+  HungDisk(testing::TestPlatform& platform, ThreadUser user) {
+    if (user == ThreadUser::kReadAhead) platform.beforeOpen = [this](const std::string&) { Open(); };
+    else platform.duringRead = [this](const std::string&) { Open(); };
+  }
+  // The threads it held leave it once released: it is theirs until they have.
+  ~HungDisk() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(5), [this] { return inside_ == 0; });
   }
 
   void WalkOn(std::thread::id walkThread) {
@@ -183,14 +216,18 @@ class HungDisk {
       return;
     }
     ++held_;
+    ++inside_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return released_; });
+    --inside_;
+    changed_.notify_all();
   }
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread::id walkThread_;
-  int held_ = 0;
+  int held_ = 0;    // ever
+  int inside_ = 0;  // now
   bool released_ = false;
 };
 
@@ -201,25 +238,27 @@ std::size_t ThreadsOfProcess() {
 
 struct HungCase {
   const char* label;
+  ThreadUser user;
   int openError;  // of the folders that the walk opens itself; 0: none
+  int filesEach;  // in each top folder
 };
 
 class HungDiskTest : public ::testing::TestWithParam<HungCase> {};
 
-// A thread of the read-ahead hangs on a disk that does not answer, while the walk waits for
-// the folder it reads (or, short of descriptors, for the reads to drain): Stop ends the walk
-// at once, as cancelled, and the thread ends by itself once the disk answers.
+// A thread hangs on a disk that does not answer, opening a folder read ahead or reading a
+// file's bytes, while the walk waits for it: for the folder it reads (or, short of
+// descriptors, for the reads to drain), for the digests of the files it listed, or for room
+// for the lines of more. Stop ends the walk at once, as cancelled, and the thread ends by
+// itself once the disk answers.
 TEST_P(HungDiskTest, StopEndsTheWalkWhileAThreadHangsOnTheDisk) {
   DriveScene scene;
   // Folders of files alone: the folder that the walk enters after the first is the one that
-  // the thread holds.
+  // the read-ahead's thread holds.
   for (const std::string& top : kTopFolders) {
-    scene.Put(top + "/1.txt", "1");
-    scene.Put(top + "/2.txt", "2");
+    for (int file = 0; file < GetParam().filesEach; ++file) scene.Put(top + "/" + std::to_string(file) + ".txt", "1");
     if (GetParam().openError != 0) scene.platform.failingOpens["C:\\" + top + "\\"] = GetParam().openError;
   }
-  scene.platform.folderReadThreads = 1;
-  HungDisk disk(scene.platform);
+  HungDisk disk(scene.platform, GetParam().user);
   RecordingHost host;
   host.onPump = [&] {
     if (disk.Holding()) host.stopRequested = true;
@@ -229,7 +268,7 @@ TEST_P(HungDiskTest, StopEndsTheWalkWhileAThreadHangsOnTheDisk) {
   std::size_t threadsBefore = ThreadsOfProcess();
   std::future<SnapshotOutcome> walk = std::async(std::launch::async, [&] {
     disk.WalkOn(std::this_thread::get_id());
-    return Snapshot(scene, host);
+    return SnapshotWith(scene, host, GetParam().user, 1);
   });
   bool ended = walk.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
   disk.Release();
@@ -246,38 +285,47 @@ TEST_P(HungDiskTest, StopEndsTheWalkWhileAThreadHangsOnTheDisk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, HungDiskTest,
-                         ::testing::Values(HungCase{"ForAFolder", 0}, HungCase{"ForTheReadsToDrain", EMFILE}),
+                         ::testing::Values(HungCase{"ReadAheadForAFolder", ThreadUser::kReadAhead, 0, 2},
+                                           HungCase{"ReadAheadForTheReadsToDrain", ThreadUser::kReadAhead, EMFILE, 2},
+                                           HungCase{"DigestsOfAFewFiles", ThreadUser::kDigests, 0, 2},
+                                           // More lines than may wait for their digests.
+                                           HungCase{"DigestsOfManyFiles", ThreadUser::kDigests, 0, 200}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 struct StartableCase {
   const char* label;
+  ThreadUser user;
   int threads;
 };
 
 class ThreadsNotGivenTest : public ::testing::TestWithParam<StartableCase> {};
 
-// The system gives fewer threads than asked for, or none: the walk reads what they would have
-// read itself, and the snapshot is whole.
+// The system gives fewer threads than asked for, or none: the walk reads or digests what they
+// would have itself, and the snapshot and its deep record are those taken without a shortage
+// (no folder read ahead, every digest thread given).
 TEST_P(ThreadsNotGivenTest, TheWalkGoesOnWithThoseItGets) {
   DriveScene scene;
   MakeTree(scene);
-  scene.platform.folderReadThreads = 0;
   RecordingHost plainHost;
-  Lines alone = scene.LinesOf(Snapshot(scene, plainHost).path);
+  Lines expected = WrittenLines(scene, SnapshotWith(scene, plainHost, GetParam().user, 0).path);
 
-  scene.platform.folderReadThreads = 8;
   scene.platform.threadsToStart = GetParam().threads;
   RecordingHost host;
-  SnapshotOutcome outcome = Snapshot(scene, host);
+  SnapshotOutcome outcome = SnapshotWith(scene, host, GetParam().user, 8);
   EXPECT_FALSE(outcome.counts.cancelled);
   ASSERT_FALSE(outcome.path.empty());
-  Lines withThreads = scene.LinesOf(outcome.path);
-  EXPECT_EQ(Lines(withThreads.begin() + 1, withThreads.end()), Lines(alone.begin() + 1, alone.end()));
+  EXPECT_EQ(WrittenLines(scene, outcome.path), expected);
   EXPECT_EQ(outcome.counts.files, 12);
+  EXPECT_EQ(outcome.contentsNotRead, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ThreadsNotGivenTest,
-                         ::testing::Values(StartableCase{"None", 0}, StartableCase{"ThreeOfEight", 3}),
+                         ::testing::Values(StartableCase{"ReadAheadGivenNone", ThreadUser::kReadAhead, 0},
+                                           StartableCase{"ReadAheadGivenOne", ThreadUser::kReadAhead, 1},
+                                           StartableCase{"ReadAheadGivenThreeOfEight", ThreadUser::kReadAhead, 3},
+                                           StartableCase{"DigestsGivenNone", ThreadUser::kDigests, 0},
+                                           StartableCase{"DigestsGivenOne", ThreadUser::kDigests, 1},
+                                           StartableCase{"DigestsGivenThree", ThreadUser::kDigests, 3}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
