@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace driftmark {
@@ -16,21 +17,29 @@ class IgnorePattern {
  public:
   // Throws std::invalid_argument saying why a pattern is none: empty, a "!" (which cannot
   // bring back what a rule left out, as its folder is never walked), an unclosed "[", a
-  // backslash at its end, a control character.
+  // backslash at its end, a control character, or one that leaves out every folder of the
+  // drive ("/", "*", "**", "*/", ...).
   explicit IgnorePattern(std::string_view text);
 
   // Whether the entry left out: names are its path's names from the drive's root, as the
-  // snapshot and the report show them.
-  bool Matches(const std::vector<std::string_view>& names, bool isFolder) const;
+  // snapshot and the report show them. Tries each part of the pattern against each name at
+  // most once, however many "**" it holds; steps, where given, is counted up by the tries.
+  bool Matches(const std::vector<std::string_view>& names, bool isFolder, std::size_t* steps = nullptr) const;
   const std::string& Text() const { return text_; }
+  // The parts that a match tries against each name, at most.
+  std::size_t Parts() const { return parts_.size(); }
 
   bool operator==(const IgnorePattern& other) const { return text_ == other.text_; }
 
  private:
-  bool MatchFrom(const std::vector<std::string_view>& names, std::size_t name, std::size_t part) const;
+  bool MatchesPath(const std::vector<std::string_view>& names, std::size_t& steps) const;
+  bool LeavesOutEveryFolder() const;
 
-  std::string text_;                // as written
-  std::vector<std::string> parts_;  // split at "/", "**" standing for any number of names
+  std::string text_;  // as written
+  // Split at "/"; "**" stands for any number of names, a run of them for one, and one at the
+  // end, which matches one or more, is kept as "*" and "**".
+  std::vector<std::string> parts_;
+  std::size_t nameParts_ = 0;  // those that are not "**": the fewest names that can match
   bool anchored_ = false;
   bool anyDepth_ = false;  // a part is "**"
   bool foldersOnly_ = false;
@@ -57,12 +66,16 @@ class IgnoreRules {
   // backslashes between its names, as the snapshot writes it after "C:\".
   bool LeavesOut(std::string_view relativePath, bool isFolder) const;
 
-  bool operator==(const IgnoreRules&) const = default;
+  // Whether the pattern is among them.
+  bool Holds(const IgnorePattern& pattern) const { return texts_.contains(pattern.Text()); }
+
+  bool operator==(const IgnoreRules& other) const { return patterns_ == other.patterns_; }
 
  private:
   void AddNew(IgnorePattern pattern);  // unless it is among them already
 
   std::vector<IgnorePattern> patterns_;
+  std::unordered_set<std::string> texts_;  // of patterns_: a file of many rules is read in linear time
 };
 
 // For tests' messages: the patterns, one per line.
