@@ -233,6 +233,7 @@ void TDriftmark::FormCreate() {
   SelectStartDrive();
   ShowDriveLettersProblem();
   DriveBoxChange();
+  MoveMisplacedRulesFiles();
 }
 
 void TDriftmark::FillDriveBox() {

@@ -131,6 +131,9 @@ class TDriftmark : public QWidget, public ScanHost {
   void RefreshDriveBox();
   // Tells a problem with the drives' recorded letters once, not at every refresh while it lasts.
   void ShowDriveLettersProblem();
+  // At start: the files of rules and settings that an earlier version saved beside the data
+  // folder go into it, said on the status line.
+  void MoveMisplacedRulesFiles();
   // Before a scan: whether the selected drive is there as listed and answers; if not, says why.
   bool DriveReadyForScan();
   void SetApplicationTitle(const QString& title);
