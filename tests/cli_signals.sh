@@ -64,6 +64,10 @@ for signal in INT TERM HUP; do
   interrupt "snapshot, SIG$signal" "$signal" '^driftmark-cli: cancelled: no snapshot written$' \
     "$binary" snapshot "$scratch/tree" --dir "$scratch/out" --quiet
 done
+# A pattern of 30,000 "**" is matched in the walk as fast as one: the signal is seen.
+any_depths="$(printf '**/%.0s' $(seq 30000))x"
+interrupt "snapshot under 30,000 \"**\", SIGTERM" TERM '^driftmark-cli: cancelled: no snapshot written$' \
+  "$binary" snapshot "$scratch/tree" --dir "$scratch/out" --quiet --exclude "$any_depths"
 interrupt "changes into a file with metrics, SIGINT" INT '^driftmark-cli: cancelled: no report written$' \
   "$binary" changes "$scratch/tree" --snapshot "$scratch/empty-snapshot.txt" --new --quiet \
   -o "$scratch/out/report.txt" --metrics "$scratch/out/driftmark.prom"
