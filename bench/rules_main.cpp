@@ -131,5 +131,8 @@ int main(int argc, char** argv) {
   }
   Measure("\"**/d1/\" x 8 then x, 2,000 deep", OneRule(AnyDepths(8, "d1", "x")), deep2000);
   Measure("30,000 \"**/*/\" then x/, 2,000 deep", huge, deep2000);
+  std::string longSet = "*[";
+  for (int i = 0; i < 1000000; ++i) longSet += static_cast<char>('e' + i % 20);
+  Measure("\"*[\" and a set of a million, 8 deep", OneRule(longSet + "]"), shallow);
   return 0;
 }

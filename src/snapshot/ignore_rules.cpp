@@ -1,6 +1,8 @@
 #include "snapshot/ignore_rules.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace driftmark {
@@ -27,44 +29,33 @@ char32_t NextChar(std::string_view text, std::size_t& pos) {
   return length == 1 ? lead : code;
 }
 
-// Whether ch is in the set "[...]" that begins at pos, with pos moved past its "]". The
-// pattern was checked when it was made: the set is closed.
-bool InSet(std::string_view pattern, std::size_t& pos, char32_t ch) {
-  ++pos;  // past "["
-  bool negated = pattern[pos] == '!' || pattern[pos] == '^';
-  if (negated) ++pos;
-  bool found = false;
-  bool first = true;
-  while (first || pattern[pos] != ']') {
-    first = false;
-    if (pattern[pos] == '\\') ++pos;
-    char32_t low = NextChar(pattern, pos);
-    char32_t high = low;
-    if (pattern[pos] == '-' && pos + 1 < pattern.size() && pattern[pos + 1] != ']') {
-      ++pos;
-      if (pattern[pos] == '\\') ++pos;
-      high = NextChar(pattern, pos);
-    }
-    found = found || (low <= ch && ch <= high);
-  }
-  ++pos;  // past "]"
-  return found != negated;
+// Whether ch is in the set that begins at pos, with pos moved past its "]".
+bool InSet(const std::vector<CharacterSet>& sets, std::size_t& pos, char32_t ch) {
+  const CharacterSet& set = *std::lower_bound(sets.begin(), sets.end(), pos,
+                                              [](const CharacterSet& each, std::size_t at) { return each.begin < at; });
+  pos = set.end;
+  auto above = std::upper_bound(set.ranges.begin(), set.ranges.end(), ch,
+                                [](char32_t c, const std::pair<char32_t, char32_t>& range) { return c < range.first; });
+  bool found = above != set.ranges.begin() && ch <= std::prev(above)->second;
+  return found != set.negated;
 }
 
 // Whether the next piece of the pattern at pos (no "*") matches ch; pos moves past the piece.
-bool MatchesOne(std::string_view pattern, std::size_t& pos, char32_t ch) {
+bool MatchesOne(const PatternPart& part, std::size_t& pos, char32_t ch) {
+  std::string_view pattern = part.text;
   if (pattern[pos] == '?') {
     ++pos;
     return true;
   }
-  if (pattern[pos] == '[') return InSet(pattern, pos, ch);
+  if (pattern[pos] == '[') return InSet(part.sets, pos, ch);
   if (pattern[pos] == '\\') ++pos;
   return NextChar(pattern, pos) == ch;
 }
 
 // Whether one name matches one part of a pattern: "*" takes back as few characters as it
 // must, so that the match is linear in practice.
-bool NameMatches(std::string_view pattern, std::string_view name) {
+bool NameMatches(const PatternPart& part, std::string_view name) {
+  std::string_view pattern = part.text;
   std::size_t patternPos = 0, namePos = 0;
   std::size_t starPattern = std::string_view::npos, starName = 0;
   while (namePos < name.size()) {
@@ -76,7 +67,7 @@ bool NameMatches(std::string_view pattern, std::string_view name) {
     std::size_t nextName = namePos;
     char32_t ch = NextChar(name, nextName);
     std::size_t nextPattern = patternPos;
-    if (patternPos < pattern.size() && MatchesOne(pattern, nextPattern, ch)) {
+    if (patternPos < pattern.size() && MatchesOne(part, nextPattern, ch)) {
       patternPos = nextPattern;
       namePos = nextName;
       continue;
@@ -90,29 +81,53 @@ bool NameMatches(std::string_view pattern, std::string_view name) {
   return patternPos == pattern.size();
 }
 
-// The place after the "]" that closes the set "[...]" at pos, or npos where none does: read
-// as InSet reads it, which so never reads past the part.
-std::size_t SetEnd(std::string_view part, std::size_t pos) {
-  ++pos;
-  if (pos < part.size() && (part[pos] == '!' || part[pos] == '^')) ++pos;
+// The set "[...]" that begins at pos, read as a match reads it: a "-" between two
+// characters gives the range from one to the other, a backslash takes the next character as
+// it is, and a "]" first in the set (after a "!" or "^" that negates it) is one of its
+// characters. None where no "]" closes it.
+std::optional<CharacterSet> ReadSet(std::string_view part, std::size_t pos) {
+  CharacterSet set;
+  set.begin = pos++;
+  set.negated = pos < part.size() && (part[pos] == '!' || part[pos] == '^');
+  if (set.negated) ++pos;
   for (bool first = true; pos < part.size() && (first || part[pos] != ']'); first = false) {
-    if (part[pos] == '\\') ++pos;
-    if (pos >= part.size()) return std::string_view::npos;
-    NextChar(part, pos);
+    if (part[pos] == '\\' && ++pos == part.size()) return std::nullopt;
+    char32_t low = NextChar(part, pos);
+    char32_t high = low;
+    if (pos + 1 < part.size() && part[pos] == '-' && part[pos + 1] != ']') {
+      ++pos;
+      if (part[pos] == '\\' && ++pos == part.size()) return std::nullopt;
+      high = NextChar(part, pos);
+    }
+    if (low <= high) set.ranges.emplace_back(low, high);
   }
-  return pos < part.size() ? pos + 1 : std::string_view::npos;
+  if (pos >= part.size()) return std::nullopt;
+  set.end = pos + 1;
+  std::sort(set.ranges.begin(), set.ranges.end());
+  std::vector<std::pair<char32_t, char32_t>> merged;
+  for (const auto& range : set.ranges) {
+    if (!merged.empty() && range.first <= merged.back().second + 1)
+      merged.back().second = std::max(merged.back().second, range.second);
+    else
+      merged.push_back(range);
+  }
+  set.ranges = std::move(merged);
+  return set;
 }
 
-// Why a part of a pattern is none, or empty where it is one.
-std::string ProblemOfPart(std::string_view part) {
-  if (part.empty()) return "it has an empty name between two slashes";
-  for (std::size_t pos = 0; pos < part.size();) {
-    if (part[pos] == '\\') {
-      if (pos + 1 == part.size()) return "it ends a name with a backslash, which takes no character";
+// Reads a part of a pattern, its sets into part.sets: why it is none, or empty where it is one.
+std::string ReadPart(PatternPart& part) {
+  std::string_view text = part.text;
+  if (text.empty()) return "it has an empty name between two slashes";
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text[pos] == '\\') {
+      if (pos + 1 == text.size()) return "it ends a name with a backslash, which takes no character";
       pos += 2;
-    } else if (part[pos] == '[') {
-      pos = SetEnd(part, pos);
-      if (pos == std::string_view::npos) return "its \"[\" is never closed";
+    } else if (text[pos] == '[') {
+      std::optional<CharacterSet> set = ReadSet(text, pos);
+      if (!set) return "its \"[\" is never closed";
+      pos = set->end;
+      part.sets.push_back(std::move(*set));
     } else {
       ++pos;
     }
@@ -177,18 +192,17 @@ IgnorePattern::IgnorePattern(std::string_view text) : text_(text) {
   if (body.empty()) Refuse(text, "it would leave out the whole drive");
   for (std::size_t start = 0;;) {
     std::size_t end = body.find('/', start);
-    std::string_view part = body.substr(start, end - start);
-    if (std::string problem = ProblemOfPart(part); !problem.empty()) Refuse(text, problem);
-    bool anyNames = part == "**";
-    if (!anyNames || parts_.empty() || parts_.back() != "**") parts_.emplace_back(part);
+    PatternPart part{std::string(body.substr(start, end - start)), {}};
+    if (std::string problem = ReadPart(part); !problem.empty()) Refuse(text, problem);
+    bool anyNames = part.text == "**";
+    if (!anyNames || parts_.empty() || parts_.back().text != "**") parts_.push_back(std::move(part));
     anyDepth_ = anyDepth_ || anyNames;
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
-  if (anchored_ && parts_.back() == "**") parts_.insert(parts_.end() - 1, "*");
-  nameParts_ = static_cast<std::size_t>(std::count_if(parts_.begin(), parts_.end(), [](const std::string& part) {
-    return part != "**";
-  }));
+  if (anchored_ && parts_.back().text == "**") parts_.insert(parts_.end() - 1, PatternPart{"*", {}});
+  nameParts_ = static_cast<std::size_t>(
+      std::count_if(parts_.begin(), parts_.end(), [](const PatternPart& part) { return part.text != "**"; }));
   if (LeavesOutEveryFolder())
     Refuse(text, foldersOnly_ ? "it would leave out every folder of the drive" : "it would leave out the whole drive");
 }
@@ -196,9 +210,9 @@ IgnorePattern::IgnorePattern(std::string_view text) : text_(text) {
 // Every name of the drive's root matches, so that nothing below it is walked: a pattern of
 // one name that matches every name, with "**" (which then match none) around it.
 bool IgnorePattern::LeavesOutEveryFolder() const {
-  if (!anchored_) return MatchesEveryName(parts_.front());
-  auto name = std::find_if(parts_.begin(), parts_.end(), [](const std::string& part) { return part != "**"; });
-  return nameParts_ == 1 && MatchesEveryName(*name);
+  if (!anchored_) return MatchesEveryName(parts_.front().text);
+  auto name = std::find_if(parts_.begin(), parts_.end(), [](const PatternPart& part) { return part.text != "**"; });
+  return nameParts_ == 1 && MatchesEveryName(name->text);
 }
 
 bool IgnorePattern::Matches(const std::vector<std::string_view>& names, bool isFolder, std::size_t* steps) const {
@@ -230,7 +244,7 @@ bool IgnorePattern::MatchesPath(const std::vector<std::string_view>& names, std:
   auto reach = [this](std::vector<std::size_t>& into, std::size_t place) {
     for (; into.empty() || into.back() < place; ++place) {
       into.push_back(place);
-      if (place == parts_.size() || parts_[place] != "**") break;
+      if (place == parts_.size() || parts_[place].text != "**") break;
     }
   };
   places.clear();
@@ -240,7 +254,7 @@ bool IgnorePattern::MatchesPath(const std::vector<std::string_view>& names, std:
     for (std::size_t place : places) {
       if (place == parts_.size()) continue;
       ++steps;
-      if (parts_[place] == "**") reach(next, place);
+      if (parts_[place].text == "**") reach(next, place);
       else if (NameMatches(parts_[place], name)) reach(next, place + 1);
     }
     places.swap(next);

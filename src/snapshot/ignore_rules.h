@@ -4,9 +4,26 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace driftmark {
+
+// A set "[...]" of a pattern's name, read once where the pattern is made: where it begins and
+// ends in the name's text, and its ranges of characters sorted and merged, so that a look
+// into it costs the same however long it is written.
+struct CharacterSet {
+  std::size_t begin = 0;
+  std::size_t end = 0;  // past its "]"
+  bool negated = false;
+  std::vector<std::pair<char32_t, char32_t>> ranges;  // lowest and highest of each
+};
+
+// One name of a pattern, between its slashes, with its sets in order.
+struct PatternPart {
+  std::string text;
+  std::vector<CharacterSet> sets;
+};
 
 // One pattern of the ignore rules (docs/ignore-rules.md), in the style of gitignore: "/" parts
 // the names of a path from the drive's root; a pattern with a "/" before its end is anchored
@@ -38,7 +55,7 @@ class IgnorePattern {
   std::string text_;  // as written
   // Split at "/"; "**" stands for any number of names, a run of them for one, and one at the
   // end, which matches one or more, is kept as "*" and "**".
-  std::vector<std::string> parts_;
+  std::vector<PatternPart> parts_;
   std::size_t nameParts_ = 0;  // those that are not "**": the fewest names that can match
   bool anchored_ = false;
   bool anyDepth_ = false;  // a part is "**"

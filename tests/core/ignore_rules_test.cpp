@@ -55,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"?.txt", "\xC3\xA9.txt", false, true}, PatternCase{"?.txt", "ab.txt", false, false},
         PatternCase{"[a-c]*", "b1", false, true}, PatternCase{"[!a-c]*", "b1", false, false},
         PatternCase{"[]x]", "]", false, true}, PatternCase{"\\*", "*", false, true},
+        PatternCase{"[z-a]b", "ab", false, false}, PatternCase{"[a\\-c]", "-", false, true},
+        PatternCase{"[a\\-c]", "b", false, false}, PatternCase{"[!]a-c]", "d", false, true},
+        PatternCase{"[c-ea-d]", "e", false, true}, PatternCase{"*[\xC3\xA0-\xC3\xBF]", "caf\xC3\xA9", false, true},
         PatternCase{"\\*", "a", false, false}, PatternCase{"a\\ ", "a ", false, true},
         // Hostile names, as the report shows them.
         PatternCase{"new*", "new\xEE\x80\x8Aline", false, true},
