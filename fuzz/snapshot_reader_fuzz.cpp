@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "report/report_reader.h"
 #include "snapshot/deep_record.h"
 #include "snapshot/details_line.h"
+#include "snapshot/ignore_rules.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
 #include "snapshot/snapshot_record.h"
@@ -225,6 +227,47 @@ void ReadLetters(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 }  // namespace driftmark
 
+namespace driftmark {
+namespace {
+
+// The bytes as a rules file: every pattern it gives is one again by its text, and matching it
+// against names from the bytes and against a deep chain tries each part against each name at
+// most once, however many "**" it holds.
+void ReadIgnoreRules(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  IgnoreRules rules;
+  try {
+    rules.AddText(text);
+  } catch (const std::invalid_argument&) {
+    // A line that is no pattern, named with its number: the lines before it stand.
+  }
+  std::vector<std::string_view> fromBytes;
+  for (std::size_t start = 0; start < text.size() && fromBytes.size() < 64;) {
+    std::size_t end = std::min(text.find_first_of("/\\\n", start), text.size());
+    if (end > start) fromBytes.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<std::string_view> chain(300, "a");
+  chain.back() = "x";
+  for (const IgnorePattern& pattern : rules.Patterns()) {
+    IgnorePattern again(pattern.Text());
+    for (const std::vector<std::string_view>* names : {&fromBytes, &chain}) {
+      std::size_t steps = 0;
+      bool matches = pattern.Matches(*names, true, &steps);
+      if (steps > names->size() * pattern.Parts() || again.Matches(*names, true) != matches) abort();
+    }
+  }
+  std::string relative = "a\\b\\x";
+  IgnoredEntries entries(rules, "C:\\");
+  for (std::string_view name : fromBytes) {
+    rules.LeavesOut(relative.append("\\").append(name), false);
+    entries.LeavesOut("C:\\" + relative);
+  }
+}
+
+}  // namespace
+}  // namespace driftmark
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   driftmark::ReadRecord(data, size);
   driftmark::ReadDeepRecord(data, size);
@@ -232,5 +275,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   driftmark::ReadReportBytes(data, size);
   driftmark::ReadEveryLine(data, size);
   driftmark::CompareWithDrive(data, size);
+  driftmark::ReadIgnoreRules(data, size);
   return 0;
 }

@@ -21,6 +21,8 @@ source "$(dirname "$0")/expect.sh"
 for folder in $(seq 1 80); do
   mkdir -p "$scratch/tree/$folder" && (cd "$scratch/tree/$folder" && touch file{1..1000}.txt) || exit 1
 done
+# A chain that a matcher going back on its choices would take years to ask of many "**".
+mkdir -p "$scratch/tree/deep/a/b/c" && touch "$scratch/tree/deep/a/b/c/file.txt" || exit 1
 letter=$("$binary" drives | awk -F'\t' -v dir="$scratch/" '
   index(dir, ($2 == "/" ? "/" : $2 "/")) == 1 && length($2) >= best { best = length($2); letter = $1 }
   END { print letter }')
@@ -64,6 +66,11 @@ for signal in INT TERM HUP; do
   interrupt "snapshot, SIG$signal" "$signal" '^driftmark-cli: cancelled: no snapshot written$' \
     "$binary" snapshot "$scratch/tree" --dir "$scratch/out" --quiet
 done
+# A rules file of one pattern of 340,000 "**" (most of the megabyte that a rules file may
+# hold) is matched in the walk, deep chain and all, as fast as one "**": the signal is seen.
+{ printf '**/%.0s' $(seq 340000); echo x; } >"$scratch/any-depths.rules"
+interrupt "snapshot under 340,000 \"**\", SIGTERM" TERM '^driftmark-cli: cancelled: no snapshot written$' \
+  "$binary" snapshot "$scratch/tree" --dir "$scratch/out" --quiet --exclude-from "$scratch/any-depths.rules"
 interrupt "changes into a file with metrics, SIGINT" INT '^driftmark-cli: cancelled: no report written$' \
   "$binary" changes "$scratch/tree" --snapshot "$scratch/empty-snapshot.txt" --new --quiet \
   -o "$scratch/out/report.txt" --metrics "$scratch/out/driftmark.prom"

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QStringList>
 
 #include "app/main_window.h"
 #include "app/rules_dialog.h"
@@ -38,6 +39,16 @@ void TDriftmark::IgnoreRulesClick() {
   auto* dialog = new RulesDialog(this, QString::fromStdString(drive), saved, deep, note, save);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
+}
+
+void TDriftmark::MoveMisplacedRulesFiles() {
+  try {
+    QStringList notes;
+    for (const std::string& note : MoveMisplacedDriveFiles(platform_)) notes << QFile::decodeName(note.c_str());
+    if (!notes.isEmpty()) ShowNote(notes.join(QLatin1Char(' ')));
+  } catch (const IoError& error) {
+    ReportError(error, error.Path());
+  }
 }
 
 }  // namespace driftmark

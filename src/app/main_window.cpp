@@ -238,6 +238,7 @@ void TDriftmark::FormCreate() {
   SelectStartDrive();
   ShowDriveLettersProblem();
   DriveBoxChange();
+  MoveMisplacedRulesFiles();
 }
 
 void TDriftmark::FillDriveBox() {

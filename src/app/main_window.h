@@ -134,6 +134,9 @@ class TDriftmark : public QWidget, public ScanHost {
   void ShowDriveLettersProblem();
   // Whether a check of the selected drive passed; if not, says why.
   bool PassesDriveCheck(const std::function<void()>& check);
+  // At start: the files of rules and settings that an earlier version saved beside the data
+  // folder go into it, said on the status line.
+  void MoveMisplacedRulesFiles();
   // Before a scan: whether the selected drive is there as listed and answers; if not, says why.
   bool DriveReadyForScan();
   // Whether the drive box's text is a drive's root as listed, not a folder; if not, says why.

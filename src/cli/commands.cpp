@@ -143,8 +143,10 @@ class Session {
 
  private:
   // The data folder's rule and the drive's saved rules (unless --no-rules), then those of the
-  // command line.
+  // command line; first what an earlier version saved beside the data folder goes into it.
   IgnoreRules RulesToApply(const Drive& drive) {
+    for (const std::string& note : MoveMisplacedDriveFiles(platform_))
+      console_.err << kProgramName << ": " << TerminalSafe(note) << '\n';
     IgnoreRules rules = DriveRules(platform_, drive.Root(), request_.noRules);
     try {
       for (const std::string& pattern : request_.excludes) rules.Add(pattern);

@@ -36,14 +36,11 @@ void WriteFolderPart(TextWriter& report, std::string_view heading, std::string_v
 // Whose a rule applied was: the earlier side's, the later side's, or both.
 std::string_view WhoseRule(const IgnorePattern& pattern, const IgnoreRules& earlier, const IgnoreRules& later,
                            RuleSides sides) {
-  auto holds = [&](const IgnoreRules& rules) {
-    return std::find(rules.Patterns().begin(), rules.Patterns().end(), pattern) != rules.Patterns().end();
-  };
   bool snapshotAndToday = sides == RuleSides::kSnapshotAndToday;
-  if (!holds(later))
+  if (!later.Holds(pattern))
     return snapshotAndToday ? "the snapshot's rule, no longer in force: what it left out is not compared"
                             : "the older snapshot's rule only: what it left out is not compared";
-  if (!holds(earlier))
+  if (!earlier.Holds(pattern))
     return snapshotAndToday ? "today's rule, new since the snapshot: what it leaves out is not compared"
                             : "the newer snapshot's rule only: what it left out is not compared";
   return snapshotAndToday ? "the snapshot's rule and today's" : "the rule of both snapshots";

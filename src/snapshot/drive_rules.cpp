@@ -5,6 +5,7 @@
 
 #include "platform/drive_letters.h"
 #include "platform/io_error.h"
+#include "platform/program_path.h"
 
 namespace driftmark {
 namespace {
@@ -34,10 +35,18 @@ std::string LineOf(const std::string& pattern) {
   return line;
 }
 
-// A file of the drive's own in the data folder: "<kind> D.txt".
+constexpr const char* kRulesKind = "Ignore Rules";
+constexpr const char* kDeepKind = "Deep Record";
+
+// The name of a file of the drive's own: "<kind> D.txt".
+std::string DriveFileName(const char* kind, char letter) { return std::string(kind) + " " + letter + ".txt"; }
+
+// A file of the drive's own in the data folder.
 std::string DriveFilePath(Platform& platform, const char* kind, const std::string& drivePath) {
-  return platform.WorkingFolder() + kind + " " + std::string(1, drivePath.empty() ? '-' : drivePath[0]) + ".txt";
+  return WithTrailingSeparator(platform.WorkingFolder()) + DriveFileName(kind, drivePath.empty() ? '-' : drivePath[0]);
 }
+
+std::string HostText(Platform& platform, const std::string& path) { return platform.HostPath(path).value_or(path); }
 
 // Writes a file of the data folder whole, in the place of the old one.
 void WriteWhole(Platform& platform, const std::string& path, const std::vector<std::string>& lines) {
@@ -60,7 +69,7 @@ std::string DeepSettingLine(const DeepRequest& request) {
 }  // namespace
 
 std::string DriveRulesPath(Platform& platform, const std::string& drivePath) {
-  return DriveFilePath(platform, "Ignore Rules", drivePath);
+  return DriveFilePath(platform, kRulesKind, drivePath);
 }
 
 IgnoreRules SavedDriveRules(Platform& platform, const std::string& drivePath) {
@@ -85,7 +94,7 @@ void SaveDriveRules(Platform& platform, const std::string& drivePath, const Igno
 }
 
 std::string DeepSettingPath(Platform& platform, const std::string& drivePath) {
-  return DriveFilePath(platform, "Deep Record", drivePath);
+  return DriveFilePath(platform, kDeepKind, drivePath);
 }
 
 DeepRequest SavedDeepRequest(Platform& platform, const std::string& drivePath) {
@@ -120,6 +129,33 @@ IgnoreRules DataFolderRules(Platform& platform, const std::string& drivePath) {
   std::string folder = AnchoredPattern(relative) + "/";
   for (const char* own : {"Snapshots/", "Reports/", kLetterTableName, "Ignore Rules ?.txt", "Deep Record ?.txt"}) rules.Add(folder + own);
   return rules;
+}
+
+std::vector<std::string> MoveMisplacedDriveFiles(Platform& platform) {
+  std::vector<std::string> notes;
+  std::string dataFolder;
+  try {
+    dataFolder = platform.WorkingFolder();
+  } catch (const IoError&) {
+    return notes;  // no data folder, so none that a name ran into
+  }
+  if (dataFolder.ends_with('\\')) return notes;  // a drive's root: both places are one
+  for (const char* kind : {kRulesKind, kDeepKind}) {
+    for (char letter : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ-")) {
+      std::string misplaced = dataFolder + DriveFileName(kind, letter);
+      if (!platform.FileExists(misplaced)) continue;
+      std::string path = WithTrailingSeparator(dataFolder) + DriveFileName(kind, letter);
+      if (platform.FileExists(path)) {
+        notes.push_back(HostText(platform, misplaced) + ", where an earlier version saved it, is no longer read: " +
+                        HostText(platform, path) + " is. Move what it holds there, then remove it.");
+        continue;
+      }
+      if (Result<void> moved = platform.RenameFile(misplaced, path); !moved) throw IoError(misplaced, moved.Error());
+      notes.push_back("Moved " + HostText(platform, misplaced) + ", where an earlier version saved it, to " +
+                      HostText(platform, path) + ".");
+    }
+  }
+  return notes;
 }
 
 IgnoreRules DriveRules(Platform& platform, const std::string& drivePath, bool savedLeftOut) {

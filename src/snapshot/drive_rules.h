@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "snapshot/deep_record.h"
@@ -39,6 +40,13 @@ void SaveDeepRequest(Platform& platform, const std::string& drivePath, const Dee
 // rest of the folder stays: a copy of the program that keeps its data beside itself may lie
 // among its user's files. None where the data folder lies elsewhere or cannot be told.
 IgnoreRules DataFolderRules(Platform& platform, const std::string& drivePath);
+
+// Moves the files of rules and settings that earlier versions saved beside the data folder,
+// its name run into theirs ("...\\driftmarkIgnore Rules D.txt"), into it, so that none of
+// what they hold is lost; one where the data folder holds its file already is left and no
+// longer read. Returns a line for the user about each, naming both by their host paths.
+// Throws IoError naming a file that cannot be moved.
+std::vector<std::string> MoveMisplacedDriveFiles(Platform& platform);
 
 // The rules in force for a walk of the drive: the data folder's, then, unless savedLeftOut,
 // the saved ones. Throws as SavedDriveRules.

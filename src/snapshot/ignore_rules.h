@@ -3,9 +3,27 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace driftmark {
+
+// A set "[...]" of a pattern's name, read once where the pattern is made: where it begins and
+// ends in the name's text, and its ranges of characters sorted and merged, so that a look
+// into it costs the same however long it is written.
+struct CharacterSet {
+  std::size_t begin = 0;
+  std::size_t end = 0;  // past its "]"
+  bool negated = false;
+  std::vector<std::pair<char32_t, char32_t>> ranges;  // lowest and highest of each
+};
+
+// One name of a pattern, between its slashes, with its sets in order.
+struct PatternPart {
+  std::string text;
+  std::vector<CharacterSet> sets;
+};
 
 // One pattern of the ignore rules (docs/ignore-rules.md), in the style of gitignore: "/" parts
 // the names of a path from the drive's root; a pattern with a "/" before its end is anchored
@@ -16,21 +34,29 @@ class IgnorePattern {
  public:
   // Throws std::invalid_argument saying why a pattern is none: empty, a "!" (which cannot
   // bring back what a rule left out, as its folder is never walked), an unclosed "[", a
-  // backslash at its end, a control character.
+  // backslash at its end, a control character, or one that leaves out every folder of the
+  // drive ("/", "*", "**", "*/", ...).
   explicit IgnorePattern(std::string_view text);
 
   // Whether the entry left out: names are its path's names from the drive's root, as the
-  // snapshot and the report show them.
-  bool Matches(const std::vector<std::string_view>& names, bool isFolder) const;
+  // snapshot and the report show them. Tries each part of the pattern against each name at
+  // most once, however many "**" it holds; steps, where given, is counted up by the tries.
+  bool Matches(const std::vector<std::string_view>& names, bool isFolder, std::size_t* steps = nullptr) const;
   const std::string& Text() const { return text_; }
+  // The parts that a match tries against each name, at most.
+  std::size_t Parts() const { return parts_.size(); }
 
   bool operator==(const IgnorePattern& other) const { return text_ == other.text_; }
 
  private:
-  bool MatchFrom(const std::vector<std::string_view>& names, std::size_t name, std::size_t part) const;
+  bool MatchesPath(const std::vector<std::string_view>& names, std::size_t& steps) const;
+  bool LeavesOutEveryFolder() const;
 
-  std::string text_;                // as written
-  std::vector<std::string> parts_;  // split at "/", "**" standing for any number of names
+  std::string text_;  // as written
+  // Split at "/"; "**" stands for any number of names, a run of them for one, and one at the
+  // end, which matches one or more, is kept as "*" and "**".
+  std::vector<PatternPart> parts_;
+  std::size_t nameParts_ = 0;  // those that are not "**": the fewest names that can match
   bool anchored_ = false;
   bool anyDepth_ = false;  // a part is "**"
   bool foldersOnly_ = false;
@@ -57,12 +83,16 @@ class IgnoreRules {
   // backslashes between its names, as the snapshot writes it after "C:\".
   bool LeavesOut(std::string_view relativePath, bool isFolder) const;
 
-  bool operator==(const IgnoreRules&) const = default;
+  // Whether the pattern is among them.
+  bool Holds(const IgnorePattern& pattern) const { return texts_.contains(pattern.Text()); }
+
+  bool operator==(const IgnoreRules& other) const { return patterns_ == other.patterns_; }
 
  private:
   void AddNew(IgnorePattern pattern);  // unless it is among them already
 
   std::vector<IgnorePattern> patterns_;
+  std::unordered_set<std::string> texts_;  // of patterns_: a file of many rules is read in linear time
 };
 
 // For tests' messages: the patterns, one per line.

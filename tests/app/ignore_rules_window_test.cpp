@@ -140,5 +140,65 @@ TEST_F(WindowTest, ADamagedRulesFileIsNamedAndLeftAsItIs) {
   EXPECT_EQ(w.findChild<RulesDialog*>("IgnoreRules"), nullptr);
 }
 
+// A data folder as the platform names one, without a trailing backslash: on C:, which the
+// window's scans then walk.
+class DataFolderOnC : public WindowTest {
+ protected:
+  DataFolderOnC() {
+    driveC.MakeFolder("data");
+    platform.workingFolder = "C:\\data";
+  }
+
+  // The program's own files that the last report lists.
+  std::vector<std::string> OwnFilesReported(TDriftmark& w) {
+    std::vector<std::string> own;
+    for (const std::string& line : ReadLines(*platform.HostPath(w.ReportFileName)))
+      if (line.starts_with("C:\\data")) own.push_back(line);
+    return own;
+  }
+};
+
+// The dialog saves in the data folder beside the letter table, where the README says; the
+// file is the program's own, never a change of the drive.
+TEST_F(DataFolderOnC, TheDialogSavesInTheDataFolderAndTheFileIsNoChangeOfTheDrive) {
+  driveC.WriteFile("a.txt", "a");
+  TDriftmark& w = Window();
+  Activate(w);
+  w.TakeSnapClick();
+  RulesDialog* dialog = OpenRules(w);
+  ASSERT_NE(dialog, nullptr);
+  Type(*dialog, "*.tmp");
+  dialog->findChild<QCheckBox*>("DeepRecord")->click();
+  dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+  ASSERT_TRUE(WaitUntil([&] { return w.findChild<RulesDialog*>("IgnoreRules") == nullptr; }));
+  EXPECT_EQ(ReadBytes(driveC.Path() + "/data/Deep Record C.txt"), "deep\r\n");
+  EXPECT_NE(ReadBytes(driveC.Path() + "/data/Ignore Rules C.txt").find("\r\n*.tmp\r\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(driveC.Path() + "/dataIgnore Rules C.txt"));
+
+  w.FindChangesClick();
+  EXPECT_TRUE(dialogs->errors.empty()) << dialogs->errors.front().toStdString();
+  EXPECT_EQ(OwnFilesReported(w), std::vector<std::string>());
+}
+
+// A file that an earlier version saved beside the data folder, its name run into the
+// folder's, goes into it at start, with a word; its rules go on applying.
+TEST_F(DataFolderOnC, AFileSavedBesideTheDataFolderIsMovedIntoItOnce) {
+  driveC.WriteFile("a.txt", "a");
+  driveC.WriteFile("a.tmp", "t");
+  std::string misplaced = driveC.WriteFile("dataIgnore Rules C.txt", "# mine\n*.tmp\n");
+  TDriftmark& w = Window();
+  EXPECT_EQ(w.StatusText().toStdString(), "Moved " + misplaced + ", where an earlier version saved it, to " +
+                                              driveC.Path() + "/data/Ignore Rules C.txt.");
+  EXPECT_FALSE(std::filesystem::exists(misplaced));
+  EXPECT_EQ(ReadBytes(driveC.Path() + "/data/Ignore Rules C.txt"), "# mine\n*.tmp\n");
+  IgnoreRules expected;
+  expected.Add("*.tmp");
+  EXPECT_EQ(SavedDriveRules(platform, "C:\\"), expected);
+  w.TakeSnapClick();
+  std::vector<std::string> snapshot = ReadLines(*platform.HostPath(w.CurrentSnapshotPath));
+  EXPECT_EQ(std::find(snapshot.begin(), snapshot.end(), "File: C:\\a.tmp"), snapshot.end());
+  EXPECT_NE(std::find(snapshot.begin(), snapshot.end(), "File: C:\\a.txt"), snapshot.end());
+}
+
 }  // namespace
 }  // namespace driftmark::testing

@@ -76,5 +76,70 @@ TEST_F(IgnoreRulesCommandTest, ChangesUnderANewRuleReportNothingItLeavesOut) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "*.tmp"), lines.end()) << run.out;
 }
 
+// The data folder as the platform names one, without a trailing backslash.
+class DataFolderRulesTest : public CliTest {
+ protected:
+  DataFolderRulesTest() {
+    scene.Put("keep.txt", "k");
+    scene.Put("a.tmp", "t");
+    scene.work.MakeFolder("data");
+    scene.platform.workingFolder = "D:\\data";
+  }
+
+  std::vector<std::string> RecordedRules(const CliRun& run) {
+    std::string name = std::filesystem::path(run.OutLines().at(0)).filename().string();
+    std::optional<SnapshotRecord> record = LoadSnapshotRecord(scene.platform, "D:\\data\\Snapshots\\" + name);
+    std::vector<std::string> texts;
+    if (record)
+      for (const IgnorePattern& pattern : record->ignoreRules.Patterns()) texts.push_back(pattern.Text());
+    return texts;
+  }
+};
+
+// The rules saved in the data folder, beside the letter table, are the ones read.
+TEST_F(DataFolderRulesTest, TheRulesInTheDataFolderApply) {
+  scene.work.WriteFile("data/Ignore Rules C.txt", "*.tmp\n");
+  CliRun run = Cli({"snapshot", "C:"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(RecordedRules(run), std::vector<std::string>{"*.tmp"});
+  EXPECT_EQ(run.err, "");
+}
+
+// What an earlier version saved beside the data folder, its name run into the folder's, is
+// moved into it at the first run that reads the rules, with a word, and applies from then on.
+TEST_F(DataFolderRulesTest, AFileSavedBesideTheDataFolderIsMovedIntoItOnce) {
+  std::string misplaced = scene.work.WriteFile("dataIgnore Rules C.txt", "*.tmp\n");
+  std::string deepMisplaced = scene.work.WriteFile("dataDeep Record C.txt", "deep\n");
+  CliRun run = Cli({"snapshot", "C:"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(RecordedRules(run), std::vector<std::string>{"*.tmp"});
+  std::string folder = scene.work.Path() + "/data/";
+  EXPECT_EQ(run.err, "driftmark-cli: Moved " + misplaced + ", where an earlier version saved it, to " + folder +
+                         "Ignore Rules C.txt.\ndriftmark-cli: Moved " + deepMisplaced +
+                         ", where an earlier version saved it, to " + folder + "Deep Record C.txt.\n");
+  EXPECT_EQ(ReadBytes(folder + "Ignore Rules C.txt"), "*.tmp\n");
+  EXPECT_EQ(ReadBytes(folder + "Deep Record C.txt"), "deep\n");
+
+  run = Cli({"snapshot", "C:"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(RecordedRules(run), std::vector<std::string>{"*.tmp"});
+  EXPECT_EQ(run.err, "") << "moved once";
+}
+
+// Where the data folder holds its own file already, the earlier one is left, and said to be
+// no longer read, at every run until it is dealt with.
+TEST_F(DataFolderRulesTest, AFileBesideTheDataFolderIsLeftWhereTheFolderHoldsOne) {
+  std::string misplaced = scene.work.WriteFile("dataIgnore Rules C.txt", "*.tmp\n");
+  std::string own = scene.work.WriteFile("data/Ignore Rules C.txt", "/keep.txt\n");
+  for (int run = 0; run < 2; ++run) {
+    CliRun snapshot = Cli({"snapshot", "C:"});
+    ASSERT_EQ(snapshot.status, 0) << snapshot.err;
+    EXPECT_EQ(RecordedRules(snapshot), std::vector<std::string>{"/keep.txt"});
+    EXPECT_EQ(snapshot.err, "driftmark-cli: " + misplaced + ", where an earlier version saved it, is no longer read: " +
+                                own + " is. Move what it holds there, then remove it.\n");
+  }
+  EXPECT_EQ(ReadBytes(misplaced), "*.tmp\n");
+}
+
 }  // namespace
 }  // namespace driftmark::testing

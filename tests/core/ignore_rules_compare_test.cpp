@@ -136,6 +136,25 @@ TEST_F(IgnoreRulesScene, SavedRulesReadBackAndABadLineIsNamedWithItsFile) {
   EXPECT_FALSE(std::filesystem::exists(work.Path() + "/Ignore Rules C.txt"));
 }
 
+// A pattern of many "**" costs a walk of a deep tree no more than one of a few: a matcher that
+// went back on its choices took 28 s for one look 40 folders deep, and never polled meanwhile.
+TEST_F(IgnoreRulesScene, AWalkOfADeepTreeUnderManyAnyDepthsEnds) {
+  std::string chain;
+  for (int depth = 0; depth < 60; ++depth) chain += "a/";
+  Put(chain + "x", "x");
+  Put(chain + "y", "y");
+  IgnoreRules rules = RulesOf({"**/**/**/**/**/**/**/**/x", "**/a/**/a/**/a/**/a/**/a/**/a/**/y/"});
+  Lines lines = LinesOf(TakeSnapshotOfC(rules));
+  std::string deepest = "C:\\";
+  for (int depth = 0; depth < 60; ++depth) deepest += "a\\";
+  EXPECT_FALSE(Holds(lines, "File: " + deepest + "x"));
+  EXPECT_TRUE(Holds(lines, "File: " + deepest + "y"));
+
+  int polls = 0;
+  host.escapeProbe = [&] { return ++polls > 30; };
+  EXPECT_TRUE(Find(TakeSnapshotOfC(), {}, false, rules).cancelled) << "Escape is seen in the middle of the walk";
+}
+
 // The program's own files, where its data folder lies on the drive; the rest of the folder stays.
 TEST_F(IgnoreRulesScene, TheProgramsOwnFilesAreLeftOutOfTheDriveThatHoldsThem) {
   for (const char* file : {"Driftmark [data]/Drive Letters.txt", "Driftmark [data]/Ignore Rules C.txt",

@@ -48,13 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"/home/**/*.log", "home\\u\\x\\y.log", false, true},
         PatternCase{"/home/**/*.log", "home\\y.log", false, true}, PatternCase{"/home/**", "home", true, false},
         PatternCase{"/home/**", "home\\u", true, true},
+        // Runs of "**" match as one.
+        PatternCase{"/a/**/**/b", "a\\b", false, true}, PatternCase{"/a/**/**/b", "a\\x\\y\\b", false, true},
+        PatternCase{"/a/**/**", "a", true, false}, PatternCase{"/a/**/**", "a\\x", false, true},
+        PatternCase{"**/**/x", "x", false, true}, PatternCase{"**/x/**/y", "x\\x\\y\\z", false, false},
+        PatternCase{"**/x/**/y", "q\\x\\z\\y", false, true}, PatternCase{"/*/**/x", "x", false, false},
         // One character, sets, ranges and escapes.
         PatternCase{"?.txt", "\xC3\xA9.txt", false, true}, PatternCase{"?.txt", "ab.txt", false, false},
         PatternCase{"[a-c]*", "b1", false, true}, PatternCase{"[!a-c]*", "b1", false, false},
         PatternCase{"[]x]", "]", false, true}, PatternCase{"\\*", "*", false, true},
+        PatternCase{"[z-a]b", "ab", false, false}, PatternCase{"[a\\-c]", "-", false, true},
+        PatternCase{"[a\\-c]", "b", false, false}, PatternCase{"[!]a-c]", "d", false, true},
+        PatternCase{"[c-ea-d]", "e", false, true}, PatternCase{"*[\xC3\xA0-\xC3\xBF]", "caf\xC3\xA9", false, true},
         PatternCase{"\\*", "a", false, false}, PatternCase{"a\\ ", "a ", false, true},
         // Hostile names, as the report shows them.
-        PatternCase{"*", "new\xEE\x80\x8Aline", false, true},
+        PatternCase{"new*", "new\xEE\x80\x8Aline", false, true},
         PatternCase{"new?line", "new\xEE\x80\x8Aline", false, true},
         PatternCase{"back\xEE\x81\x9Cslash", "back\xEE\x81\x9Cslash", true, true},
         PatternCase{"?", "\xFF", false, true},
@@ -73,6 +81,32 @@ TEST(IgnorePattern, RefusesWhatIsNoPatternAndSaysWhy) {
   }
 }
 
+// What would leave out every folder of the drive is refused as "/" is, naming the rule; what
+// leaves out less stays.
+TEST(IgnorePattern, RefusesARuleThatLeavesOutEveryFolder) {
+  struct Case {
+    const char* pattern;
+    const char* why;
+  };
+  for (const Case& c : {Case{"/", "it would leave out the whole drive"}, Case{"*", "it would leave out the whole drive"},
+                        Case{"**", "it would leave out the whole drive"}, Case{"/**", "it would leave out the whole drive"},
+                        Case{"/*", "it would leave out the whole drive"}, Case{"**/*", "it would leave out the whole drive"},
+                        Case{"**/**", "it would leave out the whole drive"}, Case{"*?", "it would leave out the whole drive"},
+                        Case{"?**", "it would leave out the whole drive"}, Case{"**/", "it would leave out every folder of the drive"},
+                        Case{"*/", "it would leave out every folder of the drive"},
+                        Case{"/**/", "it would leave out every folder of the drive"},
+                        Case{"**/**/**/", "it would leave out every folder of the drive"}}) {
+    try {
+      IgnorePattern pattern(c.pattern);
+      ADD_FAILURE() << c.pattern << " was taken";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), "\"" + std::string(c.pattern) + "\" is no pattern: " + c.why);
+    }
+  }
+  for (const char* kept : {"?", "??*", "*.*", "*/**", "**/*/**", "/a/**", "**/x", "[!a]*", "\\*"})
+    EXPECT_NO_THROW(IgnorePattern{kept}) << kept;
+}
+
 TEST(IgnoreRules, ReadsARulesFileLineByLineAndNamesTheBadLine) {
   IgnoreRules rules;
   rules.AddText("# caches\n\n*.tmp   \r\n\\#notes\n/var/tmp/\n*.tmp\n");
@@ -87,6 +121,29 @@ TEST(IgnoreRules, ReadsARulesFileLineByLineAndNamesTheBadLine) {
   } catch (const std::invalid_argument& error) {
     EXPECT_EQ(std::string(error.what()).rfind("line 2: ", 0), 0u) << error.what();
   }
+}
+
+// A control character is shown by its byte, so that the message goes on past a NUL.
+TEST(IgnoreRules, NamesTheLineAndTheByteOfAControlCharacter) {
+  IgnoreRules rules;
+  try {
+    rules.AddText(std::string("ok\nab\0cd\n", 9));
+    FAIL() << "a NUL was taken";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()), "line 2: \"ab\\x00cd\" is no pattern: it holds a control character (byte "
+                                         "0x00), which no name shows as it is");
+  }
+}
+
+// Each pattern is kept once however many there are: a look among those kept for each line would
+// take a file of many rules quadratic time.
+TEST(IgnoreRules, AFileOfManyRulesIsReadWhole) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "/folder " + std::to_string(i) + "/\n";
+  IgnoreRules rules;
+  rules.AddText(text + text);
+  EXPECT_EQ(rules.Patterns().size(), 200000u);
+  EXPECT_TRUE(rules.LeavesOut("folder 199999", true));
 }
 
 TEST(IgnoreRules, AnAnchoredPatternOfAPathNamesItAlone) {
@@ -113,6 +170,48 @@ TEST(IgnoredEntries, LeavesOutWhatLiesBelowAFolderLeftOut) {
   EXPECT_TRUE(entries.LeavesOut("C:\\var\\cache\\x.txt"));
   EXPECT_FALSE(entries.LeavesOut("C:\\"));
   EXPECT_FALSE(entries.LeavesOut("C:\\var\\cache2\\a"));
+}
+
+// The folders shared with the entry asked before are known, and only those.
+TEST(IgnoredEntries, AsksOfEachFolderBesideTheLastOneAsked) {
+  IgnoreRules rules;
+  rules.Add("/a/");
+  rules.Add("/b/c/");
+  IgnoredEntries entries(rules, "C:\\");
+  EXPECT_FALSE(entries.LeavesOut("C:\\ab\\f"));
+  EXPECT_TRUE(entries.LeavesOut("C:\\a\\d\\f"));
+  EXPECT_FALSE(entries.LeavesOut("C:\\b\\cd\\e\\f"));
+  EXPECT_TRUE(entries.LeavesOut("C:\\b\\c\\e\\f"));
+  EXPECT_FALSE(entries.LeavesOut("C:\\b\\f"));
+  EXPECT_TRUE(entries.LeavesOut("C:\\b\\c\\f"));
+}
+
+std::vector<std::string_view> Chain(std::size_t depth, std::string_view last) {
+  std::vector<std::string_view> names(depth, "a");
+  names.back() = last;
+  return names;
+}
+
+// However many "**" a pattern holds, and however deep the path, a match tries each part
+// against each name at most once (a matcher that takes choices back tries them again and
+// again: 28 s for the first case).
+TEST(IgnorePattern, MatchesInStepsBoundedByItsPartsTimesTheNames) {
+  std::string manyAnyDepths;
+  for (int i = 0; i < 30000; ++i) manyAnyDepths += "**/*/";
+  struct Case {
+    std::string pattern;
+    std::size_t depth;
+    bool leftOut;
+  };
+  for (const Case& c : {Case{"**/**/**/**/**/**/**/**/x", 40, false}, Case{"**/**/**/**/**/**/**/**/x", 40, true},
+                        Case{"**/a/**/a/**/a/**/a/**/x", 2000, false}, Case{"**/a/**/a/**/a/**/a/**/x", 2000, true},
+                        Case{manyAnyDepths + "x", 2000, false}, Case{"/a/**/a/**/", 2000, true}}) {
+    IgnorePattern pattern(c.pattern);
+    std::vector<std::string_view> names = Chain(c.depth, c.leftOut ? "x" : "y");
+    std::size_t steps = 0;
+    EXPECT_EQ(pattern.Matches(names, true, &steps), c.leftOut) << c.pattern.substr(0, 40) << " at " << c.depth;
+    EXPECT_LE(steps, names.size() * pattern.Parts()) << c.pattern.substr(0, 40) << " at " << c.depth;
+  }
 }
 
 }  // namespace
