@@ -101,7 +101,9 @@ bool IsInstalledProgramFolder(const std::string& hostFolder) {
 
 }  // namespace
 
-LinuxPlatform::LinuxPlatform() { RaiseDescriptorLimit(); }
+LinuxPlatform::LinuxPlatform(LetterQuery lettersWithFiles) : lettersWithFiles_(std::move(lettersWithFiles)) {
+  RaiseDescriptorLimit();
+}
 
 std::vector<Drive> LinuxPlatform::Drives() {
   if (!drivesListed_) RefreshDrives();
@@ -127,7 +129,8 @@ void LinuxPlatform::KeepRecordedLetters(const std::vector<Drive>& mounted) {
   }
   LetterAssignment letters;
   try {
-    letters = AssignDriveLetters(ReadFileWhole(table, kMaxLetterTableBytes), mounted, std::time(nullptr));
+    letters = AssignDriveLetters(ReadFileWhole(table, kMaxLetterTableBytes), mounted, std::time(nullptr),
+                                 LettersWithFilesNow());
   } catch (const IoError& error) {
     letterNotice_.unusableTable = error.what();
     return;
@@ -143,6 +146,17 @@ void LinuxPlatform::KeepRecordedLetters(const std::vector<Drive>& mounted) {
   } catch (const IoError& error) {
     letterNotice_.notes.insert(letterNotice_.notes.begin(),
                                error.what() + std::string("; the letters of new drives are not recorded"));
+  }
+}
+
+// Asked under today's letters, which name the working folder. Where the files cannot be told,
+// every letter keeps its disk.
+std::string LinuxPlatform::LettersWithFilesNow() {
+  if (!lettersWithFiles_) return kDriveLetters;
+  try {
+    return lettersWithFiles_(*this);
+  } catch (const std::exception&) {
+    return kDriveLetters;
   }
 }
 

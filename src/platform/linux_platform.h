@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "platform/linux_new_file.h"
 #include "platform/mount_info.h"
 #include "platform/platform.h"
@@ -9,7 +12,12 @@ namespace driftmark {
 // The platform as this Linux machine provides it.
 class LinuxPlatform : public Platform {
  public:
-  LinuxPlatform();
+  // The letters that name files of the program's own in its working folder (its snapshots
+  // and reports), asked as the drives are listed: a drive that is away keeps its letter only
+  // while one does. The platform knows none of those names; without it, every letter does.
+  using LetterQuery = std::function<std::string(Platform&)>;
+
+  explicit LinuxPlatform(LetterQuery lettersWithFiles = {});
 
   // Listed at the first call, then at each RefreshDrives.
   std::vector<Drive> Drives() override;
@@ -60,7 +68,9 @@ class LinuxPlatform : public Platform {
   std::string WorkingHostFolder();
   // Gives the mounted drives the letters that the table records, and records them.
   void KeepRecordedLetters(const std::vector<Drive>& mounted);
+  std::string LettersWithFilesNow();
 
+  LetterQuery lettersWithFiles_;
   std::vector<Drive> drives_;
   bool drivesListed_ = false;
   LetterNotice letterNotice_;

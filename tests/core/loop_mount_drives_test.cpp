@@ -123,6 +123,8 @@ TEST(LoopMountedDrives, AreListedWatchedCheckedAndKeepTheirLetters) {
   EXPECT_NO_THROW(platform.CheckDriveForScan(first->Root()));
   EXPECT_NE(ReadBytes(place.Path() + "/build/" + kLetterTableName).find(std::string(" uuid ") + kFirstUuid + " / "),
             std::string::npos);
+  // A snapshot of it keeps its letter while it is away.
+  place.WriteFile("build/Snapshots/Snap Of " + std::string(1, first->letter) + " on 18122026, 070000.txt", "");
   std::unique_ptr<MountWatch> watch = platform.WatchMounts();
   ASSERT_TRUE(watch);
   watch->Drain();
@@ -176,6 +178,8 @@ TEST(LoopMountedDrives, ADiskWithAUuidOnTheDeviceOfADiskWithoutOneIsANewDrive) {
   ASSERT_EQ(without->uuid, "");
   EXPECT_NE(ReadBytes(place.Path() + "/build/" + kLetterTableName).find(" source " + disk.Node() + " ext4 / "),
             std::string::npos);
+  // A snapshot of it keeps its letter while it is away.
+  place.WriteFile("build/Snapshots/Snap Of " + std::string(1, without->letter) + " on 18122026, 070000.txt", "");
 
   disk.Replace(second);
   if (!disk.Mounted()) GTEST_SKIP() << disk.Error();
