@@ -144,8 +144,7 @@ void LinuxPlatform::KeepRecordedLetters(const std::vector<Drive>& mounted) {
   try {
     ReplaceFileWhole(table, *letters.tableText);
   } catch (const IoError& error) {
-    letterNotice_.notes.insert(letterNotice_.notes.begin(),
-                               error.what() + std::string("; the letters of new drives are not recorded"));
+    letterNotice_.unwrittenTable = error.what() + std::string("; the letters of new drives are not recorded");
   }
 }
 
@@ -161,13 +160,18 @@ std::string LinuxPlatform::LettersWithFilesNow() {
 }
 
 std::optional<std::string> LinuxPlatform::DriveLettersProblem() {
-  std::string problem;
   if (!letterNotice_.unusableTable.empty())
-    problem = letterNotice_.unusableTable +
-              "; until it is mended or removed, drives have the letters of their mount points' order";
-  for (const std::string& note : letterNotice_.notes) problem += (problem.empty() ? "" : "\n") + note;
-  if (problem.empty()) return std::nullopt;
-  return problem;
+    return letterNotice_.unusableTable +
+           "; until it is mended or removed, drives have the letters of their mount points' order";
+  if (!letterNotice_.unwrittenTable.empty()) return letterNotice_.unwrittenTable;
+  return std::nullopt;
+}
+
+std::optional<std::string> LinuxPlatform::DriveLettersNote() {
+  std::string note;
+  for (const std::string& line : letterNotice_.notes) note += (note.empty() ? "" : "\n") + line;
+  if (note.empty()) return std::nullopt;
+  return note;
 }
 
 std::unique_ptr<MountWatch> LinuxPlatform::WatchMounts() { return WatchKernelMounts(); }

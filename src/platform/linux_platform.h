@@ -12,8 +12,8 @@ namespace driftmark {
 // The platform as this Linux machine provides it.
 class LinuxPlatform : public Platform {
  public:
-  // The letters that name files of the program's own in its working folder (its snapshots
-  // and reports), asked as the drives are listed: a drive that is away keeps its letter only
+  // The letters that name files of the program's own in its working folder (its snapshots,
+  // reports, saved rules), asked as the drives are listed: a drive that is away keeps its letter only
   // while one does. The platform knows none of those names; without it, every letter does.
   using LetterQuery = std::function<std::string(Platform&)>;
 
@@ -24,6 +24,7 @@ class LinuxPlatform : public Platform {
   // Today's mounts under the letters that the letter table in the working folder keeps.
   void RefreshDrives() override;
   std::optional<std::string> DriveLettersProblem() override;
+  std::optional<std::string> DriveLettersNote() override;
   LetterNotice DriveLetterNotice() override { return letterNotice_; }
   std::unique_ptr<MountWatch> WatchMounts() override;
   DriveState StateOf(const Drive& drive) override;

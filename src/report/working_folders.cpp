@@ -6,6 +6,7 @@
 #include "platform/program_path.h"
 #include "report/report_header.h"
 #include "snapshot/dated_name.h"
+#include "snapshot/drive_rules.h"
 
 namespace driftmark {
 
@@ -36,8 +37,15 @@ std::string LettersNamedIn(Platform& platform, const std::string& folderPath, st
 
 std::string LettersWithFiles(Platform& platform) {
   WorkingFolders folders = WorkingFoldersIn(platform.WorkingFolder());
-  return LettersNamedIn(platform, folders.snapshotDir, kSnapshotNamePrefix) +
-         LettersNamedIn(platform, folders.reportDir, kReportNamePrefix);
+  std::string letters = LettersNamedIn(platform, folders.snapshotDir, kSnapshotNamePrefix) +
+                        LettersNamedIn(platform, folders.reportDir, kReportNamePrefix);
+  // Saved rules and settings are the disk's too: another disk given the letter would take them.
+  for (const char* letter = kDriveLetters; *letter; ++letter) {
+    std::string root = std::string(1, *letter) + ":\\";
+    if (platform.FileExists(DriveRulesPath(platform, root)) || platform.FileExists(DeepSettingPath(platform, root)))
+      letters += *letter;
+  }
+  return letters;
 }
 
 }  // namespace driftmark

@@ -230,7 +230,7 @@ TEST(LoopMountedDrives, ABlockCopyLeavesTheDiskItsLetterAndBothAreNamed) {
                 std::string::npos)
           << notes[0];
     EXPECT_NE(notes[0].find(std::string("carry one UUID (") + kFirstUuid + ")"), std::string::npos) << notes[0];
-    EXPECT_EQ(run->DriveLettersProblem(), notes[0]);
+    EXPECT_EQ(run->DriveLettersNote(), notes[0]);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/drive_letters.h"
 #include "platform/io_error.h"
 #include "platform/letter_table.h"
+#include "snapshot/drive_rules.h"
 #include "support/expect_io_error.h"
 #include "support/fake_machine.h"
 #include "support/fifo_watchdog.h"
@@ -114,6 +115,17 @@ TEST_F(MachineDrivesTest, ADiskAwayKeepsItsLetterOnlyWhereASnapshotOrReportNames
   }
 }
 
+// Saved rules are the disk's: another disk given its letter would take them.
+TEST_F(MachineDrivesTest, ADiskAwayWithSavedRulesKeepsItsLetter) {
+  ASSERT_EQ(Letters(machine.Drives()), "C:\\ /\nD:\\ /mnt/b\n");
+  IgnoreRules rules;
+  rules.Add("*.tmp");
+  SaveDriveRules(machine, "D:\\", rules);
+  machine.mountTable = kRoot + kDiskA;
+  machine.RefreshDrives();
+  EXPECT_EQ(Letters(machine.Drives()), "C:\\ /\nE:\\ /mnt/a\n");
+}
+
 // The table lies in the working folder, which lies on a drive whose letter the table keeps.
 TEST_F(MachineDrivesTest, TheWorkingFolderIsFoundFirstAndThenNamedByTheKeptLetter) {
   // Today's letters would be D: for /aaa, which sorts first, and E: for the folder.
@@ -148,13 +160,14 @@ TEST_F(MachineDrivesTest, DrivesWithOneUuidAreNamedWhileBothAreMounted) {
       "D:\\ (/mnt/b, /dev/sdc1) and E:\\ (/mnt/0copy, /dev/sdd1) carry one UUID (b-1), as a disk and its block "
       "copy do: the letter table tells them apart only by source and mount point, and takes one mounted elsewhere "
       "for a new drive";
-  EXPECT_EQ(machine.DriveLettersProblem(), note);
+  EXPECT_EQ(machine.DriveLettersNote(), note);
+  EXPECT_FALSE(machine.DriveLettersProblem()) << "a note, no failure";
   EXPECT_EQ(machine.DriveLetterNotice().notes, std::vector<std::string>{note});
   EXPECT_EQ(machine.DriveLetterNotice().unusableTable, "");
 
   machine.mountTable = kRoot + kDiskB;
   machine.RefreshDrives();
-  EXPECT_FALSE(machine.DriveLettersProblem());
+  EXPECT_FALSE(machine.DriveLettersNote());
 }
 
 TEST_F(MachineDrivesTest, ATableThatCannotBeReadIsNamedWithTheReason) {
