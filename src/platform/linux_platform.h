@@ -13,8 +13,9 @@ namespace driftmark {
 class LinuxPlatform : public Platform {
  public:
   // The letters that name files of the program's own in its working folder (its snapshots,
-  // reports, saved rules), asked as the drives are listed: a drive that is away keeps its letter only
-  // while one does. The platform knows none of those names; without it, every letter does.
+  // reports, saved rules), asked as the drives are listed: a drive that is away keeps its
+  // letter only while one does. The platform knows none of those names; without it, every
+  // letter does.
   using LetterQuery = std::function<std::string(Platform&)>;
 
   explicit LinuxPlatform(LetterQuery lettersWithFiles = {});
