@@ -16,7 +16,7 @@
 
 namespace {
 
-// No dialog may wait for a person: an error ends the run.
+// No dialog may wait for a person: an error, or a hint of what is missing, ends the run.
 class FailingDialogs : public driftmark::Dialogs {
  public:
   std::optional<QString> ChooseSnapshotToOpen(QWidget*, const QString&) override { return std::nullopt; }
@@ -25,6 +25,7 @@ class FailingDialogs : public driftmark::Dialogs {
     std::fprintf(stderr, "driftmark_bench_window: %s\n", text.toLocal8Bit().constData());
     std::exit(1);
   }
+  void ShowHint(QWidget* parent, const QString& text) override { ShowError(parent, text); }
   bool Confirm(QWidget*, const QString&, Answer) override { return false; }
 };
 

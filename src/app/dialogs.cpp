@@ -32,6 +32,10 @@ void DesktopDialogs::ShowError(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, QStringLiteral("Driftmark"), text);
 }
 
+void DesktopDialogs::ShowHint(QWidget* parent, const QString& text) {
+  QMessageBox::information(parent, QStringLiteral("Driftmark"), text);
+}
+
 bool DesktopDialogs::Confirm(QWidget* parent, const QString& question, Answer defaultAnswer) {
   QMessageBox::StandardButton byDefault = defaultAnswer == Answer::kNo ? QMessageBox::No : QMessageBox::Yes;
   return QMessageBox::question(parent, QStringLiteral("Driftmark"), question, QMessageBox::Yes | QMessageBox::No,

@@ -18,7 +18,11 @@ class Dialogs {
   // starting in startFolder with currentName filled in; null when cancelled.
   virtual std::optional<QString> ChooseSnapshotName(QWidget* parent, const QString& startFolder,
                                                     const QString& currentName) = 0;
+  // A failure: what could not be done, and why (the critical icon).
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
+  // A word that informs and reports no failure: why nothing was done, what to do first, what
+  // the drives are (the information icon).
+  virtual void ShowHint(QWidget* parent, const QString& text) = 0;
   // The answer that Enter gives: No where the step cannot be undone.
   enum class Answer { kYes, kNo };
   virtual bool Confirm(QWidget* parent, const QString& question, Answer defaultAnswer) = 0;
@@ -31,6 +35,7 @@ class DesktopDialogs : public Dialogs {
   std::optional<QString> ChooseSnapshotName(QWidget* parent, const QString& startFolder,
                                             const QString& currentName) override;
   void ShowError(QWidget* parent, const QString& text) override;
+  void ShowHint(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& question, Answer defaultAnswer) override;
 };
 

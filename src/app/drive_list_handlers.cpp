@@ -38,11 +38,16 @@ void TDriftmark::RefreshDriveBox() {
   DriveBoxChange();
 }
 
+// Each told once while it lasts: the letter table's failure, and the note of drives that carry
+// one UUID, which is no failure.
 void TDriftmark::ShowDriveLettersProblem() {
-  std::string problem = platform_.DriveLettersProblem().value_or("");
-  if (!problem.empty() && problem != shownLettersProblem_)
-    dialogs_->ShowError(this, QString::fromUtf8(problem.c_str()));
-  shownLettersProblem_ = problem;
+  auto tellOnce = [this](const std::optional<std::string>& text, std::string& shown,
+                         void (Dialogs::*show)(QWidget*, const QString&)) {
+    if (text && *text != shown) (dialogs_.get()->*show)(this, QString::fromUtf8(text->c_str()));
+    shown = text.value_or("");
+  };
+  tellOnce(platform_.DriveLettersProblem(), shownLettersProblem_, &Dialogs::ShowError);
+  tellOnce(platform_.DriveLettersNote(), shownLettersNote_, &Dialogs::ShowHint);
 }
 
 }  // namespace driftmark

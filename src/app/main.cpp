@@ -15,6 +15,7 @@
 #include "platform/linux_platform.h"
 #include "platform/stop_signals.h"
 #include "platform/version.h"
+#include "report/working_folders.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(ProgramIcon());
   // Dates, and the order of names, follow the user's locale.
   std::setlocale(LC_ALL, "");
-  driftmark::LinuxPlatform platform;
+  driftmark::LinuxPlatform platform(driftmark::LettersWithFiles);
   if (QString report = ChangesOption(application.arguments()); !report.isEmpty()) return ShowChanges(platform, report);
   driftmark::TDriftmark window(platform);
   driftmark::StopSignalWatch stopSignals(window);

@@ -222,6 +222,7 @@ class TDriftmark : public QWidget, public ScanHost {
   bool busy_ = false;
   bool mountsChangedWhileBusy_ = false;
   std::string shownLettersProblem_;
+  std::string shownLettersNote_;
   // The watch outlives the notifier on its descriptor.
   std::unique_ptr<MountWatch> mountWatch_;
   std::unique_ptr<QSocketNotifier> mountNotifier_;

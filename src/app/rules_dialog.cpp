@@ -1,6 +1,7 @@
 #include "app/rules_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,9 +16,9 @@ namespace driftmark {
 
 RulesDialog::RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules, const DeepRequest& deep,
                          const QString& dataFolderNote, Save save)
-    : QDialog(parent), save_(std::move(save)), digest_(deep.contents.value_or(DigestKind::kSha256)) {
+    : QDialog(parent), save_(std::move(save)) {
   setObjectName(QStringLiteral("IgnoreRules"));
-  setWindowTitle(QStringLiteral("Ignore Rules of %1").arg(drivePath));
+  setWindowTitle(QStringLiteral("Ignore Rules and Deep Record of %1").arg(drivePath));
   auto* layout = new QVBoxLayout(this);
   auto* intro = new QLabel(
       QStringLiteral("Entries of %1 that snapshots and Find Changes leave out, one pattern each: \"*.tmp\" a name "
@@ -55,15 +56,27 @@ RulesDialog::RulesDialog(QWidget* parent, const QString& drivePath, const Ignore
       this);
   deep_->setObjectName(QStringLiteral("DeepRecord"));
   deep_->setChecked(deep.deep);
-  contents_ = new QCheckBox(QStringLiteral("and a digest of every file's bytes (%1; slower: each file is read)")
-                                .arg(QString::fromUtf8(DigestName(digest_).data())),
-                            this);
+  contents_ = new QCheckBox(QStringLiteral("and a digest of every file's bytes (slower: each file is read):"), this);
   contents_->setObjectName(QStringLiteral("ContentsDigest"));
   contents_->setChecked(deep.contents.has_value());
-  contents_->setEnabled(deep.deep);
-  connect(deep_, &QCheckBox::toggled, contents_, &QCheckBox::setEnabled);
+  digest_ = new QComboBox(this);
+  digest_->setObjectName(QStringLiteral("DigestKind"));
+  digest_->addItem(QStringLiteral("SHA-256, which stands against tampering"), static_cast<int>(DigestKind::kSha256));
+  digest_->addItem(QStringLiteral("XXH3-128, faster, which stands against accident only"),
+                   static_cast<int>(DigestKind::kXxh3));
+  digest_->setCurrentIndex(digest_->findData(static_cast<int>(deep.contents.value_or(DigestKind::kSha256))));
+  auto enableDeepParts = [this] {
+    contents_->setEnabled(deep_->isChecked());
+    digest_->setEnabled(deep_->isChecked() && contents_->isChecked());
+  };
+  enableDeepParts();
+  connect(deep_, &QCheckBox::toggled, this, enableDeepParts);
+  connect(contents_, &QCheckBox::toggled, this, enableDeepParts);
+  auto* contentsRow = new QHBoxLayout;
+  contentsRow->addWidget(contents_);
+  contentsRow->addWidget(digest_, 1);
   layout->addWidget(deep_);
-  layout->addWidget(contents_);
+  layout->addLayout(contentsRow);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   layout->addWidget(buttons);
   // Enter in the line adds the pattern, Delete in the list removes the chosen ones
@@ -72,6 +85,12 @@ RulesDialog::RulesDialog(QWidget* parent, const QString& drivePath, const Ignore
   remove->setAutoDefault(false);
   buttons->button(QDialogButtonBox::Save)->setAutoDefault(false);
   pattern_->installEventFilter(this);
+  // A refusal names what was typed: it goes with it.
+  connect(pattern_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!text.isEmpty() || !refusalShown_) return;
+    problem_->clear();
+    refusalShown_ = false;
+  });
   connect(add, &QPushButton::clicked, this, [this] { AddTyped(); });
   connect(remove, &QPushButton::clicked, this, [this] { RemoveChosen(); });
   list_->installEventFilter(this);
@@ -103,7 +122,8 @@ IgnoreRules RulesDialog::Rules() const {
 
 DeepRequest RulesDialog::Deep() const {
   if (!deep_->isChecked()) return {};
-  return {true, contents_->isChecked() ? std::optional<DigestKind>(digest_) : std::nullopt};
+  if (!contents_->isChecked()) return {true};
+  return {true, static_cast<DigestKind>(digest_->currentData().toInt())};
 }
 
 void RulesDialog::AddTyped() {
@@ -113,11 +133,13 @@ void RulesDialog::AddTyped() {
     IgnorePattern checked(typed);
   } catch (const std::invalid_argument& error) {
     problem_->setText(QString::fromUtf8(error.what()));
+    refusalShown_ = true;
     return;
   }
   if (list_->findItems(pattern_->text(), Qt::MatchExactly).isEmpty()) list_->addItem(pattern_->text());
   pattern_->clear();
   problem_->clear();
+  refusalShown_ = false;
 }
 
 void RulesDialog::RemoveChosen() { qDeleteAll(list_->selectedItems()); }
@@ -126,6 +148,7 @@ void RulesDialog::SaveAndClose() {
   QString failure = save_(Rules(), Deep());
   if (!failure.isEmpty()) {
     problem_->setText(failure);
+    refusalShown_ = false;
     return;
   }
   accept();

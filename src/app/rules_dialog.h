@@ -7,18 +7,21 @@
 #include "snapshot/ignore_rules.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 
 namespace driftmark {
 
-// The small dialog "Ignore Rules of D:\": the drive's saved rules listed, one added from the
-// line below the list (Enter, or Add), the chosen ones removed (Delete, or Remove). A pattern
-// that is none is refused at once, with the reason shown under the line. Save hands the
-// rules to save, which says why they could not be saved (empty when they were); the dialog
-// stays open then, so that nothing typed is lost. Below the rules, two boxes say what the
-// drive's snapshots record beside them: a deep record, and in it a digest of each file's bytes.
+// The small dialog "Ignore Rules and Deep Record of D:\": the drive's saved rules listed, one
+// added from the line below the list (Enter, or Add), the chosen ones removed (Delete, or
+// Remove). A pattern that is none is refused at once, with the reason shown under the line
+// until the line is mended or emptied. Save hands the rules to save, which says why they could
+// not be saved (empty when they were); the dialog stays open then, so that nothing typed is
+// lost. Below the rules, two boxes say what the drive's snapshots record beside them: a deep
+// record, and in it a digest of each file's bytes, SHA-256 or XXH3-128 as the command line's
+// --digest offers them.
 class RulesDialog : public QDialog {
  public:
   using Save = std::function<QString(const IgnoreRules&, const DeepRequest&)>;
@@ -42,8 +45,9 @@ class RulesDialog : public QDialog {
   QLabel* problem_ = nullptr;
   QCheckBox* deep_ = nullptr;
   QCheckBox* contents_ = nullptr;
+  QComboBox* digest_ = nullptr;  // SHA-256 first, chosen where none was saved
   Save save_;
-  DigestKind digest_;  // the saved one's kind, kept; SHA-256 where none was saved
+  bool refusalShown_ = false;  // the problem shown is the typed pattern's
 };
 
 }  // namespace driftmark

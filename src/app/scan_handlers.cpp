@@ -93,13 +93,13 @@ void TDriftmark::FindChangesClick() {
   WantModified = modCheck_->isChecked();
   WantDeleted = delCheck_->isChecked();
   if (!WantNew && !WantModified && !WantDeleted) {
-    dialogs_->ShowError(this, QStringLiteral("Find Changes has nothing to look for: tick New Files, Modified Files or "
-                                             "Deleted Files, the changes that the report is to list."));
+    dialogs_->ShowHint(this, QStringLiteral("Find Changes has nothing to look for: tick New Files, Modified Files or "
+                                            "Deleted Files, the changes that the report is to list."));
     return;
   }
   if (!DriveReadyForScan()) return;
   if (QString missing = MissingSnapshotText(); !missing.isEmpty()) {
-    dialogs_->ShowError(this, missing);
+    dialogs_->ShowHint(this, missing);
     return;
   }
   EnterBusyState();

@@ -36,7 +36,7 @@ void TDriftmark::ViewSnapClick() {
 // Says on the status line where the snapshot went.
 void TDriftmark::DeleteSnapClick() {
   if (QString none = NoSnapshotToText(QStringLiteral("delete")); !none.isEmpty()) {
-    dialogs_->ShowError(this, none);
+    dialogs_->ShowHint(this, none);
     return;
   }
   EntryActions actions(platform_, *dialogs_, this);
@@ -93,7 +93,7 @@ QString TDriftmark::MoveSnapshot(const std::string& path, const QString& newHost
 
 void TDriftmark::RenameSnapClick() {
   if (QString none = NoSnapshotToText(QStringLiteral("rename")); !none.isEmpty()) {
-    dialogs_->ShowError(this, none);
+    dialogs_->ShowHint(this, none);
     return;
   }
   std::optional<QString> chosen = dialogs_->ChooseSnapshotName(

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <string>
 
 #include "cli/commands.h"
@@ -54,11 +55,20 @@ void AddOutputOptions(CLI::App& command, Request& request, bool reports) {
                    "error)");
 }
 
+// A number of files from 1 up, refused in words: the library's own range check would name the
+// largest double, 309 digits long.
+std::string CountFromOne(std::string& text) {
+  std::size_t count = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (error == std::errc() && end == text.data() + text.size() && count > 0) return "";
+  return "\"" + text + "\" is not a whole number from 1 up: the number of newest files to keep";
+}
+
 void AddKeepOption(CLI::App& command, Request& request, const std::string& files) {
   command.add_option("--keep", request.keep,
                      "Then remove all but the newest N of the drive's " + files + " in the folder written into")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(CountFromOne, ""));
 }
 
 // The rules of a walk of the drive, beside the drive's saved ones.

@@ -68,6 +68,7 @@ std::optional<Drive> DriveMountedThere(Platform& platform, const std::filesystem
 std::string GuessedLetters(Platform& platform, std::ostream& err) {
   platform.Drives();  // the letter table is read as the drives are listed
   LetterNotice notice = platform.DriveLetterNotice();
+  if (!notice.unwrittenTable.empty()) err << kProgramName << ": " << TerminalSafe(notice.unwrittenTable) << '\n';
   for (const std::string& note : notice.notes) err << kProgramName << ": " << TerminalSafe(note) << '\n';
   if (notice.unusableTable.empty()) return "";
   return notice.unusableTable +

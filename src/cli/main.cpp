@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "platform/linux_platform.h"
 #include "platform/stop_signals.h"
+#include "report/working_folders.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   if (driftmark::Result<void> caught = driftmark::CatchStopSignals(); !caught)
     std::cerr << "driftmark-cli: warning: stop signals cannot be caught: " << std::strerror(caught.Error().number)
               << "; an interrupt ends the program at once\n";
-  driftmark::LinuxPlatform platform;
+  driftmark::LinuxPlatform platform(driftmark::LettersWithFiles);
   int status = driftmark::RunCommandLine(argc, argv, platform, console, noOtherCancel);
   std::cout.flush();
   std::cerr.flush();

@@ -138,6 +138,14 @@ std::vector<std::string> SharedUuidNotes(const std::vector<Drive>& drives) {
   return notes;
 }
 
+// A file system away whose letter names none of the program's files leaves the letter free:
+// short-lived disks (a test's, an installer's) would otherwise hold letters for good.
+void ForgetAwayWithoutFiles(std::vector<Entry>& table, std::string_view lettersWithFiles) {
+  std::erase_if(table, [&](const Entry& e) {
+    return !e.mountedNow && lettersWithFiles.find(e.record.letter) == std::string_view::npos;
+  });
+}
+
 // Today's drives that the table does not know take free letters, in today's order (so that on
 // a first start the letters are today's), and are recorded.
 void GiveNewLetters(std::vector<Entry>& table, std::vector<Drive>& newcomers, std::int64_t now,
@@ -168,7 +176,8 @@ std::vector<Drive> TodaysLetters(std::vector<Drive> mounted) {
 }
 
 LetterAssignment AssignDriveLetters(const std::optional<std::string>& recordedTable,
-                                    const std::vector<Drive>& mounted, std::int64_t now) {
+                                    const std::vector<Drive>& mounted, std::int64_t now,
+                                    std::string_view lettersWithFiles) {
   std::vector<Entry> table;
   try {
     if (recordedTable)
@@ -193,6 +202,7 @@ LetterAssignment AssignDriveLetters(const std::optional<std::string>& recordedTa
     drive.letter = known ? known->record.letter : 'C';
     drives.push_back(std::move(drive));
   }
+  ForgetAwayWithoutFiles(table, lettersWithFiles);
   GiveNewLetters(table, newcomers, now, drives);
   std::sort(drives.begin(), drives.end(), ByLetter);
   std::sort(table.begin(), table.end(),

@@ -101,7 +101,9 @@ bool IsInstalledProgramFolder(const std::string& hostFolder) {
 
 }  // namespace
 
-LinuxPlatform::LinuxPlatform() { RaiseDescriptorLimit(); }
+LinuxPlatform::LinuxPlatform(LetterQuery lettersWithFiles) : lettersWithFiles_(std::move(lettersWithFiles)) {
+  RaiseDescriptorLimit();
+}
 
 std::vector<Drive> LinuxPlatform::Drives() {
   if (!drivesListed_) RefreshDrives();
@@ -127,7 +129,8 @@ void LinuxPlatform::KeepRecordedLetters(const std::vector<Drive>& mounted) {
   }
   LetterAssignment letters;
   try {
-    letters = AssignDriveLetters(ReadFileWhole(table, kMaxLetterTableBytes), mounted, std::time(nullptr));
+    letters = AssignDriveLetters(ReadFileWhole(table, kMaxLetterTableBytes), mounted, std::time(nullptr),
+                                 LettersWithFilesNow());
   } catch (const IoError& error) {
     letterNotice_.unusableTable = error.what();
     return;
@@ -141,19 +144,34 @@ void LinuxPlatform::KeepRecordedLetters(const std::vector<Drive>& mounted) {
   try {
     ReplaceFileWhole(table, *letters.tableText);
   } catch (const IoError& error) {
-    letterNotice_.notes.insert(letterNotice_.notes.begin(),
-                               error.what() + std::string("; the letters of new drives are not recorded"));
+    letterNotice_.unwrittenTable = error.what() + std::string("; the letters of new drives are not recorded");
+  }
+}
+
+// Asked under today's letters, which name the working folder. Where the files cannot be told,
+// every letter keeps its disk.
+std::string LinuxPlatform::LettersWithFilesNow() {
+  if (!lettersWithFiles_) return kDriveLetters;
+  try {
+    return lettersWithFiles_(*this);
+  } catch (const std::exception&) {
+    return kDriveLetters;
   }
 }
 
 std::optional<std::string> LinuxPlatform::DriveLettersProblem() {
-  std::string problem;
   if (!letterNotice_.unusableTable.empty())
-    problem = letterNotice_.unusableTable +
-              "; until it is mended or removed, drives have the letters of their mount points' order";
-  for (const std::string& note : letterNotice_.notes) problem += (problem.empty() ? "" : "\n") + note;
-  if (problem.empty()) return std::nullopt;
-  return problem;
+    return letterNotice_.unusableTable +
+           "; until it is mended or removed, drives have the letters of their mount points' order";
+  if (!letterNotice_.unwrittenTable.empty()) return letterNotice_.unwrittenTable;
+  return std::nullopt;
+}
+
+std::optional<std::string> LinuxPlatform::DriveLettersNote() {
+  std::string note;
+  for (const std::string& line : letterNotice_.notes) note += (note.empty() ? "" : "\n") + line;
+  if (note.empty()) return std::nullopt;
+  return note;
 }
 
 std::unique_ptr<MountWatch> LinuxPlatform::WatchMounts() { return WatchKernelMounts(); }

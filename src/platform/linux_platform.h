@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "platform/linux_new_file.h"
 #include "platform/mount_info.h"
 #include "platform/platform.h"
@@ -9,13 +12,20 @@ namespace driftmark {
 // The platform as this Linux machine provides it.
 class LinuxPlatform : public Platform {
  public:
-  LinuxPlatform();
+  // The letters that name files of the program's own in its working folder (its snapshots,
+  // reports, saved rules), asked as the drives are listed: a drive that is away keeps its
+  // letter only while one does. The platform knows none of those names; without it, every
+  // letter does.
+  using LetterQuery = std::function<std::string(Platform&)>;
+
+  explicit LinuxPlatform(LetterQuery lettersWithFiles = {});
 
   // Listed at the first call, then at each RefreshDrives.
   std::vector<Drive> Drives() override;
   // Today's mounts under the letters that the letter table in the working folder keeps.
   void RefreshDrives() override;
   std::optional<std::string> DriveLettersProblem() override;
+  std::optional<std::string> DriveLettersNote() override;
   LetterNotice DriveLetterNotice() override { return letterNotice_; }
   std::unique_ptr<MountWatch> WatchMounts() override;
   DriveState StateOf(const Drive& drive) override;
@@ -64,7 +74,9 @@ class LinuxPlatform : public Platform {
   bool LiesOnItsDrive(const std::string& hostFolder);
   // Gives the mounted drives the letters that the table records, and records them.
   void KeepRecordedLetters(const std::vector<Drive>& mounted);
+  std::string LettersWithFilesNow();
 
+  LetterQuery lettersWithFiles_;
   std::vector<Drive> drives_;
   bool drivesListed_ = false;
   LetterNotice letterNotice_;

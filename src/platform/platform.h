@@ -31,8 +31,9 @@ struct LetterNotice {
   // damaged, while the drives have the letters of their mount points' order in place of the
   // recorded ones: a letter then only guesses which disk it names. Empty otherwise.
   std::string unusableTable;
-  // What else a user is told, one line each: a table that could not be written, drives that
-  // carry one UUID.
+  // The letter table that could not be written, and why; empty otherwise.
+  std::string unwrittenTable;
+  // What else a user is told, one line each: drives that carry one UUID.
   std::vector<std::string> notes;
 };
 
@@ -48,9 +49,12 @@ class Platform {
   // Lists the drives again, as mounts come and go.
   virtual void RefreshDrives() = 0;
   // What kept the drives' recorded letters from being used (the drives then have today's
-  // letters) or recorded at the last listing, naming the letter table and the reason, and
-  // the drives that carry one UUID: one line each, as the window shows it.
+  // letters) or recorded at the last listing, naming the letter table and the reason: one
+  // line each, as the window shows it; null where nothing did.
   virtual std::optional<std::string> DriveLettersProblem() = 0;
+  // What the last listing tells besides, which is no failure: the drives that carry one UUID,
+  // one line each, as the window shows it; null where none do.
+  virtual std::optional<std::string> DriveLettersNote() = 0;
   // The same at the last listing, in parts, for a caller that must not take a guessed letter.
   virtual LetterNotice DriveLetterNotice() { return {}; }
   // Null where the system cannot tell.

@@ -16,7 +16,9 @@ std::size_t CharacterCount(std::string_view text) {
 
 }  // namespace
 
-std::string ReportName(char driveLetter, const LocalTime& now) { return DatedFileName("Changes Of ", driveLetter, now); }
+std::string ReportName(char driveLetter, const LocalTime& now) {
+  return DatedFileName(kReportNamePrefix, driveLetter, now);
+}
 
 void WriteReportHeader(TextWriter& report, std::string_view drivePath, std::string_view dateText,
                        std::string_view snapshotName) {

@@ -8,6 +8,8 @@
 
 namespace driftmark {
 
+inline constexpr std::string_view kReportNamePrefix = "Changes Of ";
+
 // "Changes Of C on 1962003, 143005.txt" for drive C on 19 June 2003 at 14:30:05.
 std::string ReportName(char driveLetter, const LocalTime& now);
 

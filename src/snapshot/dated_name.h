@@ -15,8 +15,10 @@ std::string DatedFileName(std::string_view prefix, char driveLetter, const Local
 // or such a name numbered where it was taken ("... 143005 (2).txt").
 bool IsDatedFileName(std::string_view name, std::string_view prefix, char driveLetter);
 
+inline constexpr std::string_view kSnapshotNamePrefix = "Snap Of ";
+
 inline std::string SnapshotName(char driveLetter, const LocalTime& now) {
-  return DatedFileName("Snap Of ", driveLetter, now);
+  return DatedFileName(kSnapshotNamePrefix, driveLetter, now);
 }
 
 }  // namespace driftmark

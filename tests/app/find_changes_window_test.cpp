@@ -87,8 +87,9 @@ TEST_F(FindChangesWindowTest, NoOptionTickedWritesNothingAndSaysWhy) {
   EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
   EXPECT_TRUE(platform.opened.empty());
   EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);
-  EXPECT_EQ(dialogs->errors, std::vector<QString>{"Find Changes has nothing to look for: tick New Files, Modified "
-                                                  "Files or Deleted Files, the changes that the report is to list."});
+  EXPECT_EQ(dialogs->hints, std::vector<QString>{"Find Changes has nothing to look for: tick New Files, Modified "
+                                                 "Files or Deleted Files, the changes that the report is to list."});
+  EXPECT_TRUE(dialogs->errors.empty());
 }
 
 TEST_F(FindChangesWindowTest, ADriveThatDoesNotAnswerIsNamedWithTheReasonAndLeftAlone) {
@@ -145,14 +146,15 @@ TEST_F(FindChangesWindowTest, WithoutASnapshotItSaysToTakeOrChooseOneFirst) {
   w.show();
   ASSERT_EQ(w.CurrentSnapshotPath, "W:\\Snapshots\\");  // no snapshot of C yet
   w.FindChangesClick();
-  EXPECT_EQ(dialogs->errors, std::vector<QString>{"C:\\ has no snapshot yet: take one first with Take Snapshot."});
+  EXPECT_EQ(dialogs->hints, std::vector<QString>{"C:\\ has no snapshot yet: take one first with Take Snapshot."});
 
   w.TakeSnapClick();
   ui.SnapFileName->lineEdit()->clear();
   w.SnapFileNameChange();
-  dialogs->errors.clear();
+  dialogs->hints.clear();
   w.FindChangesClick();
-  EXPECT_EQ(dialogs->errors, std::vector<QString>{"No snapshot of C:\\ is chosen: choose one first."});
+  EXPECT_EQ(dialogs->hints, std::vector<QString>{"No snapshot of C:\\ is chosen: choose one first."});
+  EXPECT_TRUE(dialogs->errors.empty());
   EXPECT_TRUE(ListingOrder(work.Path() + "/Reports").empty());
   EXPECT_TRUE(platform.opened.empty());
   EXPECT_EQ(w.LastScan, LastScanKind::kSnapshot);

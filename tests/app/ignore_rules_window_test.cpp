@@ -1,6 +1,7 @@
 // The dialog of a drive's ignore rules, opened by Ctrl+I: patterns added by the keyboard,
 // refused with the reason, removed, and saved where the walks read them.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "panel_probe.h"
 #include "snapshot/deep_record.h"
 #include "snapshot/drive_rules.h"
+#include "support/cli_run.h"
 #include "support/temp_folder.h"
 #include "window_fixture.h"
 
@@ -48,7 +50,7 @@ TEST_F(WindowTest, CtrlIEditsTheDrivesRulesAndSavesThemForItsWalks) {
   Activate(w);
   RulesDialog* dialog = OpenRules(w);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->windowTitle(), "Ignore Rules of C:\\");
+  EXPECT_EQ(dialog->windowTitle(), "Ignore Rules and Deep Record of C:\\");
 
   Type(*dialog, "*.tmp");
   Type(*dialog, "[oops");
@@ -56,6 +58,15 @@ TEST_F(WindowTest, CtrlIEditsTheDrivesRulesAndSavesThemForItsWalks) {
   EXPECT_EQ(dialog->findChild<QLabel*>("Problem")->text().toStdString(),
             "\"[oops\" is no pattern: its \"[\" is never closed");
   EXPECT_EQ(dialog->findChild<QLineEdit*>("Pattern")->text(), "[oops") << "what was typed stays to be mended";
+  // The refusal names what was typed: emptied, the line takes it with it.
+  auto* line = dialog->findChild<QLineEdit*>("Pattern");
+  line->end(false);
+  QTest::keyClick(line, Qt::Key_Backspace);
+  EXPECT_NE(dialog->findChild<QLabel*>("Problem")->text(), "") << "the line still holds what was refused";
+  line->selectAll();
+  QTest::keyClick(line, Qt::Key_Backspace);
+  EXPECT_EQ(line->text(), "");
+  EXPECT_EQ(dialog->findChild<QLabel*>("Problem")->text(), "");
   Type(*dialog, "cache/");
   Type(*dialog, "junk");
   EXPECT_EQ(Listed(*dialog), (std::vector<std::string>{"*.tmp", "cache/", "junk"}));
@@ -113,6 +124,42 @@ TEST_F(WindowTest, CtrlISetsTheDrivesDeepRecordForTheWindowsSnapshots) {
   dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
   ASSERT_TRUE(WaitUntil([&] { return w.findChild<RulesDialog*>("IgnoreRules") == nullptr; }));
   EXPECT_FALSE(std::filesystem::exists(work.Path() + "/Deep Record C.txt"));
+}
+
+// The dialog offers both digests that snapshot --digest offers; the choice is saved as the
+// setting's line names it, and the window's snapshot digests with it, in a deep record that
+// the command line reads.
+TEST_F(WindowTest, CtrlIOffersTheXxh3DigestAsTheCommandLineDoes) {
+  TDriftmark& w = Window();
+  Activate(w);
+  RulesDialog* dialog = OpenRules(w);
+  ASSERT_NE(dialog, nullptr);
+  auto* digest = dialog->findChild<QComboBox*>("DigestKind");
+  ASSERT_NE(digest, nullptr);
+  EXPECT_FALSE(digest->isEnabled()) << "a digest is part of the deep record";
+  ASSERT_EQ(digest->count(), 2);
+  EXPECT_TRUE(digest->itemText(0).startsWith("SHA-256")) << "the default, as on the command line";
+  EXPECT_TRUE(digest->itemText(1).startsWith("XXH3-128"));
+  dialog->findChild<QCheckBox*>("DeepRecord")->click();
+  dialog->findChild<QCheckBox*>("ContentsDigest")->click();
+  EXPECT_TRUE(digest->isEnabled());
+  digest->setCurrentIndex(1);
+  dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+  ASSERT_TRUE(WaitUntil([&] { return w.findChild<RulesDialog*>("IgnoreRules") == nullptr; }));
+  EXPECT_EQ(ReadBytes(work.Path() + "/Deep Record C.txt"), "deep xxh3-128\r\n");
+  EXPECT_EQ(SavedDeepRequest(platform, "C:\\"), (DeepRequest{true, DigestKind::kXxh3}));
+
+  driveC.WriteFile("a.txt", "alpha");
+  w.TakeSnapClick();
+  std::string deepRecord = ReadBytes(*platform.HostPath(DeepRecordPathOf(w.CurrentSnapshotPath)));
+  EXPECT_NE(deepRecord.find("\txxh3-128:"), std::string::npos) << deepRecord;
+  CliRun changes = RunCli(platform, {"changes", "C:", "--snapshot", *platform.HostPath(w.CurrentSnapshotPath)});
+  EXPECT_EQ(changes.status, 0) << changes.err;
+
+  Activate(w);
+  dialog = OpenRules(w);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->findChild<QComboBox*>("DigestKind")->currentIndex(), 1) << "the saved choice is shown";
 }
 
 // A setting that reads as none is named, and no snapshot is taken without what it asked for.

@@ -103,10 +103,11 @@ TEST_P(NoSnapshotTest, DeleteAndRenameSaySo) {
   std::string missing = work.Path() + "/Snapshots/gone.txt";
   for (auto [click, text] : {std::pair{&TDriftmark::DeleteSnapClick, param.deleteText},
                              std::pair{&TDriftmark::RenameSnapClick, param.renameText}}) {
-    dialogs->errors.clear();
+    dialogs->hints.clear();
     (w.*click)();
     QString expected = QString::fromUtf8(text).replace("MISSING", QString::fromStdString(missing));
-    EXPECT_EQ(dialogs->errors, std::vector<QString>{expected});
+    EXPECT_EQ(dialogs->hints, std::vector<QString>{expected});
+    EXPECT_TRUE(dialogs->errors.empty());
   }
   EXPECT_TRUE(dialogs->saveStarts.empty());
   EXPECT_TRUE(dialogs->questions.empty());
@@ -143,8 +144,8 @@ TEST_F(SnapshotCommandsTest, SnapshotsOfAnotherDiskUnderTheLetterAreNotOffered) 
   EXPECT_TRUE(why.startsWith("One snapshot of C:\\ taken of another disk that had this letter before (Snap Of C on"))
       << why.toStdString();
   w.FindChangesClick();
-  ASSERT_EQ(dialogs->errors.size(), 1u);
-  EXPECT_TRUE(dialogs->errors[0].endsWith(why)) << dialogs->errors[0].toStdString();
+  ASSERT_EQ(dialogs->hints.size(), 1u);
+  EXPECT_TRUE(dialogs->hints[0].endsWith(why)) << dialogs->hints[0].toStdString();
   EXPECT_TRUE(platform.opened.empty());
 }
 

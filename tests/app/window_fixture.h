@@ -26,12 +26,14 @@
 
 namespace driftmark::testing {
 
-// Answers the window's dialogs from queues that a test fills, and records every error shown.
+// Answers the window's dialogs from queues that a test fills, and records every error and hint
+// shown.
 class ScriptedDialogs : public Dialogs {
  public:
   std::optional<QString> ChooseSnapshotToOpen(QWidget*, const QString& startFolder) override;
   std::optional<QString> ChooseSnapshotName(QWidget*, const QString& startFolder, const QString& currentName) override;
   void ShowError(QWidget*, const QString& text) override { errors.push_back(text); }
+  void ShowHint(QWidget*, const QString& text) override { hints.push_back(text); }
   bool Confirm(QWidget*, const QString& question, Answer defaultAnswer) override {
     questions.push_back(question);
     defaultAnswers.push_back(defaultAnswer);
@@ -43,6 +45,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<QString> openStartFolders;
   std::vector<std::pair<QString, QString>> saveStarts;  // (folder, name filled in)
   std::vector<QString> errors;
+  std::vector<QString> hints;
   std::vector<QString> questions;
   std::vector<Answer> defaultAnswers;  // one for each question
   bool confirmAnswer = true;

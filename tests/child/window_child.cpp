@@ -36,6 +36,7 @@ class PrintingDialogs : public driftmark::Dialogs {
   std::optional<QString> ChooseSnapshotToOpen(QWidget*, const QString&) override { return std::nullopt; }
   std::optional<QString> ChooseSnapshotName(QWidget*, const QString&, const QString&) override { return std::nullopt; }
   void ShowError(QWidget*, const QString& text) override { Say("error: " + text.toStdString()); }
+  void ShowHint(QWidget*, const QString& text) override { Say("hint: " + text.toStdString()); }
   bool Confirm(QWidget*, const QString&, Answer) override { return false; }
 };
 

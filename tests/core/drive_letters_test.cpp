@@ -58,6 +58,17 @@ std::string FullTable(std::int64_t seen, const std::string& exceptions = "") {
   return table;
 }
 
+// The records of FullTable(1500, "M") once a new disk /mnt/new has taken the letter given.
+std::string FullRecordsWithNewDiskAt(char taken) {
+  std::string records;
+  for (char letter = 'D'; letter <= 'Z'; ++letter)
+    records += std::string(1, letter) + ": uuid " +
+               (letter == taken ? "n-1 / /dev/sdx /mnt/new 2000"
+                                : "away-" + std::string(1, letter) + " / " + (letter == 'M' ? "900" : "1500")) +
+               "\n";
+  return records;
+}
+
 struct LetterCase {
   const char* label;
   std::optional<std::string> recorded;
@@ -65,13 +76,14 @@ struct LetterCase {
   std::string letters;
   std::string records;  // what is recorded: the new table's records, or "(left alone)"
   std::string notes = "";  // one a line
+  std::string lettersWithFiles = kDriveLetters;  // those that name a snapshot or report
 };
 
 class AssignDriveLettersTest : public ::testing::TestWithParam<LetterCase> {};
 
 TEST_P(AssignDriveLettersTest, KeepsEachFileSystemsLetter) {
   const LetterCase& c = GetParam();
-  LetterAssignment assignment = AssignDriveLetters(c.recorded, c.mounted, kNow);
+  LetterAssignment assignment = AssignDriveLetters(c.recorded, c.mounted, kNow, c.lettersWithFiles);
   EXPECT_EQ(Letters(assignment.drives), c.letters) << c.label;
   EXPECT_EQ(Records(assignment.tableText), c.records) << c.label;
   EXPECT_EQ(assignment.damage, "") << c.label;
@@ -139,16 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                    FullTable(1500, "KM"),
                    {kRootDisk, Disk("/mnt/new", "n-1")},
                    "C:\\ /\nK:\\ /mnt/new\n",
-                   [] {
-                     std::string records;
-                     for (char letter = 'D'; letter <= 'Z'; ++letter)
-                       records += std::string(1, letter) + ": uuid " +
-                                  (letter == 'K' ? "n-1 / /dev/sdx /mnt/new 2000"
-                                                 : "away-" + std::string(1, letter) + " / " +
-                                                       (letter == 'M' ? "900" : "1500")) +
-                                  "\n";
-                     return records;
-                   }()},
+                   FullRecordsWithNewDiskAt('K')},
         LetterCase{"subvolumes of one file system keep letters of their own",
                    "D: uuid fs-1 /@data 1000\r\n",
                    {kRootDisk, Disk("/home", "fs-1", "/dev/sdb1", "btrfs", "/@home"),
@@ -215,6 +218,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "C:\\ /\nF:\\ /media/stick\n",
                    "D: uuid u-1 / /dev/sdb1 /mnt/disk 1000\nE: uuid u-1 / /dev/sdc1 /mnt/copy 1000\n"
                    "F: uuid u-1 / /dev/sdd1 /media/stick 2000\n"},
+        LetterCase{"a disk away whose letter names no snapshot or report leaves its letter free",
+                   "D: uuid h-1 / 1000\r\nE: uuid b-1 / 1000\r\nF: uuid s-1 / 1000\r\nG: uuid k-1 / 1000\r\n",
+                   {kRootDisk, Disk("/mnt/b", "b-1"), Disk("/mnt/c", "c-1")},
+                   "C:\\ /\nD:\\ /mnt/c\nE:\\ /mnt/b\n",
+                   "D: uuid c-1 / /dev/sdx /mnt/c 2000\nE: uuid b-1 / /dev/sdx /mnt/b 2000\nG: uuid k-1 / 1000\n",
+                   "",
+                   "G"},
+        LetterCase{"past Z:, a letter that names no file is free before the disk seen least recently loses its",
+                   FullTable(1500, "M"),
+                   {kRootDisk, Disk("/mnt/new", "n-1")},
+                   "C:\\ /\nR:\\ /mnt/new\n",
+                   FullRecordsWithNewDiskAt('R'),
+                   "",
+                   "DEFGHIJKLMNOPQSTUVWXYZ"},
         LetterCase{"blanks and backslashes are read back from their escapes, LF line ends too",
                    "# a comment\n\nD: source server:/my\\040share\\134x nfs4 / 1000\n",
                    {kRootDisk, Disk("/mnt/a b", "a-1"), Disk("/net", "", "server:/my share\\x", "nfs4")},

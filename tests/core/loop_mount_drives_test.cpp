@@ -124,6 +124,8 @@ platform.mountsWithin = place.Path();
   EXPECT_NO_THROW(platform.CheckDriveForScan(first->Root()));
   EXPECT_NE(ReadBytes(place.Path() + "/build/" + kLetterTableName).find(std::string(" uuid ") + kFirstUuid + " / "),
             std::string::npos);
+  // A snapshot of it keeps its letter while it is away.
+  place.WriteFile("build/Snapshots/Snap Of " + std::string(1, first->letter) + " on 18122026, 070000.txt", "");
   std::unique_ptr<MountWatch> watch = platform.WatchMounts();
   ASSERT_TRUE(watch);
   watch->Drain();
@@ -178,6 +180,8 @@ platform.mountsWithin = place.Path();
   ASSERT_EQ(without->uuid, "");
   EXPECT_NE(ReadBytes(place.Path() + "/build/" + kLetterTableName).find(" source " + disk.Node() + " ext4 / "),
             std::string::npos);
+  // A snapshot of it keeps its letter while it is away.
+  place.WriteFile("build/Snapshots/Snap Of " + std::string(1, without->letter) + " on 18122026, 070000.txt", "");
 
   disk.Replace(second);
   if (!disk.Mounted()) GTEST_SKIP() << disk.Error();
@@ -230,7 +234,7 @@ restarted.mountsWithin = platform.mountsWithin;
                 std::string::npos)
           << notes[0];
     EXPECT_NE(notes[0].find(std::string("carry one UUID (") + kFirstUuid + ")"), std::string::npos) << notes[0];
-    EXPECT_EQ(run->DriveLettersProblem(), notes[0]);
+    EXPECT_EQ(run->DriveLettersNote(), notes[0]);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/drive_letters.h"
 #include "platform/io_error.h"
 #include "platform/letter_table.h"
+#include "snapshot/drive_rules.h"
 #include "support/expect_io_error.h"
 #include "support/fake_machine.h"
 #include "support/fifo_watchdog.h"
@@ -75,6 +76,56 @@ TEST_F(MachineDrivesTest, AFirstStartRecordsTodaysLettersAndALaterDiskMovesNone)
   EXPECT_EQ(Letters(restarted.Drives()), "C:\\ /\nE:\\ /mnt/a\n");
 }
 
+// A disk seen for a while, as a test's or an installer's is, leaves no letter taken once it is
+// gone; one with a snapshot or a report keeps its letter while it is away, and has it back.
+TEST_F(MachineDrivesTest, ADiskAwayKeepsItsLetterOnlyWhereASnapshotOrReportNamesIt) {
+  const std::string kDiskC = MountLine(4, "8:49", "/", "/mnt/c", "ext4", "/dev/sdd1");
+  machine.probes.uuids["/dev/sdd1"] = "c-1";
+  struct {
+    const char* label;
+    std::string ownFile;  // in the working folder; none where empty
+    std::string lettersWhileAway;
+    std::string lettersBack;
+  } cases[] = {
+      {"a short-lived disk", "", "C:\\ /\nD:\\ /mnt/a\n", "C:\\ /\nD:\\ /mnt/a\nE:\\ /mnt/b\n"},
+      {"a disk with a snapshot", "Snapshots/Snap Of D on 18122026, 070000.txt", "C:\\ /\nE:\\ /mnt/a\n",
+       "C:\\ /\nD:\\ /mnt/b\nE:\\ /mnt/a\n"},
+      {"a disk with a report", "Reports/Changes Of D on 18122026, 070000 (2).txt", "C:\\ /\nE:\\ /mnt/a\n",
+       "C:\\ /\nD:\\ /mnt/b\nE:\\ /mnt/a\n"},
+      {"a disk whose letter only another kind of file names", "Snapshots/Changes Of D on 18122026, 070000.txt",
+       "C:\\ /\nD:\\ /mnt/a\n", "C:\\ /\nD:\\ /mnt/a\nE:\\ /mnt/b\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(place.Path() + "/build");
+    FakeMachine platform;
+    Arrange(platform);
+    ASSERT_EQ(Letters(platform.Drives()), "C:\\ /\nD:\\ /mnt/b\n") << c.label;
+    if (!c.ownFile.empty()) place.WriteFile("build/" + c.ownFile);
+    platform.mountTable = kRoot + kDiskA;
+    platform.RefreshDrives();
+    EXPECT_EQ(Letters(platform.Drives()), c.lettersWhileAway) << c.label;
+    // /mnt/c, mounted for a while and gone, holds no letter either.
+    platform.mountTable = kRoot + kDiskC;
+    platform.RefreshDrives();
+    platform.mountTable = kRoot + kDiskA + kDiskB;
+    platform.RefreshDrives();
+    EXPECT_EQ(Letters(platform.Drives()), c.lettersBack) << c.label;
+    std::string table = ReadBytes(TablePath());
+    EXPECT_EQ(table.find("uuid c-1"), std::string::npos) << c.label << "\n" << table;
+  }
+}
+
+// Saved rules are the disk's: another disk given its letter would take them.
+TEST_F(MachineDrivesTest, ADiskAwayWithSavedRulesKeepsItsLetter) {
+  ASSERT_EQ(Letters(machine.Drives()), "C:\\ /\nD:\\ /mnt/b\n");
+  IgnoreRules rules;
+  rules.Add("*.tmp");
+  SaveDriveRules(machine, "D:\\", rules);
+  machine.mountTable = kRoot + kDiskA;
+  machine.RefreshDrives();
+  EXPECT_EQ(Letters(machine.Drives()), "C:\\ /\nE:\\ /mnt/a\n");
+}
+
 // The table lies in the working folder, which lies on a drive whose letter the table keeps.
 TEST_F(MachineDrivesTest, TheWorkingFolderIsFoundFirstAndThenNamedByTheKeptLetter) {
   // Today's letters would be D: for /aaa, which sorts first, and E: for the folder.
@@ -109,13 +160,14 @@ TEST_F(MachineDrivesTest, DrivesWithOneUuidAreNamedWhileBothAreMounted) {
       "D:\\ (/mnt/b, /dev/sdc1) and E:\\ (/mnt/0copy, /dev/sdd1) carry one UUID (b-1), as a disk and its block "
       "copy do: the letter table tells them apart only by source and mount point, and takes one mounted elsewhere "
       "for a new drive";
-  EXPECT_EQ(machine.DriveLettersProblem(), note);
+  EXPECT_EQ(machine.DriveLettersNote(), note);
+  EXPECT_FALSE(machine.DriveLettersProblem()) << "a note, no failure";
   EXPECT_EQ(machine.DriveLetterNotice().notes, std::vector<std::string>{note});
   EXPECT_EQ(machine.DriveLetterNotice().unusableTable, "");
 
   machine.mountTable = kRoot + kDiskB;
   machine.RefreshDrives();
-  EXPECT_FALSE(machine.DriveLettersProblem());
+  EXPECT_FALSE(machine.DriveLettersNote());
 }
 
 TEST_F(MachineDrivesTest, ATableThatCannotBeReadIsNamedWithTheReason) {

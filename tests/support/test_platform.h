@@ -36,6 +36,7 @@ class TestPlatform : public LinuxPlatform {
   // The drives are what the test made them.
   void RefreshDrives() override { ++refreshes; }
   std::optional<std::string> DriveLettersProblem() override { return lettersProblem; }
+  std::optional<std::string> DriveLettersNote() override { return lettersNote; }
   std::unique_ptr<MountWatch> WatchMounts() override;
   DriveState StateOf(const Drive& drive) override;
   Result<DiskSpace> DiskFreeSpace(const std::string& driveRoot) override;
@@ -64,6 +65,7 @@ class TestPlatform : public LinuxPlatform {
   std::set<std::string> unanswering;  // drive roots whose free-space query fails
   std::map<char, DriveState> driveStates;  // by letter; a drive missing here is as listed
   std::optional<std::string> lettersProblem;
+  std::optional<std::string> lettersNote;
   int refreshes = 0;
   std::vector<std::pair<std::string, std::string>> opened;  // (path, working folder)
   // What opens files in the desktop's place: by default a program that succeeds at once.
