@@ -96,7 +96,8 @@ class ReportReader {
     Expect(IsRule(line_), "is no line of \"-\": the file is no report");
     std::string rule = line_;
     NextOrCut();
-    Expect(ReadTitle(line_, index_), "is no report's title (\"Report of Changes on ...\"): the file is no report");
+    if (!ReadTitle(line_, index_))
+      Fail("is no report's title (\"" + std::string(kReportTitleStart) + "...\"): the file is no report");
     NextOrCut();
     Expect(line_ == rule, "is not the line of \"-\" that closes the title: the file is no report, or a damaged one");
   }
@@ -127,7 +128,7 @@ class ReportReader {
     NextOrCut();
     if (line_ == kNoChanges) {
       NextOrCut();
-      Expect(line_.empty(), "should be the empty line after \"No Changes\": the report is damaged");
+      if (!line_.empty()) Fail("should be the empty line after \"" + std::string(kNoChanges) + "\": the report is damaged");
       return;
     }
     do {
