@@ -5,20 +5,22 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "report/report_format.h"
+
 namespace driftmark::bench {
 namespace {
 
 constexpr std::size_t kExamples = 5;
 
 std::vector<std::string>* SectionOf(ExpectedEntries& entries, const std::string& title) {
-  if (title == "New Files") return &entries.added;
-  if (title == "Modified Files") return &entries.modified;
-  if (title == "Deleted Files/Directories") return &entries.deleted;
+  if (title == kNewFilesTitle) return &entries.added;
+  if (title == kModifiedFilesTitle) return &entries.modified;
+  if (title == kDeletedTitle) return &entries.deleted;
   return nullptr;
 }
 
 bool IsRule(const std::string& line) {
-  return !line.empty() && line.find_first_not_of('-') == std::string::npos;
+  return !line.empty() && line.find_first_not_of(kReportRuleMark) == std::string::npos;
 }
 
 std::string Examples(const std::vector<std::string>& paths) {

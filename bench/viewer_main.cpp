@@ -15,6 +15,7 @@
 #include <string>
 
 #include "report/entry_writers.h"
+#include "report/report_format.h"
 #include "report/report_header.h"
 #include "report/report_reader.h"
 #include "report/report_section.h"
@@ -49,7 +50,7 @@ class StreamInput : public InputFile {
 void WriteReport(const std::string& path, long changes) {
   TextWriter report(std::make_unique<StreamFile>(path));
   WriteReportHeader(report, "C:\\", "1/1/2026", "Snap Of C on 1112025, 120000.txt");
-  const char* titles[] = {"New Files", "Modified Files", "Deleted Files/Directories"};
+  std::string_view titles[] = {kNewFilesTitle, kModifiedFilesTitle, kDeletedTitle};
   CurrentValues now{"4096 [-----A---]", "1-1-2026", "12:0:0:0", "1-1-2026", "12:30:0:500"};
   const char* stored = "FS: 2048 [-----A---] CD: 1-1-2025 CDTime: 12:0:0:0 MD: 1-6-2025 MDTime: 9:15:0:0";
   for (int section = 0; section < 3; ++section) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "report/entry_writers.h"
+#include "report/report_format.h"
 #include "report/report_section.h"
 
 namespace driftmark {
@@ -51,7 +52,7 @@ std::string_view WhoseRule(const IgnorePattern& pattern, const IgnoreRules& earl
 void WriteUnreadFolders(TextWriter& report, const std::vector<UnreadFolder>& folders) {
   std::vector<FolderNotChecked> listed;
   for (const UnreadFolder& folder : folders) listed.push_back({folder.path, std::strerror(folder.error.number)});
-  WriteFolderPart(report, "Folders Not Read Fully",
+  WriteFolderPart(report, kNotReadFullyTitle,
                   "Their listings failed: their files are reported neither as new nor as deleted, and the new files of "
                   "subfolders that their listings did not give are missing.",
                   listed);
@@ -76,7 +77,7 @@ void WriteIgnoreRules(TextWriter& report, const IgnoreRules& earlier, const Igno
   IgnoreRules applied = later;
   applied.AddAll(earlier);
   WritePart(
-      report, "Ignore Rules",
+      report, kIgnoreRulesTitle,
       "What these rules leave out was neither walked nor compared: it is reported neither as new, nor as modified, "
       "nor as deleted.",
       applied.Patterns(), [](const IgnorePattern& pattern) -> const std::string& { return pattern.Text(); },
@@ -84,7 +85,7 @@ void WriteIgnoreRules(TextWriter& report, const IgnoreRules& earlier, const Igno
 }
 
 void WriteFoldersNotChecked(TextWriter& report, const std::vector<FolderNotChecked>& folders) {
-  WriteFolderPart(report, "Folders Not Checked",
+  WriteFolderPart(report, kNotCheckedTitle,
                   "What lies below them could not be compared with the snapshot in full: each reason says what was "
                   "left out.",
                   folders);

@@ -7,10 +7,6 @@
 
 namespace driftmark {
 
-// What begins the detail line of a modified file's entry that names what changed in its deep
-// fields: "Changed: mode 0644 -> 4755; change time".
-inline constexpr std::string_view kChangedLabel = "Changed: ";
-
 // The kinds of what a modified file's "Changed: " line names, in the order the line names
 // them. kOther is a text of no known kind: one that a damaged report holds, or one that
 // begins the line and names nothing this program knows.

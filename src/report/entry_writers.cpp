@@ -3,14 +3,12 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "report/deep_change_items.h"
+#include "report/report_format.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_reading.h"
 
 namespace driftmark {
 namespace {
-
-constexpr std::string_view kIndent = "                    ";
 
 std::string DateText(const LocalTime& time) {
   std::string text;
@@ -32,9 +30,12 @@ std::string WithoutBlank(std::string token) {
 
 }  // namespace
 
-void WriteDetail(TextWriter& report, std::string_view text) {
-  report.Append(kIndent);
-  report.WriteLine(text);
+void WriteDetail(TextWriter& report, std::string_view text) { WriteDetail(report, {text}); }
+
+void WriteDetail(TextWriter& report, std::initializer_list<std::string_view> pieces) {
+  report.Append(kDetailIndent);
+  for (std::string_view piece : pieces) report.Append(piece);
+  report.EndLine();
 }
 
 CurrentValues CurrentValuesOf(const DirectoryRecord& record) {
@@ -58,23 +59,28 @@ CurrentValues RecordedValues(std::string_view details) {
 }
 
 void WriteNewFileEntry(const CurrentValues& now, TextWriter& report) {
-  WriteDetail(report, "File Size: " + now.sizeAndCode);
-  WriteDetail(report, "Creation Date: " + now.creationDate + " Creation Time: " + now.creationTime);
-  WriteDetail(report, "Last Modified Date: " + now.lastWriteDate + " Last Modified Time: " + now.lastWriteTime);
+  WriteDetail(report, {kSizeLine.label, now.sizeAndCode});
+  WriteDetail(report, {kCreationLine.label, now.creationDate, kValueSeparator, kCreationLine.secondLabel,
+                       now.creationTime});
+  WriteDetail(report, {kLastModifiedLine.label, now.lastWriteDate, kValueSeparator, kLastModifiedLine.secondLabel,
+                       now.lastWriteTime});
   report.WriteLine("");
 }
 
 void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::string_view storedDetails,
                             std::string_view deepChanges) {
   StoredDetails stored = StoredTokens(storedDetails);
-  WriteDetail(report, "Old File Size: " + stored.size + stored.attributes + "New File Size: " + now.sizeAndCode);
+  WriteDetail(report, {kOldAndNewSizeLine.label, stored.size, stored.attributes, kOldAndNewSizeLine.secondLabel,
+                       now.sizeAndCode});
   if (stored.creationDate != now.creationDate + " " || stored.creationTime != now.creationTime + " ") {
-    WriteDetail(report, "Old Creation Date: " + stored.creationDate + "Old Creation Time: " + stored.creationTime);
-    WriteDetail(report, "New Creation Date: " + now.creationDate + " New Creation Time: " + now.creationTime);
+    WriteDetail(report, {kOldCreationLine.label, stored.creationDate, kOldCreationLine.secondLabel, stored.creationTime});
+    WriteDetail(report, {kNewCreationLine.label, now.creationDate, kValueSeparator, kNewCreationLine.secondLabel,
+                         now.creationTime});
   }
   if (stored.lastWriteDate != now.lastWriteDate + " " || stored.lastWriteTime != now.lastWriteTime) {
-    WriteDetail(report, "Old Modified Date: " + stored.lastWriteDate + "Old Modified Time: " + stored.lastWriteTime);
-    WriteDetail(report, "New Modified Date: " + now.lastWriteDate + " New Modified Time: " + now.lastWriteTime);
+    WriteDetail(report, {kOldModifiedLine.label, stored.lastWriteDate, kOldModifiedLine.secondLabel, stored.lastWriteTime});
+    WriteDetail(report, {kNewModifiedLine.label, now.lastWriteDate, kValueSeparator, kNewModifiedLine.secondLabel,
+                         now.lastWriteTime});
   }
   if (!deepChanges.empty()) WriteDetail(report, std::string(kChangedLabel).append(deepChanges));
   report.WriteLine("");
@@ -82,14 +88,14 @@ void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::s
 
 void WriteDeletedFileEntry(TextWriter& report, std::string_view storedDetails) {
   StoredDetails stored = StoredTokens(storedDetails);
-  WriteDetail(report, "File Size: " + stored.size + stored.attributes);
-  WriteDetail(report, "Creation Date: " + stored.creationDate + "Creation Time: " + stored.creationTime);
-  WriteDetail(report, "Modified Date: " + stored.lastWriteDate + "Modified Time: " + stored.lastWriteTime);
+  WriteDetail(report, {kSizeLine.label, stored.size, stored.attributes});
+  WriteDetail(report, {kCreationLine.label, stored.creationDate, kCreationLine.secondLabel, stored.creationTime});
+  WriteDetail(report, {kModifiedLine.label, stored.lastWriteDate, kModifiedLine.secondLabel, stored.lastWriteTime});
   report.WriteLine("");
 }
 
 void WriteUnavailableFileEntry(TextWriter& report, LookupStatus status) {
-  WriteDetail(report, status == LookupStatus::kUnknown ? "This file cannot be looked up now." : "This file no longer exists.");
+  WriteDetail(report, status == LookupStatus::kUnknown ? kCannotBeLookedUpLine.label : kNoLongerExistsLine.label);
   report.WriteLine("");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,9 @@ namespace driftmark {
 // a details line writes them; stored values are the tokens of the snapshot's details line,
 // each keeping the blank that followed it there.
 
-// One detail line: 20 blanks and the text.
+// One detail line: 20 blanks and the text, or its pieces one after the other.
 void WriteDetail(TextWriter& report, std::string_view text);
+void WriteDetail(TextWriter& report, std::initializer_list<std::string_view> pieces);
 
 // A file's current values as the entries write them.
 struct CurrentValues {

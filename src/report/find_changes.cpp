@@ -11,6 +11,7 @@
 #include "report/deleted_section.h"
 #include "report/entry_writers.h"
 #include "report/report_file.h"
+#include "report/report_format.h"
 #include "report/report_header.h"
 #include "report/report_section.h"
 #include "report/snapshot_comparison.h"
@@ -38,7 +39,7 @@ bool LookUpAgain(PathResolver& resolver, std::string_view path, DirectoryRecord&
 // the values that the report shows.
 std::int64_t WriteNewSection(Platform& platform, TextWriter& report, const LengthBuckets& current,
                              const UnreadFolderSet& unread, const SnapshotGaps* gaps, ChangeSink* sink) {
-  ReportSection section(report, "New Files");
+  ReportSection section(report, kNewFilesTitle);
   PathResolver resolver(platform);
   DirectoryRecord record;
   LocalTimes localTimes;
@@ -69,7 +70,7 @@ ChangeCounts WriteSections(Platform& platform, TextWriter& report, const FindCha
   DirectoryRecord record;
   if (options.wantNew) counts.newEntries = WriteNewSection(platform, report, *current, unread, gaps, job.sink);
   if (options.wantModified) {
-    ReportSection section(report, "Modified Files");
+    ReportSection section(report, kModifiedFilesTitle);
     PathResolver resolver(platform);
     findings.modified.ForEach([&](std::string_view path, std::string_view details) {
       auto deep = findings.deepChanges.find(path);

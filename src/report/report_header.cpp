@@ -1,5 +1,6 @@
 #include "report/report_header.h"
 
+#include "report/report_format.h"
 #include "snapshot/dated_name.h"
 
 namespace driftmark {
@@ -22,10 +23,10 @@ std::string ReportName(char driveLetter, const LocalTime& now) {
 
 void WriteReportHeader(TextWriter& report, std::string_view drivePath, std::string_view dateText,
                        std::string_view snapshotName) {
-  std::string title = "Report of Changes on ";
-  title.append(drivePath).append(" as at ").append(dateText);
-  title.append(" compared against \"").append(snapshotName).append("\"");
-  std::string rule(CharacterCount(title), '-');
+  std::string title(kReportTitleStart);
+  title.append(drivePath).append(kTitleDateLabel).append(dateText);
+  title.append(kTitleSnapshotLabel).append(snapshotName).append(kTitleEnd);
+  std::string rule(CharacterCount(title), kReportRuleMark);
   report.WriteLine(rule);
   report.WriteLine(title);
   report.WriteLine(rule);

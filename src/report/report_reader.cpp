@@ -2,14 +2,12 @@
 
 #include "platform/io_error.h"
 #include "platform/program_path.h"
-#include "report/deep_change_items.h"
+#include "report/report_format.h"
 #include "report/report_values.h"
 #include "snapshot/snapshot_lines.h"
 
 namespace driftmark {
 namespace {
-
-constexpr std::string_view kIndent = "                    ";
 
 // The parts of a report, in the order they are written.
 enum class Part { kNew, kModified, kDeleted, kNotReadFully, kNotChecked, kIgnoreRules };
@@ -18,29 +16,34 @@ struct PartTitle {
   Part part;
 };
 constexpr PartTitle kPartTitles[] = {
-    {"New Files", Part::kNew},
-    {"Modified Files", Part::kModified},
-    {"Deleted Files/Directories", Part::kDeleted},
-    {"Folders Not Read Fully", Part::kNotReadFully},
-    {"Folders Not Checked", Part::kNotChecked},
-    {"Ignore Rules", Part::kIgnoreRules},
+    {kNewFilesTitle, Part::kNew},
+    {kModifiedFilesTitle, Part::kModified},
+    {kDeletedTitle, Part::kDeleted},
+    {kNotReadFullyTitle, Part::kNotReadFully},
+    {kNotCheckedTitle, Part::kNotChecked},
+    {kIgnoreRulesTitle, Part::kIgnoreRules},
 };
 
-bool IsRule(std::string_view line) { return !line.empty() && line.find_first_not_of('-') == std::string_view::npos; }
+bool IsRule(std::string_view line) {
+  return !line.empty() && line.find_first_not_of(kReportRuleMark) == std::string_view::npos;
+}
 
 // "Report of Changes on C:\ as at <date> compared against "<snapshot name>"".
 bool ReadTitle(std::string_view title, ReportIndex& index) {
-  constexpr std::string_view kStart = "Report of Changes on ", kAt = " as at ", kAgainst = " compared against \"";
-  if (title.substr(0, kStart.size()) != kStart || title.size() < kStart.size() + 1 || title.back() != '"') return false;
-  title.remove_prefix(kStart.size());
-  title.remove_suffix(1);
-  std::size_t at = title.find(kAt);
-  std::size_t against = at == std::string_view::npos ? at : title.find(kAgainst, at + kAt.size());
+  if (!title.starts_with(kReportTitleStart) || title.size() < kReportTitleStart.size() + kTitleEnd.size() ||
+      !title.ends_with(kTitleEnd))
+    return false;
+  title.remove_prefix(kReportTitleStart.size());
+  title.remove_suffix(kTitleEnd.size());
+  std::size_t at = title.find(kTitleDateLabel);
+  if (at == std::string_view::npos) return false;
+  std::size_t date = at + kTitleDateLabel.size();
+  std::size_t against = title.find(kTitleSnapshotLabel, date);
   if (against == std::string_view::npos) return false;
   index.drivePath = title.substr(0, at);
   if (index.drivePath.size() != 3 || !StartsWithDriveRoot(index.drivePath)) return false;
-  index.dateText = title.substr(at + kAt.size(), against - at - kAt.size());
-  index.snapshotName = title.substr(against + kAgainst.size());
+  index.dateText = title.substr(date, against - date);
+  index.snapshotName = title.substr(against + kTitleSnapshotLabel.size());
   return true;
 }
 
@@ -93,7 +96,8 @@ class ReportReader {
     Expect(IsRule(line_), "is no line of \"-\": the file is no report");
     std::string rule = line_;
     NextOrCut();
-    Expect(ReadTitle(line_, index_), "is no report's title (\"Report of Changes on ...\"): the file is no report");
+    if (!ReadTitle(line_, index_))
+      Fail("is no report's title (\"" + std::string(kReportTitleStart) + "...\"): the file is no report");
     NextOrCut();
     Expect(line_ == rule, "is not the line of \"-\" that closes the title: the file is no report, or a damaged one");
   }
@@ -122,9 +126,9 @@ class ReportReader {
     section.present = true;
     section.first = index_.entries.size();
     NextOrCut();
-    if (line_ == "No Changes") {
+    if (line_ == kNoChanges) {
       NextOrCut();
-      Expect(line_.empty(), "should be the empty line after \"No Changes\": the report is damaged");
+      if (!line_.empty()) Fail("should be the empty line after \"" + std::string(kNoChanges) + "\": the report is damaged");
       return;
     }
     do {
@@ -159,8 +163,8 @@ class ReportReader {
     index_.paths += line_;
     NextOrCut();
     bool details = false;
-    for (; !entry.folder && line_.starts_with(kIndent); NextOrCut(), details = true)
-      ReadDetail(std::string_view(line_).substr(kIndent.size()), entry);
+    for (; !entry.folder && line_.starts_with(kDetailIndent); NextOrCut(), details = true)
+      ReadDetail(std::string_view(line_).substr(kDetailIndent.size()), entry);
     Expect(entry.folder || details, "should hold the details of the file above: the report is damaged");
     Expect(line_.empty(), "should be the empty line that ends the entry above: the report is damaged");
     index_.entries.push_back(entry);
@@ -187,11 +191,11 @@ class ReportReader {
     Expect(line_.empty(), "should be the empty line after what the part's items mean: the report is damaged");
     while (NextInPart()) {
       if (folders) ExpectPath();
-      else Expect(!line_.starts_with(kIndent), "should be a rule's pattern: the report is damaged");
+      else Expect(!line_.starts_with(kDetailIndent), "should be a rule's pattern: the report is damaged");
       std::string item = line_;
       NextOrCut();
-      Expect(line_.starts_with(kIndent), "should give the detail of the item above: the report is damaged");
-      take(std::move(item), line_.substr(kIndent.size()));
+      Expect(line_.starts_with(kDetailIndent), "should give the detail of the item above: the report is damaged");
+      take(std::move(item), line_.substr(kDetailIndent.size()));
       NextOrCut();
       Expect(line_.empty(), "should be the empty line that ends the item above: the report is damaged");
     }

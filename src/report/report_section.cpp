@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "report/report_format.h"
+
 namespace driftmark {
 
 void WriteHeading(TextWriter& report, std::string_view title) {
-  std::string rule(title.size(), '-');
+  std::string rule(title.size(), kReportRuleMark);
   report.WriteLine("");
   report.WriteLine(rule);
   report.WriteLine(title);
@@ -27,7 +29,7 @@ bool ReportSection::BeginEntry(std::string_view path) {
 
 std::int64_t ReportSection::End() {
   if (entries_ == 0) {
-    report_.WriteLine("No Changes");
+    report_.WriteLine(kNoChanges);
     report_.WriteLine("");
   }
   return entries_;

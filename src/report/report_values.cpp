@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/local_times.h"
+#include "report/report_format.h"
 
 namespace driftmark {
 namespace {
@@ -24,27 +25,27 @@ bool ReadParts(std::string_view text, char separator, std::array<std::int64_t, N
 
 constexpr std::int64_t kDayMilliseconds = 86'400'000;
 
-// The forms of the detail lines that the entry writers write; "{}" stands for a value, which
-// holds no blank. Trailing blanks do not count: deleted entries keep the stored tokens' blanks.
+// The detail lines that the entry writers write, and what each gives. A value holds no blank.
+// Trailing blanks do not count: deleted entries keep the stored tokens' blanks.
 enum class Side : std::uint8_t { kSection, kOld, kNew };
 enum class Field : std::uint8_t { kSizeAndCode, kCreated, kWritten, kBothSizes, kNoLongerExists, kCannotBeLookedUp };
 struct DetailForm {
-  std::string_view pattern;
+  DetailLine line;
   Side side;
   Field field;
 };
 constexpr DetailForm kForms[] = {
-    {"File Size: {} {}", Side::kSection, Field::kSizeAndCode},
-    {"Creation Date: {} Creation Time: {}", Side::kSection, Field::kCreated},
-    {"Last Modified Date: {} Last Modified Time: {}", Side::kSection, Field::kWritten},
-    {"Modified Date: {} Modified Time: {}", Side::kSection, Field::kWritten},
-    {"Old File Size: {} {} New File Size: {} {}", Side::kOld, Field::kBothSizes},
-    {"Old Creation Date: {} Old Creation Time: {}", Side::kOld, Field::kCreated},
-    {"New Creation Date: {} New Creation Time: {}", Side::kNew, Field::kCreated},
-    {"Old Modified Date: {} Old Modified Time: {}", Side::kOld, Field::kWritten},
-    {"New Modified Date: {} New Modified Time: {}", Side::kNew, Field::kWritten},
-    {"This file no longer exists.", Side::kSection, Field::kNoLongerExists},
-    {"This file cannot be looked up now.", Side::kSection, Field::kCannotBeLookedUp},
+    {kSizeLine, Side::kSection, Field::kSizeAndCode},
+    {kCreationLine, Side::kSection, Field::kCreated},
+    {kLastModifiedLine, Side::kSection, Field::kWritten},
+    {kModifiedLine, Side::kSection, Field::kWritten},
+    {kOldAndNewSizeLine, Side::kOld, Field::kBothSizes},
+    {kOldCreationLine, Side::kOld, Field::kCreated},
+    {kNewCreationLine, Side::kNew, Field::kCreated},
+    {kOldModifiedLine, Side::kOld, Field::kWritten},
+    {kNewModifiedLine, Side::kNew, Field::kWritten},
+    {kNoLongerExistsLine, Side::kSection, Field::kNoLongerExists},
+    {kCannotBeLookedUpLine, Side::kSection, Field::kCannotBeLookedUp},
 };
 
 std::string_view WithoutTrailingBlanks(std::string_view text) {
@@ -52,21 +53,28 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return text;
 }
 
-// Whether text has the form of pattern; values receive what stands for its "{}"s.
-bool Matches(std::string_view text, std::string_view pattern, std::array<std::string_view, 4>& values) {
+// Whether text starts with literal, which it then loses.
+bool Take(std::string_view& text, std::string_view literal) {
+  if (!text.starts_with(literal)) return false;
+  text.remove_prefix(literal.size());
+  return true;
+}
+
+// Whether text has the form of line; values receive its values in their order.
+bool Matches(std::string_view text, const DetailLine& line, std::array<std::string_view, 4>& values) {
   text = WithoutTrailingBlanks(text);
   std::size_t count = 0;
-  while (!pattern.empty()) {
-    std::size_t slot = pattern.find("{}");
-    std::string_view literal = pattern.substr(0, slot);
-    if (text.substr(0, literal.size()) != literal) return false;
-    text.remove_prefix(literal.size());
-    if (slot == std::string_view::npos) break;
-    std::size_t blank = text.find(' ');
-    values[count++] = text.substr(0, blank);
-    text.remove_prefix(values[count - 1].size());
-    pattern.remove_prefix(slot + 2);
-  }
+  auto labelled = [&](std::string_view label) {
+    if (!Take(text, label)) return false;
+    for (int i = 0; i < line.valuesPerLabel; ++i) {
+      if (i > 0 && !Take(text, kValueSeparator)) return false;
+      values[count] = text.substr(0, text.find(kValueSeparator));
+      text.remove_prefix(values[count++].size());
+    }
+    return true;
+  };
+  if (!labelled(line.label)) return false;
+  if (!line.secondLabel.empty() && !(Take(text, kValueSeparator) && labelled(line.secondLabel))) return false;
   return text.empty();
 }
 
@@ -136,7 +144,7 @@ LocalTime CalendarTimeOf(std::int64_t time) {
 void ReadDetailLine(std::string_view text, ReportEntry& entry) {
   std::array<std::string_view, 4> values;
   for (const DetailForm& form : kForms) {
-    if (Matches(text, form.pattern, values)) {
+    if (Matches(text, form.line, values)) {
       Apply(form, values, entry);
       return;
     }

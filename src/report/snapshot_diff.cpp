@@ -12,6 +12,7 @@
 #include "report/deleted_section.h"
 #include "report/entry_writers.h"
 #include "report/report_file.h"
+#include "report/report_format.h"
 #include "report/report_header.h"
 #include "report/report_section.h"
 #include "report/snapshot_gaps.h"
@@ -257,7 +258,7 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
 // The entries of the newer snapshot left after the older one struck its own off, in name order,
 // but for those that the older one's record says it could not read (olderGaps).
 std::int64_t WriteNewSection(TextWriter& report, const PathTable& newer, SnapshotGaps& olderGaps, ChangeSink* sink) {
-  ReportSection section(report, "New Files");
+  ReportSection section(report, kNewFilesTitle);
   std::vector<PathTable::Handle> left = newer.Handles();
   if (!olderGaps.Empty())
     for (PathTable::Handle entry : left)
@@ -292,7 +293,7 @@ std::vector<FolderNotChecked> FoldersNotReadBySnapshots(const SnapshotPair& pair
 }
 
 std::int64_t WriteModifiedSection(TextWriter& report, const ChangeList& modified) {
-  ReportSection section(report, "Modified Files");
+  ReportSection section(report, kModifiedFilesTitle);
   modified.ForEach([&](std::string_view path, std::string_view both) {
     std::size_t split = both.find('\n');
     if (section.BeginEntry(path))

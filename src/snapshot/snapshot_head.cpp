@@ -27,7 +27,7 @@ bool HoldsBinaryData(const std::vector<std::string>& lines) {
 bool IsReportHead(const std::vector<std::string>& firstLines) {
   if (firstLines.size() < 2 || firstLines[0].empty()) return false;
   const std::string& rule = firstLines[0];
-  return rule.find_first_not_of('-') == rule.npos && firstLines[1].starts_with(kReportTitleStart);
+  return rule.find_first_not_of(kReportRuleMark) == rule.npos && firstLines[1].starts_with(kReportTitleStart);
 }
 
 std::string WhyNoSnapshot(const std::vector<std::string>& firstLines, bool emptyFile) {

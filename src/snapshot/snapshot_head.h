@@ -12,7 +12,9 @@ namespace driftmark {
 // entry of its drive's root ("Directory: C:\"). Told apart from the heads of the program's
 // other files, so that a file that is no snapshot is named for what it is.
 
-// A report of changes starts with a rule of "-" over its title, which starts so.
+// A report of changes starts with a rule of kReportRuleMark over its title, which starts
+// with kReportTitleStart. The rest of the report's format is in report/report_format.h.
+inline constexpr char kReportRuleMark = '-';
 inline constexpr std::string_view kReportTitleStart = "Report of Changes on ";
 
 // Whether a file's first two lines (or more) are the head of a report of changes.
