@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,18 +28,28 @@ namespace driftmark {
 class ChangeEventLines : public ChangeSink {
  public:
   // drives: where each letter is mounted now, for the host paths.
-  ChangeEventLines(OutputFile& out, std::vector<Drive> drives);
+  // clock: the time now, which stamps each line as it is found.
+  ChangeEventLines(OutputFile& out, std::vector<Drive> drives, std::function<LocalTime()> clock);
 
   void Found(ChangeAction action, std::string_view path, std::string_view before, std::string_view now,
-             std::string_view changed) override;
+             const DeepState& deep) override;
   // Writes what is held back: lines go out in blocks.
   void Flush();
 
  private:
+  using AccountNames = std::map<std::uint32_t, std::optional<std::string>>;
+
   const Drive* DriveOf(std::string_view path) const;
+  void AddDeepValues(nlohmann::ordered_json& object, nlohmann::ordered_json& ourHash, const DeepFields& deep);
+  // An account's name, looked up once per run.
+  static const std::optional<std::string>& NameOf(AccountNames& names, std::uint32_t number,
+                                                  std::optional<std::string> (*lookUp)(std::uint32_t));
 
   OutputFile& out_;
   std::vector<Drive> drives_;
+  std::function<LocalTime()> clock_;
+  std::string hostName_;
+  AccountNames userNames_, groupNames_;
   LocalTimes zone_;  // the zone of the run, read once
   std::string pending_;
 };

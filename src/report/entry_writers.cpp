@@ -65,7 +65,7 @@ void WriteNewFileEntry(const CurrentValues& now, TextWriter& report) {
 }
 
 void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::string_view storedDetails,
-                            std::string_view deepChanges) {
+                            const std::vector<DeepChange>& deepChanges) {
   StoredDetails stored = StoredTokens(storedDetails);
   WriteDetail(report, "Old File Size: " + stored.size + stored.attributes + "New File Size: " + now.sizeAndCode);
   if (stored.creationDate != now.creationDate + " " || stored.creationTime != now.creationTime + " ") {
@@ -76,7 +76,7 @@ void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::s
     WriteDetail(report, "Old Modified Date: " + stored.lastWriteDate + "Old Modified Time: " + stored.lastWriteTime);
     WriteDetail(report, "New Modified Date: " + now.lastWriteDate + " New Modified Time: " + now.lastWriteTime);
   }
-  if (!deepChanges.empty()) WriteDetail(report, std::string(kChangedLabel).append(deepChanges));
+  if (!deepChanges.empty()) WriteDetail(report, std::string(kChangedLabel).append(ChangedText(deepChanges)));
   report.WriteLine("");
 }
 

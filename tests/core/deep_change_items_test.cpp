@@ -77,12 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DeepChangeCounts, CountEachFileOncePerKind) {
   DeepChangeCounts counts;
-  counts.Add("mode 0644 -> 4755; change time");
-  counts.Add("contents; change time");
-  counts.Add("link target a; mode 0644 -> 0600 -> b");
-  counts.Add("xattr user.a");
+  const DeepChange mode{.kind = DeepChangeKind::kMode, .recorded = 0100644, .now = 0104755};
+  const DeepChange changeTime{.kind = DeepChangeKind::kChangeTime};
+  const DeepChange contents{.kind = DeepChangeKind::kContents};
+  const DeepChange target{.kind = DeepChangeKind::kLinkTarget, .recordedTarget = "a", .nowTarget = "b"};
+  counts.Add({mode, changeTime});
+  counts.Add({contents, changeTime});
+  counts.Add({target, mode, mode});
+  counts.Add({});
   EXPECT_EQ(counts.Of(DeepChangeKind::kChangeTime), 2);
-  EXPECT_EQ(counts.Of(DeepChangeKind::kMode), 1);
+  EXPECT_EQ(counts.Of(DeepChangeKind::kMode), 2);
   EXPECT_EQ(counts.Of(DeepChangeKind::kContents), 1);
   EXPECT_EQ(counts.Of(DeepChangeKind::kLinkTarget), 1);
   EXPECT_EQ(counts.Of(DeepChangeKind::kOwner), 0);
