@@ -18,13 +18,15 @@ namespace driftmark {
 
 // One JSON object per line (NDJSON) for each change, written as the comparison finds it, for
 // log shippers. Fields are named as the Elastic Common Schema names them where one fits:
-// event.kind, event.category, event.type, event.action (created, updated, deleted),
-// file.path (the host path, where the drive is mounted here), file.type (file or dir),
-// file.size, file.mtime and file.created (ISO 8601 local time with its offset): the values as
-// they are now, or, for a deleted file, as the snapshot recorded them. Beside them under
-// "driftmark": the drive-form path, the drive's letter and mount point, the attribute code,
-// "old", a modified file's recorded values, and "changed", what its deep record shows changed.
-// Names are written by JsonNameText.
+// @timestamp (when the line was found), host.name, ecs.version, event.kind, event.category,
+// event.type, event.action (created, updated, deleted), file.path (the host path, where the
+// drive is mounted here), file.type (file, dir, or symlink where the deep fields tell),
+// file.size, file.mtime and file.created (ISO 8601 local time with its offset), and where the
+// snapshot has a deep record file.mode, uid, gid, owner, group, inode, ctime, target_path and
+// hash.sha256: the values as they are now, or, for a deleted file, as the snapshot recorded
+// them. Beside them under "driftmark": the drive-form path, the drive's letter and mount
+// point, the attribute code, an XXH3 digest (hash.xxh3), "old", a modified file's recorded
+// values, and "changed", what its deep record shows changed. Names are written by JsonNameText.
 class ChangeEventLines : public ChangeSink {
  public:
   // drives: where each letter is mounted now, for the host paths.

@@ -66,6 +66,24 @@ TEST_F(DeepChangesCommandTest, ALinkTargetOfAnyBytesIsValidJson) {
   EXPECT_EQ(items[0], (Json{{"kind", "link_target"}, {"detail", "link target a.txt -> b\\001\xEF\x83\xBF"}})) << run.out;
 }
 
+// A target is any bytes, "; " and the text of an item included: the event names what the
+// comparison found, item for item, whatever the target reads as.
+TEST_F(DeepChangesCommandTest, ALinkTargetThatReadsAsItemsIsOneItem) {
+  std::string link = scene.drive.Path() + "/link";
+  ASSERT_EQ(symlink("a.txt", link.c_str()), 0);
+  ASSERT_EQ(Cli({"snapshot", "C:", "--deep"}).status, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink("x; change time", link.c_str()), 0);
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--modified"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  Json items = Json::parse(run.out)["driftmark"]["changed"];
+  ASSERT_GE(items.size(), 2u) << run.out;
+  EXPECT_EQ(items.front(), (Json{{"kind", "link_target"}, {"detail", "link target a.txt -> x; change time"}})) << run.out;
+  EXPECT_EQ(items.back(), (Json{{"kind", "change_time"}, {"detail", "change time"}})) << run.out;
+  EXPECT_EQ(std::count(items.begin(), items.end(), items.back()), 1) << run.out;
+}
+
 TEST_F(DeepChangesCommandTest, JsonAndMetricsCountModifiedFilesByKind) {
   SnapshotThenSetuid();
   std::string metrics = scene.work.Path() + "/driftmark.prom";
