@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -116,9 +117,12 @@ void AddDigest(Json& ecsHash, Json& ourHash, std::string_view contents) {
   else ourHash["xxh3"] = digits;
 }
 
-// The seconds since 1970 of a change time as the local time that details lines write.
+// A change time in milliseconds since 1970, as times are converted; a crafted record's
+// seconds past what milliseconds hold are held at the end of them.
 FileTime FileTimeOf(const DeepFields& deep) {
-  return deep.changeSeconds * 1000 + static_cast<FileTime>(deep.changeNanoseconds / 1000000);
+  constexpr std::int64_t kMostSeconds = std::numeric_limits<FileTime>::max() / 1000 - 1;
+  std::int64_t seconds = std::clamp(deep.changeSeconds, -kMostSeconds, kMostSeconds);
+  return seconds * 1000 + static_cast<FileTime>(deep.changeNanoseconds / 1000000);
 }
 
 Json EventOf(ChangeAction action) {
@@ -167,7 +171,7 @@ const std::optional<std::string>& ChangeEventLines::NameOf(AccountNames& names, 
 
 void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::string_view before,
                              std::string_view now, const DeepState& deep) {
-  Json found = IsoText(clock_(), zone_);
+  Json foundAt = IsoText(clock_(), zone_);
   bool folder = path.ends_with('\\');
   const Drive* drive = DriveOf(path);
   std::optional<ProgramPathParts> parts = SplitProgramPath(std::string(path));
@@ -196,7 +200,7 @@ void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::st
     ours["old"] = std::move(old);
   }
   if (deep.changed && !deep.changed->empty()) ours["changed"] = ChangedItems(*deep.changed);
-  Json line{{"@timestamp", std::move(found)}, {"event", EventOf(action)}, {"host", {{"name", JsonNameText(hostName_, NameForm::kHost)}}},
+  Json line{{"@timestamp", std::move(foundAt)}, {"event", EventOf(action)}, {"host", {{"name", JsonNameText(hostName_, NameForm::kHost)}}},
             {"ecs", {{"version", kEcsVersion}}}, {"file", std::move(file)}, {"driftmark", std::move(ours)}};
   pending_ += line.dump();
   pending_ += '\n';

@@ -237,25 +237,25 @@ TEST_F(CliTest, EventsCarryWhatASiemKeysOn) {
     EXPECT_EQ(event["file"]["uid"], std::to_string(geteuid())) << path;
     EXPECT_EQ(event["file"]["owner"], UserNameOf(geteuid()).value_or("?")) << path;
   }
-  const Json& modified = events["C:\\kept.txt"];
+  Json modified = events["C:\\kept.txt"];
   EXPECT_EQ(modified["file"]["mode"], "4755");
   EXPECT_EQ(modified["file"]["inode"], std::to_string(keptStatus.st_ino));
   EXPECT_EQ(modified["file"]["gid"], std::to_string(keptStatus.st_gid));
   EXPECT_EQ(modified["file"]["hash"], (Json{{"sha256", "8ed3f6ad685b959ead7022518e1af76cd816f8e8ec7ccdda1ed4018e8f2223f8"}}));
-  const Json& old = modified["driftmark"]["old"];
+  Json old = modified["driftmark"]["old"];
   EXPECT_EQ(old["mode"], "0644");
   EXPECT_EQ(old["inode"], modified["file"]["inode"]);
   EXPECT_EQ(old["hash"], modified["file"]["hash"]);
   EXPECT_NE(old["ctime"], modified["file"]["ctime"]);
   EXPECT_EQ(old["size"], 5);  // beside the values of the details line, as they were
 
-  const Json& deleted = events["C:\\gone.txt"];
+  Json deleted = events["C:\\gone.txt"];
   EXPECT_EQ(deleted["file"]["mode"], "0640");
   EXPECT_EQ(deleted["file"]["inode"], std::to_string(goneStatus.st_ino));
   EXPECT_EQ(deleted["file"]["hash"]["sha256"], "f44e64e75f3948e9f73f8dfa94721c4ce8cbb4f265c4790c702b2d41cfbf2753");
   EXPECT_FALSE(deleted["driftmark"].contains("old"));
 
-  const Json& created = events["C:\\new.txt"];
+  Json created = events["C:\\new.txt"];
   EXPECT_EQ(created["file"]["inode"], std::to_string(addedStatus.st_ino));
   EXPECT_EQ(created["file"]["hash"]["sha256"], "be9d587defa1f0c09ef49eb17e206983a5f8f8289e4281860bd0ee5a19592c67");
 }
@@ -273,11 +273,11 @@ TEST_F(CliTest, EventsCarryAnXxh3UnderOurNameAndALinksTarget) {
   CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--modified"});
   EXPECT_EQ(run.status, 1) << run.err;
   std::map<std::string, Json> events = ByPath(CheckedByJq(run.out, R"(.file | has("hash") | not)"));
-  const Json& changed = events["C:\\a.txt"];
+  Json changed = events["C:\\a.txt"];
   ASSERT_TRUE(changed["driftmark"]["hash"].contains("xxh3")) << run.out;
   EXPECT_EQ(changed["driftmark"]["hash"]["xxh3"].get<std::string>().size(), 32u);
   EXPECT_NE(changed["driftmark"]["hash"]["xxh3"], changed["driftmark"]["old"]["hash"]["xxh3"]);
-  const Json& relinked = events["C:\\link"];
+  Json relinked = events["C:\\link"];
   EXPECT_EQ(relinked["file"]["type"], "symlink") << run.out;
   EXPECT_EQ(relinked["file"]["target_path"], "b\xEF\x83\xBF");
   EXPECT_EQ(relinked["driftmark"]["old"]["target_path"], "a.txt");
