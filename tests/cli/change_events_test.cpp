@@ -7,13 +7,12 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <nlohmann/json.hpp>
 
 #include "cli_fixture.h"
+#include "jq_lines.h"
 #include "platform/machine_names.h"
-#include "support/run_tool.h"
 #include "support/scratch_mount.h"
 #include "support/temp_folder.h"
 
@@ -36,33 +35,6 @@ std::string NameBytes(const std::string& text) {
     }
   }
   return bytes;
-}
-
-// What jq asks of every line: the time it was found (RFC 3339, with the offset), the host and
-// the version of the schema, as a SIEM keys on them.
-constexpr const char* kEveryLine =
-    R"(if (."@timestamp" | type == "string" and test("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2})"
-    R"((\\.[0-9]+)?[+-][0-9]{2}:[0-9]{2}$")) and (.host.name | type == "string" and length > 0))"
-    R"( and (.ecs.version | type == "string") then . else error("lacks @timestamp, host.name or ecs.version") end)";
-
-// Each line of a run's standard output read by jq, Debian's JSON processor, on its own and
-// checked for what every line carries (kEveryLine, or more where asked); the objects as
-// parsed. A line that jq refuses fails the test.
-std::vector<Json> CheckedByJq(const std::string& out, const std::string& alsoOfEveryLine = "true") {
-  TempFolder folder;
-  std::string lines = folder.WriteFile("events.ndjson", out);
-  std::string filter =
-      std::string(kEveryLine) + " | if (" + alsoOfEveryLine + ") then . else error(\"lacks what the test asks\") end";
-  ToolRun jq = RunTool({"jq", "-c", filter, lines});
-  EXPECT_EQ(jq.status, 0) << "jq (apt-get install jq) refused the lines: " << jq.Said();
-  std::vector<Json> objects;
-  std::istringstream read(out);
-  for (std::string line; std::getline(read, line);) {
-    EXPECT_FALSE(line.empty());
-    objects.push_back(Json::parse(line));
-  }
-  EXPECT_EQ(std::count(jq.output.begin(), jq.output.end(), '\n'), static_cast<long>(objects.size()));
-  return objects;
 }
 
 // The objects by their drive-form paths.
