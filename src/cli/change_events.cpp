@@ -4,12 +4,15 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "cli/json_names.h"
+#include "platform/digest.h"
+#include "platform/machine_names.h"
 #include "platform/name_mapping.h"
 #include "platform/program_path.h"
 #include "report/deep_change_items.h"
@@ -21,6 +24,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kBlockSize = 1 << 16;
+// The version of the Elastic Common Schema whose names the lines use.
+constexpr const char* kEcsVersion = "8.11.0";
 
 // The whole numbers of a text such as "19-6-2003" or "14:30:5:0", split at separator; none
 // when the text is not exactly count of them.
@@ -56,19 +61,23 @@ std::optional<LocalTime> ReadingOf(std::string_view date, std::string_view time)
                              static_cast<int>(minute), static_cast<int>(second), static_cast<int>(millisecond)});
 }
 
-// A details line's date and time, local time of this machine's zone, in ISO 8601 with the
-// offset in force then ("2003-06-19T14:30:05.000+02:00"); null when they do not read as such.
-Json IsoTime(std::string_view date, std::string_view time, LocalTimes& zone) {
-  std::optional<LocalTime> local = ReadingOf(date, time);
-  if (!local) return nullptr;
-  std::optional<std::int64_t> offset = zone.OffsetAtReading(*local);
+// A local time of this machine's zone in ISO 8601 (RFC 3339) with the offset in force then
+// ("2003-06-19T14:30:05.000+02:00"); null where the offset cannot be told.
+Json IsoText(const LocalTime& local, LocalTimes& zone) {
+  std::optional<std::int64_t> offset = zone.OffsetAtReading(local);
   if (!offset) return nullptr;
   int minutes = static_cast<int>(*offset / 60);
   char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", local->year, local->month,
-                local->day, local->hour, local->minute, local->second, local->millisecond, minutes < 0 ? '-' : '+',
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", local.year, local.month,
+                local.day, local.hour, local.minute, local.second, local.millisecond, minutes < 0 ? '-' : '+',
                 std::abs(minutes) / 60, std::abs(minutes) % 60);
   return text;
+}
+
+// A details line's date and time so; null when they do not read as such.
+Json IsoTime(std::string_view date, std::string_view time, LocalTimes& zone) {
+  std::optional<LocalTime> local = ReadingOf(date, time);
+  return local ? IsoText(*local, zone) : Json();
 }
 
 // Size, attribute code and times of a details line, into object; nothing for an empty one, and
@@ -89,12 +98,31 @@ void AddValues(Json& object, Json& codeHolder, std::string_view details, LocalTi
     codeHolder["attribute_code"] = JsonNameText(sizeAndCode.substr(blank + 1), NameForm::kDrive);
 }
 
-// What a "Changed: " line names, one object per item: [{"kind":"mode","detail":"mode 0644 -> 4755"}].
-Json ChangedItems(std::string_view changed) {
+// What the deep record shows changed, one object per item: [{"kind":"mode","detail":"mode 0644 -> 4755"}].
+Json ChangedItems(const std::vector<DeepChange>& changed) {
   Json items = Json::array();
-  for (const DeepChangeItem& item : DeepChangeItems(changed))
-    items.push_back({{"kind", DeepChangeKindName(item.kind)}, {"detail", JsonNameText(item.text, NameForm::kHost)}});
+  for (const DeepChange& change : changed)
+    items.push_back(
+        {{"kind", DeepChangeKindName(change.kind)}, {"detail", JsonNameText(DeepChangeText(change), NameForm::kHost)}});
   return items;
+}
+
+// Of a digest's text ("sha256:<hex>"): the hexadecimal digits, into the hash object that its
+// kind belongs in (ECS's for SHA-256, ours for XXH3); nothing for bytes that were not read.
+void AddDigest(Json& ecsHash, Json& ourHash, std::string_view contents) {
+  std::optional<DigestKind> kind = DigestKindOf(contents);
+  std::string_view digits = contents.substr(contents.find(':') + 1);
+  if (!kind || digits.starts_with('!')) return;
+  if (*kind == DigestKind::kSha256) ecsHash["sha256"] = digits;
+  else ourHash["xxh3"] = digits;
+}
+
+// A change time in milliseconds since 1970, as times are converted; a crafted record's
+// seconds past what milliseconds hold are held at the end of them.
+FileTime FileTimeOf(const DeepFields& deep) {
+  constexpr std::int64_t kMostSeconds = std::numeric_limits<FileTime>::max() / 1000 - 1;
+  std::int64_t seconds = std::clamp(deep.changeSeconds, -kMostSeconds, kMostSeconds);
+  return seconds * 1000 + static_cast<FileTime>(deep.changeNanoseconds / 1000000);
 }
 
 Json EventOf(ChangeAction action) {
@@ -107,8 +135,8 @@ Json EventOf(ChangeAction action) {
 
 }  // namespace
 
-ChangeEventLines::ChangeEventLines(OutputFile& out, std::vector<Drive> drives)
-    : out_(out), drives_(std::move(drives)) {}
+ChangeEventLines::ChangeEventLines(OutputFile& out, std::vector<Drive> drives, std::function<LocalTime()> clock)
+    : out_(out), drives_(std::move(drives)), clock_(std::move(clock)), hostName_(MachineHostName()) {}
 
 const Drive* ChangeEventLines::DriveOf(std::string_view path) const {
   for (const Drive& drive : drives_)
@@ -116,8 +144,34 @@ const Drive* ChangeEventLines::DriveOf(std::string_view path) const {
   return nullptr;
 }
 
+// Mode, owner, group, inode and change time of deep, into object (a link's target too), its
+// digest into the hash objects; the numbers that ECS keeps as keywords as strings.
+void ChangeEventLines::AddDeepValues(Json& object, Json& ourHash, const DeepFields& deep) {
+  object["mode"] = OctalText(deep.mode & kPermissionBits, 4);
+  object["uid"] = std::to_string(deep.owner);
+  object["gid"] = std::to_string(deep.group);
+  if (const std::optional<std::string>& owner = NameOf(userNames_, deep.owner, UserNameOf))
+    object["owner"] = JsonNameText(*owner, NameForm::kHost);
+  if (const std::optional<std::string>& group = NameOf(groupNames_, deep.group, GroupNameOf))
+    object["group"] = JsonNameText(*group, NameForm::kHost);
+  object["inode"] = std::to_string(deep.inode);
+  if (Json changed = IsoText(zone_.Of(FileTimeOf(deep)), zone_); !changed.is_null()) object["ctime"] = std::move(changed);
+  if (deep.IsLink()) object["target_path"] = JsonNameText(deep.linkTarget, NameForm::kHost);
+  Json hash = Json::object();
+  AddDigest(hash, ourHash, deep.contents);
+  if (!hash.empty()) object["hash"] = std::move(hash);
+}
+
+const std::optional<std::string>& ChangeEventLines::NameOf(AccountNames& names, std::uint32_t number,
+                                                           std::optional<std::string> (*lookUp)(std::uint32_t)) {
+  auto known = names.find(number);
+  if (known == names.end()) known = names.emplace(number, lookUp(number)).first;
+  return known->second;
+}
+
 void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::string_view before,
-                             std::string_view now, std::string_view changed) {
+                             std::string_view now, const DeepState& deep) {
+  Json foundAt = IsoText(clock_(), zone_);
   bool folder = path.ends_with('\\');
   const Drive* drive = DriveOf(path);
   std::optional<ProgramPathParts> parts = SplitProgramPath(std::string(path));
@@ -130,13 +184,24 @@ void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::st
   Json ours{{"path", JsonNameText(path, NameForm::kDrive)},
             {"drive", {{"letter", JsonNameText(path.substr(0, 2), NameForm::kDrive)}, {"mount_point", std::move(mountPoint)}}}};
   AddValues(file, ours, action == ChangeAction::kDeleted ? before : now, zone_);
+  Json ourHash = Json::object();
+  const DeepFields* deepNow = action == ChangeAction::kDeleted ? deep.recorded : deep.now;
+  if (deepNow) AddDeepValues(file, ourHash, *deepNow);
+  if (deepNow && deepNow->IsLink()) file["type"] = "symlink";
+  if (!ourHash.empty()) ours["hash"] = std::move(ourHash);
   if (action == ChangeAction::kUpdated) {
     Json old = Json::object();
     AddValues(old, old, before, zone_);
+    if (deep.recorded) {
+      Json oldHash = Json::object();
+      AddDeepValues(old, oldHash, *deep.recorded);
+      if (!oldHash.empty()) old["hash"].update(oldHash);
+    }
     ours["old"] = std::move(old);
   }
-  if (!changed.empty()) ours["changed"] = ChangedItems(changed);
-  Json line{{"event", EventOf(action)}, {"file", std::move(file)}, {"driftmark", std::move(ours)}};
+  if (deep.changed && !deep.changed->empty()) ours["changed"] = ChangedItems(*deep.changed);
+  Json line{{"@timestamp", std::move(foundAt)}, {"event", EventOf(action)}, {"host", {{"name", JsonNameText(hostName_, NameForm::kHost)}}},
+            {"ecs", {{"version", kEcsVersion}}}, {"file", std::move(file)}, {"driftmark", std::move(ours)}};
   pending_ += line.dump();
   pending_ += '\n';
   if (pending_.size() >= kBlockSize) Flush();

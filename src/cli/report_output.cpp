@@ -81,7 +81,7 @@ ReportWritten WriteEventsAsAsked(const std::string& output, Platform& platform, 
   }
   std::unique_ptr<OutputFile> standardOutput = named ? nullptr : StandardOutputFile(out);
   OutputFile& file = named ? *named : *standardOutput;
-  ChangeEventLines lines(file, platform.Drives());
+  ChangeEventLines lines(file, platform.Drives(), [&platform] { return platform.Now(); });
   written = pass(lines, discarded);
   // A cancelled file, or one finished after a stop signal, is never named: it goes unclosed.
   if (named && (written.cancelled || ReceivedStopSignal() != 0)) return report;

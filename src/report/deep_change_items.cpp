@@ -74,7 +74,53 @@ std::string_view Span(std::string_view first, std::string_view last) {
   return {first.data(), static_cast<std::size_t>(last.data() + last.size() - first.data())};
 }
 
+std::string NumberChangeText(std::string_view name, const DeepChange& change) {
+  return std::string(name) + std::to_string(change.recorded) + " -> " + std::to_string(change.now);
+}
+
+std::string ModeChangeText(const DeepChange& change) {
+  auto recorded = static_cast<std::uint32_t>(change.recorded);
+  auto now = static_cast<std::uint32_t>(change.now);
+  if ((recorded & kFileTypeBits) == (now & kFileTypeBits))
+    return "mode " + OctalText(recorded & kPermissionBits, 4) + " -> " + OctalText(now & kPermissionBits, 4);
+  return "mode " + OctalText(recorded, 6) + " -> " + OctalText(now, 6);
+}
+
+std::string ContentsChangeText(const DeepChange& change) {
+  switch (change.contents) {
+    case ContentsComparison::kDiffer: return "contents";
+    case ContentsComparison::kNotReadNow: return "contents not read: " + change.reason;
+    case ContentsComparison::kNotReadThen: return "contents not read when the snapshot was taken: " + change.reason;
+  }
+  return "contents";
+}
+
 }  // namespace
+
+std::string DeepChangeText(const DeepChange& change) {
+  switch (change.kind) {
+    case DeepChangeKind::kContents: return ContentsChangeText(change);
+    case DeepChangeKind::kMode: return ModeChangeText(change);
+    case DeepChangeKind::kOwner: return NumberChangeText("owner ", change);
+    case DeepChangeKind::kGroup: return NumberChangeText("group ", change);
+    case DeepChangeKind::kLinkTarget:
+      return "link target " + EscapedTarget(change.recordedTarget) + " -> " + EscapedTarget(change.nowTarget);
+    case DeepChangeKind::kInode: return NumberChangeText("inode ", change);
+    case DeepChangeKind::kLinks: return NumberChangeText("links ", change);
+    case DeepChangeKind::kChangeTime: return "change time";
+    case DeepChangeKind::kOther: break;
+  }
+  return "";
+}
+
+std::string ChangedText(const std::vector<DeepChange>& changes) {
+  std::string text;
+  for (const DeepChange& change : changes) {
+    if (!text.empty()) text.append(kSeparator);
+    text.append(DeepChangeText(change));
+  }
+  return text;
+}
 
 // From the last piece back: pieces that start no item wait for the free item before them. A
 // piece of a fixed form cannot take them; where no free item comes before it either, they are
@@ -112,10 +158,10 @@ std::string_view DeepChangeKindName(DeepChangeKind kind) {
   return kNames[static_cast<std::size_t>(kind)];
 }
 
-void DeepChangeCounts::Add(std::string_view changed) {
+void DeepChangeCounts::Add(const std::vector<DeepChange>& changes) {
   std::array<bool, kDeepChangeKinds> named{};
-  for (const DeepChangeItem& item : DeepChangeItems(changed))
-    if (item.kind != DeepChangeKind::kOther) named[static_cast<std::size_t>(item.kind)] = true;
+  for (const DeepChange& change : changes)
+    if (change.kind != DeepChangeKind::kOther) named[static_cast<std::size_t>(change.kind)] = true;
   for (std::size_t kind = 0; kind < kDeepChangeKinds; ++kind) entries[kind] += named[kind] ? 1 : 0;
 }
 

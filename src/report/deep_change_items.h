@@ -2,18 +2,25 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "snapshot/deep_record.h"
+
 namespace driftmark {
 
-// The kinds of what a modified file's "Changed: " line names, in the order the line names
-// them. kOther is a text of no known kind: one that a damaged report holds, or one that
-// begins the line and names nothing this program knows.
-enum class DeepChangeKind : std::uint8_t { kContents, kMode, kOwner, kGroup, kLinkTarget, kInode, kLinks, kChangeTime, kOther };
-inline constexpr std::size_t kDeepChangeKinds = 8;  // the known ones, kOther left out
+// The text of one thing that changed, as the line names it: "mode 0644 -> 4755" (the
+// permissions alone where the type stayed, else the whole mode), "owner 0 -> 999", "link
+// target a -> b" (escaped as the deep record escapes it), "contents", "contents not read:
+// <reason>", "change time".
+std::string DeepChangeText(const DeepChange& change);
+// The text after "Changed: ": the items' texts joined by "; ".
+std::string ChangedText(const std::vector<DeepChange>& changes);
 
-// One thing that changed: its kind and its text as the line has it ("mode 0644 -> 4755").
+// Reading a report back: one thing that changed, its kind and its text as the line has it
+// ("mode 0644 -> 4755"). kOther is a text of no known kind: one that a damaged report holds,
+// or one that begins the line and names nothing this program knows.
 struct DeepChangeItem {
   DeepChangeKind kind;
   std::string_view text;
@@ -29,11 +36,11 @@ std::vector<DeepChangeItem> DeepChangeItems(std::string_view changed);
 // "links", "change_time", "other".
 std::string_view DeepChangeKindName(DeepChangeKind kind);
 
-// Modified files by what changed in them, each counted once under every kind that its line names.
+// Modified files by what changed in them, each counted once under every kind of its changes.
 struct DeepChangeCounts {
   std::array<std::int64_t, kDeepChangeKinds> entries{};
 
-  void Add(std::string_view changed);
+  void Add(const std::vector<DeepChange>& changes);
   std::int64_t Of(DeepChangeKind kind) const { return entries[static_cast<std::size_t>(kind)]; }
 };
 

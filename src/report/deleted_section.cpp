@@ -8,7 +8,7 @@ namespace driftmark {
 
 std::int64_t WriteDeletedSection(TextWriter& report, const ChangeList& deleted) {
   ReportSection section(report, kDeletedTitle);
-  deleted.ForEach([&](std::string_view path, std::string_view details) {
+  deleted.ForEach([&](std::string_view path, std::string_view details, std::string_view) {
     if (section.BeginEntry(path)) WriteDeletedFileEntry(report, details);
   });
   return section.End();

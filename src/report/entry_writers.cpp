@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "report/deep_change_items.h"
 #include "report/report_format.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_reading.h"
@@ -68,7 +69,7 @@ void WriteNewFileEntry(const CurrentValues& now, TextWriter& report) {
 }
 
 void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::string_view storedDetails,
-                            std::string_view deepChanges) {
+                            const std::vector<DeepChange>& deepChanges) {
   StoredDetails stored = StoredTokens(storedDetails);
   WriteDetail(report, {kOldAndNewSizeLine.label, stored.size, stored.attributes, kOldAndNewSizeLine.secondLabel,
                        now.sizeAndCode});
@@ -82,7 +83,7 @@ void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::s
     WriteDetail(report, {kNewModifiedLine.label, now.lastWriteDate, kValueSeparator, kNewModifiedLine.secondLabel,
                          now.lastWriteTime});
   }
-  if (!deepChanges.empty()) WriteDetail(report, std::string(kChangedLabel).append(deepChanges));
+  if (!deepChanges.empty()) WriteDetail(report, std::string(kChangedLabel).append(ChangedText(deepChanges)));
   report.WriteLine("");
 }
 

@@ -3,10 +3,12 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/folder.h"
 #include "platform/records.h"
 #include "platform/text_file.h"
+#include "snapshot/deep_record.h"
 
 namespace driftmark {
 
@@ -14,6 +16,9 @@ namespace driftmark {
 // starts with 20 blanks and the entry ends with an empty line. Current values are written as
 // a details line writes them; stored values are the tokens of the snapshot's details line,
 // each keeping the blank that followed it there.
+
+// Of a file whose deep fields are not known to differ.
+inline const std::vector<DeepChange> kNoDeepChanges;
 
 // One detail line: 20 blanks and the text, or its pieces one after the other.
 void WriteDetail(TextWriter& report, std::string_view text);
@@ -43,9 +48,9 @@ inline void WriteNewFileEntry(const DirectoryRecord& record, TextWriter& report)
 // when either changed, and the old and new last-write date and time when either changed;
 // then, where the deep fields changed, a line "Changed: " and what did.
 void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::string_view storedDetails,
-                            std::string_view deepChanges = {});
+                            const std::vector<DeepChange>& deepChanges = kNoDeepChanges);
 inline void WriteModifiedFileEntry(const DirectoryRecord& record, TextWriter& report, std::string_view storedDetails,
-                                   std::string_view deepChanges = {}) {
+                                   const std::vector<DeepChange>& deepChanges = kNoDeepChanges) {
   WriteModifiedFileEntry(CurrentValuesOf(record), report, storedDetails, deepChanges);
 }
 

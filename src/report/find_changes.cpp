@@ -8,6 +8,7 @@
 #include "platform/program_path.h"
 #include "report/change_list.h"
 #include "report/closing_part.h"
+#include "report/deep_fields_now.h"
 #include "report/deleted_section.h"
 #include "report/entry_writers.h"
 #include "report/report_file.h"
@@ -36,9 +37,11 @@ bool LookUpAgain(PathResolver& resolver, std::string_view path, DirectoryRecord&
 }
 
 // What is left in the index, but for what cannot be told; the sink hears of each entry with
-// the values that the report shows.
+// the values that the report shows, and, where the snapshot has a deep record, its deep
+// fields as the record would hold them.
 std::int64_t WriteNewSection(Platform& platform, TextWriter& report, const LengthBuckets& current,
-                             const UnreadFolderSet& unread, const SnapshotGaps* gaps, ChangeSink* sink) {
+                             const UnreadFolderSet& unread, const SnapshotGaps* gaps, ChangeSink* sink,
+                             const Findings& findings) {
   ReportSection section(report, kNewFilesTitle);
   PathResolver resolver(platform);
   DirectoryRecord record;
@@ -47,11 +50,16 @@ std::int64_t WriteNewSection(Platform& platform, TextWriter& report, const Lengt
   current.ForEachEntry(1, [&](std::string_view path) {
     if (unread.HoldsFile(path) || (gaps && gaps->Hides(path))) return;
     now.clear();
+    DeepState deep;
     if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report)) {
       WriteNewFileEntry(record, report);
       if (sink) AppendDetailsLine(now, record, localTimes);
+      if (sink && findings.deepCompared) {
+        CompleteDeepFields(resolver, path, record.deep, findings.contentsKind);
+        deep.now = &record.deep;
+      }
     }
-    if (sink) sink->Found(ChangeAction::kCreated, path, "", now, "");
+    if (sink) sink->Found(ChangeAction::kCreated, path, "", now, deep);
   });
   return section.End();
 }
@@ -68,14 +76,14 @@ ChangeCounts WriteSections(Platform& platform, TextWriter& report, const FindCha
   const ChangeOptions& options = job.options;
   ChangeCounts counts;
   DirectoryRecord record;
-  if (options.wantNew) counts.newEntries = WriteNewSection(platform, report, *current, unread, gaps, job.sink);
+  if (options.wantNew) counts.newEntries = WriteNewSection(platform, report, *current, unread, gaps, job.sink, findings);
   if (options.wantModified) {
     ReportSection section(report, kModifiedFilesTitle);
     PathResolver resolver(platform);
-    findings.modified.ForEach([&](std::string_view path, std::string_view details) {
+    findings.modified.ForEach([&](std::string_view path, std::string_view details, std::string_view) {
       auto deep = findings.deepChanges.find(path);
       if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report))
-        WriteModifiedFileEntry(record, report, details, deep == findings.deepChanges.end() ? "" : deep->second);
+        WriteModifiedFileEntry(record, report, details, deep == findings.deepChanges.end() ? kNoDeepChanges : deep->second);
     });
     counts.modifiedEntries = section.End();
     if (findings.deepCompared) counts.deepChanges = DeepChangeCountsOf(findings);

@@ -2,6 +2,8 @@
 
 #include "platform/io_error.h"
 #include "report/closing_part.h"
+#include "report/deep_change_items.h"
+#include "report/deep_fields_now.h"
 #include "scan/packed_details.h"
 #include "scan/progress.h"
 #include "scan/status_texts.h"
@@ -101,6 +103,7 @@ bool SnapshotComparison::NextEntry() {
     if (kind_ == EntryKind::kFile) {
       reader_.NextDetails(details_);
       if (deep_) recordedDeep_ = deep_->Next(path_);
+      if (deep_ && !findings_.contentsKind) findings_.contentsKind = DigestKindOf(recordedDeep_.contents);
     }
     leftOut_ = ignored_.LeavesOut(path_);
     if (inOrder_ && hadEntry && !WalkOrderLess(previousPath_, path_)) inOrder_ = false;
@@ -132,13 +135,16 @@ void SnapshotComparison::CompareFile(std::string_view path, std::optional<std::s
   if (presence == Presence::kThere && job_.options.wantModified) {
     described_.clear();
     AppendDetailsLine(described_, record_, localTimes_);
-    std::string deepChanges, notCompared;
-    if (deep_) DeepChangesOf(path, deepChanges, notCompared);
+    std::optional<std::vector<DeepChange>> deepChanges;
+    if (deep_) deepChanges = DeepChangesOf(path);
+    bool deepDiffer = deepChanges && !deepChanges->empty();
     // Bytes that could not be compared are no change by themselves: the file is said to be
     // not checked, once, where a Modified entry on every run would cry wolf.
-    bool onlyNotCompared = !notCompared.empty() && deepChanges == notCompared;
-    if (details_ != described_ || (!deepChanges.empty() && !onlyNotCompared)) Modified(path, std::move(deepChanges));
-    else if (onlyNotCompared) findings_.contentsNotChecked.push_back({std::string(path), ContentsNotComparedText(notCompared)});
+    bool onlyNotCompared = deepDiffer && deepChanges->size() == 1 && deepChanges->front().ContentsNotCompared();
+    if (details_ != described_ || (deepDiffer && !onlyNotCompared)) Modified(path, std::move(deepChanges));
+    else if (onlyNotCompared)
+      findings_.contentsNotChecked.push_back(
+          {std::string(path), ContentsNotComparedText(DeepChangeText(deepChanges->front()))});
   }
   if (presence == Presence::kGone && job_.options.wantDeleted) Deleted(path, details_);
 }
@@ -164,29 +170,28 @@ LookupStatus SnapshotComparison::Lookup(std::string_view path, std::optional<std
 
 // What differs from the deep record: looked up afresh, as the walk keeps no deep fields. A
 // file gone since is left to the seed's fields. Bytes are read where the record holds their
-// digest, with its kind of digest. notCompared: the item of changes that says the bytes could
-// not be compared, where that is so.
-void SnapshotComparison::DeepChangesOf(std::string_view path, std::string& changes, std::string& notCompared) {
-  if (resolver_.Lookup(path, deepNow_) != LookupStatus::kFound) return;
-  DeepFields& now = deepNow_.deep;
-  if (now.IsLink()) now.linkTarget = resolver_.LinkTarget(path).value_or("");
-  std::optional<DigestKind> kind = DigestKindOf(recordedDeep_.contents);
-  if (kind && now.IsRegular())
-    now.contents = resolver_.Contents(path, *kind)
-                       .value_or(std::string(DigestName(*kind)) + ":!the folder that holds it cannot be entered");
-  changes = DeepChanges(recordedDeep_, now);
-  notCompared = ContentsNotCompared(recordedDeep_, now);
+// digest, with its kind of digest; deepNow_ then holds the fields as they are now.
+std::optional<std::vector<DeepChange>> SnapshotComparison::DeepChangesOf(std::string_view path) {
+  if (resolver_.Lookup(path, deepNow_) != LookupStatus::kFound) return std::nullopt;
+  CompleteDeepFields(resolver_, path, deepNow_.deep, DigestKindOf(recordedDeep_.contents));
+  return DeepChanges(recordedDeep_, deepNow_.deep);
 }
 
-void SnapshotComparison::Modified(std::string_view path, std::string deepChanges) {
+void SnapshotComparison::Modified(std::string_view path, std::optional<std::vector<DeepChange>> deepChanges) {
   findings_.modified.Add(path, details_);
-  if (job_.sink) job_.sink->Found(ChangeAction::kUpdated, path, details_, described_, deepChanges);
-  if (!deepChanges.empty()) findings_.deepChanges.emplace(path, std::move(deepChanges));
+  if (job_.sink) {
+    DeepState deep;
+    if (deep_) deep = {&recordedDeep_, deepChanges ? &deepNow_.deep : nullptr, deepChanges ? &*deepChanges : nullptr};
+    job_.sink->Found(ChangeAction::kUpdated, path, details_, described_, deep);
+  }
+  if (deepChanges && !deepChanges->empty()) findings_.deepChanges.emplace(path, std::move(*deepChanges));
 }
 
 void SnapshotComparison::Deleted(std::string_view path, std::string_view details) {
   findings_.deleted.Add(path, details);
-  if (job_.sink) job_.sink->Found(ChangeAction::kDeleted, path, details, "", "");
+  DeepState deep;
+  if (deep_ && kind_ == EntryKind::kFile) deep.recorded = &recordedDeep_;
+  if (job_.sink) job_.sink->Found(ChangeAction::kDeleted, path, details, "", deep);
 }
 
 }  // namespace driftmark

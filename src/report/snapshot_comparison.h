@@ -28,8 +28,9 @@ struct Findings {
   ChangeList modified;
   // What changed in the deep fields of a modified file, by its path, where the snapshot has a
   // deep record and anything did.
-  std::map<std::string, std::string, std::less<>> deepChanges;
+  std::map<std::string, std::vector<DeepChange>, std::less<>> deepChanges;
   bool deepCompared = false;  // the snapshot has a deep record
+  std::optional<DigestKind> contentsKind;  // the kind of the digests that it holds, if any
   ChangeList deleted;
   std::vector<std::string> mountRoots;  // folders where another file system is mounted now
   std::vector<UnreadFolder> notEntered;  // folders that look-ups could not enter, and why
@@ -93,8 +94,9 @@ class SnapshotComparison : public CurrentEntrySink {
   void CompareFile(std::string_view path, std::optional<std::string_view> walked);
   void CompareFolder(std::string_view path, std::optional<std::string_view> walked);
   LookupStatus Lookup(std::string_view path, std::optional<std::string_view>& walked);
-  void DeepChangesOf(std::string_view path, std::string& changes, std::string& notCompared);
-  void Modified(std::string_view path, std::string deepChanges);
+  // What differs from the deep record; none where the file is gone since.
+  std::optional<std::vector<DeepChange>> DeepChangesOf(std::string_view path);
+  void Modified(std::string_view path, std::optional<std::vector<DeepChange>> deepChanges);
   void Deleted(std::string_view path, std::string_view details);
 
   ScanHost& host_;

@@ -156,8 +156,7 @@ bool ReadNewer(SnapshotLines& reader, const std::string& path, std::uint64_t fil
   return true;
 }
 
-// A modified file keeps both its details lines, the older's and the newer's, joined by an LF,
-// which no line holds.
+// A modified file keeps both its details lines, the older's and the newer's.
 struct Findings {
   ChangeList modified;
   ChangeList deleted;
@@ -185,9 +184,8 @@ Findings CompareOlder(SnapshotLines& reader, std::uint64_t fileBytes, const Snap
   const ChangeOptions& options = job.options;
   auto found = [&](ChangeList& list, ChangeAction action, std::string_view path, std::string_view before,
                    std::string_view now) {
-    if (action == ChangeAction::kUpdated) list.Add(path, std::string(before) + "\n" + std::string(now));
-    else list.Add(path, before);
-    if (job.sink) job.sink->Found(action, path, before, now, "");
+    list.Add(path, before, now);
+    if (job.sink) job.sink->Found(action, path, before, now, {});
   };
   Findings findings;
   ProgressMeter progress(host, fileBytes, 100, 50);
@@ -267,7 +265,7 @@ std::int64_t WriteNewSection(TextWriter& report, const PathTable& newer, Snapsho
     PathTable::Handle entry = left[index];
     if (olderGaps.Hides(newer.View(entry))) continue;
     if (section.BeginEntry(newer.View(entry))) WriteNewFileEntry(RecordedValues(newer.Carried(entry)), report);
-    if (sink) sink->Found(ChangeAction::kCreated, newer.View(entry), "", newer.Carried(entry), "");
+    if (sink) sink->Found(ChangeAction::kCreated, newer.View(entry), "", newer.Carried(entry), {});
   }
   return section.End();
 }
@@ -294,10 +292,8 @@ std::vector<FolderNotChecked> FoldersNotReadBySnapshots(const SnapshotPair& pair
 
 std::int64_t WriteModifiedSection(TextWriter& report, const ChangeList& modified) {
   ReportSection section(report, kModifiedFilesTitle);
-  modified.ForEach([&](std::string_view path, std::string_view both) {
-    std::size_t split = both.find('\n');
-    if (section.BeginEntry(path))
-      WriteModifiedFileEntry(RecordedValues(both.substr(split + 1)), report, both.substr(0, split));
+  modified.ForEach([&](std::string_view path, std::string_view older, std::string_view newer) {
+    if (section.BeginEntry(path)) WriteModifiedFileEntry(RecordedValues(newer), report, older);
   });
   return section.End();
 }

@@ -14,14 +14,6 @@ namespace {
 constexpr std::string_view kNote =
     "# The deep fields of the files of the snapshot of the same name, less \".deep\"; described in "
     "docs/file-formats.md of its source.";
-constexpr std::uint32_t kTypeBits = 0170000;
-constexpr std::uint32_t kPermissionBits = 07777;
-
-std::string Octal(std::uint32_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%0*o", digits, value);
-  return text;
-}
 
 template <typename Number>
 bool ReadNumber(std::string_view text, Number& value, int base = 10) {
@@ -75,20 +67,24 @@ bool ReadFields(const std::vector<std::string_view>& parts, DeepFields& fields) 
 // What a digest's text holds after its name: the hexadecimal digits, or "!" and why none.
 std::string_view ContentsRead(std::string_view contents) { return contents.substr(contents.find(':') + 1); }
 
-// How the bytes of a file differ, where the snapshot recorded them; empty where they agree.
-std::string ContentsChange(std::string_view recorded, std::string_view now) {
-  if (recorded.empty()) return "";
-  if (ContentsRead(now).starts_with('!')) return "contents not read: " + std::string(ContentsRead(now).substr(1));
-  if (ContentsRead(recorded).starts_with('!'))
-    return "contents not read when the snapshot was taken: " + std::string(ContentsRead(recorded).substr(1));
-  return recorded == now ? "" : "contents";
+// How the bytes of a file differ, where the snapshot recorded them; none where they agree.
+std::optional<DeepChange> ContentsChange(std::string_view recorded, std::string_view now) {
+  if (recorded.empty()) return std::nullopt;
+  DeepChange change{.kind = DeepChangeKind::kContents};
+  if (ContentsRead(now).starts_with('!')) {
+    change.contents = ContentsComparison::kNotReadNow;
+    change.reason = ContentsRead(now).substr(1);
+  } else if (ContentsRead(recorded).starts_with('!')) {
+    change.contents = ContentsComparison::kNotReadThen;
+    change.reason = ContentsRead(recorded).substr(1);
+  } else if (recorded == now) {
+    return std::nullopt;
+  }
+  return change;
 }
 
-std::string ModeChange(std::uint32_t recorded, std::uint32_t now) {
-  // The permissions alone where the type stayed: "0644 -> 4755"; else the type too.
-  if ((recorded & kTypeBits) == (now & kTypeBits))
-    return "mode " + Octal(recorded & kPermissionBits, 4) + " -> " + Octal(now & kPermissionBits, 4);
-  return "mode " + Octal(recorded, 6) + " -> " + Octal(now, 6);
+DeepChange NumberChange(DeepChangeKind kind, std::uint64_t recorded, std::uint64_t now) {
+  return {.kind = kind, .recorded = recorded, .now = now};
 }
 
 }  // namespace
@@ -103,7 +99,7 @@ void AppendDeepLine(std::string& text, std::string_view folderPath, std::string_
   text.append(folderPath).append(name).append("\t").append(std::to_string(fields.changeSeconds)).append(".");
   std::string nanoseconds = std::to_string(fields.changeNanoseconds);
   text.append(9 - std::min<std::size_t>(9, nanoseconds.size()), '0').append(nanoseconds);
-  text.append("\t").append(Octal(fields.mode, 6));
+  text.append("\t").append(OctalText(fields.mode, 6));
   for (std::uint64_t number : {std::uint64_t{fields.owner}, std::uint64_t{fields.group}, fields.inode,
                                std::uint64_t{fields.links}})
     text.append("\t").append(std::to_string(number));
@@ -111,40 +107,36 @@ void AppendDeepLine(std::string& text, std::string_view folderPath, std::string_
   text.append("\t").append(EscapedTarget(fields.contents)).append("\r\n");
 }
 
-std::string ContentsNotCompared(const DeepFields& recorded, const DeepFields& now) {
-  std::string item = ContentsChange(recorded.contents, now.contents);
-  return item == "contents" ? "" : item;
+std::string OctalText(std::uint32_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*o", digits, value);
+  return text;
 }
 
 std::string EscapedTarget(std::string_view target) {
   std::string text;
   for (char byte : target) {
-    if (IsEscaped(static_cast<unsigned char>(byte))) text.append("\\").append(Octal(static_cast<unsigned char>(byte), 3));
+    if (IsEscaped(static_cast<unsigned char>(byte))) text.append("\\").append(OctalText(static_cast<unsigned char>(byte), 3));
     else text.push_back(byte);
   }
   return text;
 }
 
-std::string DeepChanges(const DeepFields& recorded, const DeepFields& now) {
-  std::vector<std::string> changes;
-  if (std::string contents = ContentsChange(recorded.contents, now.contents); !contents.empty())
-    changes.push_back(std::move(contents));
-  if (recorded.mode != now.mode) changes.push_back(ModeChange(recorded.mode, now.mode));
-  if (recorded.owner != now.owner)
-    changes.push_back("owner " + std::to_string(recorded.owner) + " -> " + std::to_string(now.owner));
-  if (recorded.group != now.group)
-    changes.push_back("group " + std::to_string(recorded.group) + " -> " + std::to_string(now.group));
+std::vector<DeepChange> DeepChanges(const DeepFields& recorded, const DeepFields& now) {
+  std::vector<DeepChange> changes;
+  if (std::optional<DeepChange> contents = ContentsChange(recorded.contents, now.contents))
+    changes.push_back(std::move(*contents));
+  if (recorded.mode != now.mode) changes.push_back(NumberChange(DeepChangeKind::kMode, recorded.mode, now.mode));
+  if (recorded.owner != now.owner) changes.push_back(NumberChange(DeepChangeKind::kOwner, recorded.owner, now.owner));
+  if (recorded.group != now.group) changes.push_back(NumberChange(DeepChangeKind::kGroup, recorded.group, now.group));
   if (recorded.linkTarget != now.linkTarget)
-    changes.push_back("link target " + EscapedTarget(recorded.linkTarget) + " -> " + EscapedTarget(now.linkTarget));
-  if (recorded.inode != now.inode)
-    changes.push_back("inode " + std::to_string(recorded.inode) + " -> " + std::to_string(now.inode));
-  if (recorded.links != now.links)
-    changes.push_back("links " + std::to_string(recorded.links) + " -> " + std::to_string(now.links));
+    changes.push_back(
+        {.kind = DeepChangeKind::kLinkTarget, .recordedTarget = recorded.linkTarget, .nowTarget = now.linkTarget});
+  if (recorded.inode != now.inode) changes.push_back(NumberChange(DeepChangeKind::kInode, recorded.inode, now.inode));
+  if (recorded.links != now.links) changes.push_back(NumberChange(DeepChangeKind::kLinks, recorded.links, now.links));
   if (recorded.changeSeconds != now.changeSeconds || recorded.changeNanoseconds != now.changeNanoseconds)
-    changes.push_back("change time");
-  std::string text;
-  for (const std::string& change : changes) text.append(text.empty() ? "" : "; ").append(change);
-  return text;
+    changes.push_back({.kind = DeepChangeKind::kChangeTime});
+  return changes;
 }
 
 DeepRecordReader::DeepRecordReader(std::unique_ptr<InputFile> file, const std::string& path)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/digest.h"
 #include "platform/records.h"
@@ -34,19 +35,46 @@ std::string DeepRecordHead();
 // tab-separated, with its line end (docs/file-formats.md).
 void AppendDeepLine(std::string& text, std::string_view folderPath, std::string_view name, const DeepFields& fields);
 
+// The bits of a mode that tell the file's type, and those of its permissions (setuid, setgid
+// and sticky included).
+inline constexpr std::uint32_t kFileTypeBits = 0170000;
+inline constexpr std::uint32_t kPermissionBits = 07777;
+// A number in octal, of at least so many digits: "0644".
+std::string OctalText(std::uint32_t value, int digits);
+
 // A link target with each byte that could break a line or a field (a control byte, DEL) and
 // each backslash written as \ and three octal digits.
 std::string EscapedTarget(std::string_view target);
 
-// What differs between a file's recorded and current deep fields, for a report:
-// "contents; mode 0644 -> 4755; owner 0 -> 999; change time"; empty where nothing does. Bytes
-// that could not be read, now or when the snapshot was taken, are said with the reason: they
-// were not checked, and so are no proof that nothing changed.
-std::string DeepChanges(const DeepFields& recorded, const DeepFields& now);
-// The item of DeepChanges that says the bytes could not be compared, now or when the snapshot
-// was taken ("contents not read: Permission denied"); empty where they could be, or where the
-// record holds no digest. A file that differs in that item alone is not known to have changed.
-std::string ContentsNotCompared(const DeepFields& recorded, const DeepFields& now);
+// The kinds of what differs in a file's deep fields, in the order a report names them. kOther
+// is a text of no known kind, as a report read back may hold one; no comparison finds it.
+enum class DeepChangeKind : std::uint8_t { kContents, kMode, kOwner, kGroup, kLinkTarget, kInode, kLinks, kChangeTime, kOther };
+inline constexpr std::size_t kDeepChangeKinds = 8;  // the known ones, kOther left out
+
+// How a file's bytes compare with the digest that the record holds.
+enum class ContentsComparison : std::uint8_t { kDiffer, kNotReadNow, kNotReadThen };
+
+// One deep field that differs between a file's recorded and current deep fields, with both
+// values of it.
+struct DeepChange {
+  DeepChangeKind kind = DeepChangeKind::kOther;
+  std::uint64_t recorded = 0, now = 0;  // a mode, owner, group, inode or number of links
+  std::string recordedTarget = {}, nowTarget = {};  // of a link target: its bytes
+  ContentsComparison contents = ContentsComparison::kDiffer;  // of contents
+  std::string reason = {};  // of contents not read, now or when the snapshot was taken: why
+
+  // That the bytes could not be compared: no proof that they changed, nor that they did not.
+  bool ContentsNotCompared() const {
+    return kind == DeepChangeKind::kContents && contents != ContentsComparison::kDiffer;
+  }
+  bool operator==(const DeepChange&) const = default;
+};
+
+// What differs between a file's recorded and current deep fields, in the order of the kinds;
+// none where nothing does. Bytes that could not be read, now or when the snapshot was taken,
+// are an item with the reason: they were not checked, and so are no proof that nothing
+// changed. A file that differs in that item alone is not known to have changed.
+std::vector<DeepChange> DeepChanges(const DeepFields& recorded, const DeepFields& now);
 
 // Reads a deep record beside the snapshot that it belongs to, one file at a time in the
 // snapshot's order. Throws IoError naming the deep record, and the line, where it is no deep

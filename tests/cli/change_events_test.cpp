@@ -1,13 +1,18 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "cli_fixture.h"
-#include "support/run_tool.h"
+#include "jq_lines.h"
+#include "platform/machine_names.h"
 #include "support/scratch_mount.h"
 #include "support/temp_folder.h"
 
@@ -30,23 +35,6 @@ std::string NameBytes(const std::string& text) {
     }
   }
   return bytes;
-}
-
-// Each line of a run's standard output read by jq, Debian's JSON processor, on its own; the
-// objects as parsed. A line that jq refuses fails the test.
-std::vector<Json> CheckedByJq(const std::string& out) {
-  TempFolder folder;
-  std::string lines = folder.WriteFile("events.ndjson", out);
-  ToolRun jq = RunTool({"jq", "-c", ".", lines});
-  EXPECT_EQ(jq.status, 0) << "jq (apt-get install jq) refused the lines: " << jq.Said();
-  std::vector<Json> objects;
-  std::istringstream read(out);
-  for (std::string line; std::getline(read, line);) {
-    EXPECT_FALSE(line.empty());
-    objects.push_back(Json::parse(line));
-  }
-  EXPECT_EQ(std::count(jq.output.begin(), jq.output.end(), '\n'), static_cast<long>(objects.size()));
-  return objects;
 }
 
 // The objects by their drive-form paths.
@@ -185,6 +173,86 @@ TEST_F(ChangeEventsTest, OptionsThatCannotGoTogetherAreRefused) {
   }
   CliRun unknown = Cli({"changes", "C:", "--format", "xml"});
   EXPECT_EQ(unknown.status, 2);
+}
+
+// Every line says when the run found it, where, and under which schema; with a deep record,
+// a file's line carries its mode, owner, group, inode, change time and digest, named as the
+// Elastic Common Schema names them, and a modified file's old ones under driftmark.old.
+TEST_F(CliTest, EventsCarryWhatASiemKeysOn) {
+  std::string kept = scene.Put("kept.txt", "alpha");
+  std::string gone = scene.Put("gone.txt", "beta");
+  ASSERT_EQ(chmod(kept.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(gone.c_str(), 0640), 0);
+  struct stat goneStatus {};
+  ASSERT_EQ(stat(gone.c_str(), &goneStatus), 0);
+  ASSERT_EQ(Cli({"snapshot", "C:", "--deep", "--contents"}).status, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_EQ(chmod(kept.c_str(), 04755), 0);
+  std::filesystem::remove(gone);
+  std::string added = scene.Put("new.txt", "gamma");
+  struct stat keptStatus {}, addedStatus {};
+  ASSERT_EQ(stat(kept.c_str(), &keptStatus), 0);
+  ASSERT_EQ(stat(added.c_str(), &addedStatus), 0);
+
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const char* ofEveryFile =
+      R"(.file.type == "dir" or ((.file.mode | test("^[0-7]{4}$")) and (.file.uid | test("^[0-9]+$")) and)"
+      R"( (.file.gid | test("^[0-9]+$")) and (.file.inode | test("^[0-9]+$")) and (.file.ctime | type == "string"))"
+      R"( and (.file.owner | type == "string") and (.file.group | type == "string")))";
+  std::map<std::string, Json> events = ByPath(CheckedByJq(run.out, ofEveryFile));
+  ASSERT_EQ(events.size(), 3u) << run.out;
+  for (const auto& [path, event] : events) {
+    EXPECT_EQ(event["@timestamp"], "2003-06-19T14:30:05.000+00:00") << path;  // the fixed clock
+    EXPECT_EQ(event["host"]["name"], MachineHostName()) << path;
+    EXPECT_EQ(event["ecs"]["version"], "8.11.0") << path;
+    EXPECT_EQ(event["file"]["uid"], std::to_string(geteuid())) << path;
+    EXPECT_EQ(event["file"]["owner"], UserNameOf(geteuid()).value_or("?")) << path;
+  }
+  Json modified = events["C:\\kept.txt"];
+  EXPECT_EQ(modified["file"]["mode"], "4755");
+  EXPECT_EQ(modified["file"]["inode"], std::to_string(keptStatus.st_ino));
+  EXPECT_EQ(modified["file"]["gid"], std::to_string(keptStatus.st_gid));
+  EXPECT_EQ(modified["file"]["hash"], (Json{{"sha256", "8ed3f6ad685b959ead7022518e1af76cd816f8e8ec7ccdda1ed4018e8f2223f8"}}));
+  Json old = modified["driftmark"]["old"];
+  EXPECT_EQ(old["mode"], "0644");
+  EXPECT_EQ(old["inode"], modified["file"]["inode"]);
+  EXPECT_EQ(old["hash"], modified["file"]["hash"]);
+  EXPECT_NE(old["ctime"], modified["file"]["ctime"]);
+  EXPECT_EQ(old["size"], 5);  // beside the values of the details line, as they were
+
+  Json deleted = events["C:\\gone.txt"];
+  EXPECT_EQ(deleted["file"]["mode"], "0640");
+  EXPECT_EQ(deleted["file"]["inode"], std::to_string(goneStatus.st_ino));
+  EXPECT_EQ(deleted["file"]["hash"]["sha256"], "f44e64e75f3948e9f73f8dfa94721c4ce8cbb4f265c4790c702b2d41cfbf2753");
+  EXPECT_FALSE(deleted["driftmark"].contains("old"));
+
+  Json created = events["C:\\new.txt"];
+  EXPECT_EQ(created["file"]["inode"], std::to_string(addedStatus.st_ino));
+  EXPECT_EQ(created["file"]["hash"]["sha256"], "be9d587defa1f0c09ef49eb17e206983a5f8f8289e4281860bd0ee5a19592c67");
+}
+
+// XXH3 is no digest that the schema names: it goes under driftmark, the old one too. A link
+// is a symlink, with its target.
+TEST_F(CliTest, EventsCarryAnXxh3UnderOurNameAndALinksTarget) {
+  std::string file = scene.Put("a.txt", "alpha");
+  std::string link = scene.drive.Path() + "/link";
+  ASSERT_EQ(symlink("a.txt", link.c_str()), 0);
+  ASSERT_EQ(Cli({"snapshot", "C:", "--deep", "--contents", "--digest", "xxh3"}).status, 0);
+  scene.Put("a.txt", "omega");
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink("b\xff", link.c_str()), 0);
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--modified"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::map<std::string, Json> events = ByPath(CheckedByJq(run.out, R"(.file | has("hash") | not)"));
+  Json changed = events["C:\\a.txt"];
+  ASSERT_TRUE(changed["driftmark"]["hash"].contains("xxh3")) << run.out;
+  EXPECT_EQ(changed["driftmark"]["hash"]["xxh3"].get<std::string>().size(), 32u);
+  EXPECT_NE(changed["driftmark"]["hash"]["xxh3"], changed["driftmark"]["old"]["hash"]["xxh3"]);
+  Json relinked = events["C:\\link"];
+  EXPECT_EQ(relinked["file"]["type"], "symlink") << run.out;
+  EXPECT_EQ(relinked["file"]["target_path"], "b\xEF\x83\xBF");
+  EXPECT_EQ(relinked["driftmark"]["old"]["target_path"], "a.txt");
 }
 
 // Names that break lines, quotes and escapes, and bytes that are no UTF-8: every line is

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_fixture.h"
+#include "jq_lines.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 
@@ -43,7 +44,9 @@ TEST_F(DeepChangesCommandTest, TheEventOfAModifiedFileNamesWhatChanged) {
   SnapshotThenSetuid();
   CliRun run = Cli({"changes", "C:", "--format", "ndjson"});
   EXPECT_EQ(run.status, 1) << run.err;
-  Json event = Json::parse(run.out);  // the one line
+  std::vector<Json> events = CheckedByJq(run.out);
+  ASSERT_EQ(events.size(), 1u) << run.out;
+  Json event = events[0];
   EXPECT_EQ(event["driftmark"]["path"], "C:\\a.txt");
   EXPECT_EQ(event["event"]["action"], "updated");
   EXPECT_EQ(event["driftmark"]["changed"], Json::parse(R"([{"kind":"mode","detail":"mode 0644 -> 4755"},
@@ -60,10 +63,32 @@ TEST_F(DeepChangesCommandTest, ALinkTargetOfAnyBytesIsValidJson) {
   ASSERT_EQ(symlink("b\x01\xff", link.c_str()), 0);
   CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--modified"});
   EXPECT_EQ(run.status, 1) << run.err;
-  Json event = Json::parse(run.out);
+  std::vector<Json> events = CheckedByJq(run.out);
+  ASSERT_EQ(events.size(), 1u) << run.out;
+  Json event = events[0];
   ASSERT_TRUE(event["driftmark"].contains("changed")) << run.out;
   Json items = event["driftmark"]["changed"];
   EXPECT_EQ(items[0], (Json{{"kind", "link_target"}, {"detail", "link target a.txt -> b\\001\xEF\x83\xBF"}})) << run.out;
+}
+
+// A target is any bytes, "; " and the text of an item included: the event names what the
+// comparison found, item for item, whatever the target reads as.
+TEST_F(DeepChangesCommandTest, ALinkTargetThatReadsAsItemsIsOneItem) {
+  std::string link = scene.drive.Path() + "/link";
+  ASSERT_EQ(symlink("a.txt", link.c_str()), 0);
+  ASSERT_EQ(Cli({"snapshot", "C:", "--deep"}).status, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink("x; change time", link.c_str()), 0);
+  CliRun run = Cli({"changes", "C:", "--format", "ndjson", "--modified"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  std::vector<Json> events = CheckedByJq(run.out, R"(.file.type == "symlink" and .file.target_path == "x; change time")");
+  ASSERT_EQ(events.size(), 1u) << run.out;
+  Json items = events[0]["driftmark"]["changed"];
+  ASSERT_GE(items.size(), 2u) << run.out;
+  EXPECT_EQ(items.front(), (Json{{"kind", "link_target"}, {"detail", "link target a.txt -> x; change time"}})) << run.out;
+  EXPECT_EQ(items.back(), (Json{{"kind", "change_time"}, {"detail", "change time"}})) << run.out;
+  EXPECT_EQ(std::count(items.begin(), items.end(), items.back()), 1) << run.out;
 }
 
 TEST_F(DeepChangesCommandTest, JsonAndMetricsCountModifiedFilesByKind) {

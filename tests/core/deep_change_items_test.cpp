@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,14 +76,84 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"empty_pieces", "; ; change time;", {{"other", "; ; change time;"}}}),
     testing::LabelName());
 
+// What a comparison finds, written once as the line and read back as the viewer reads it.
+struct RenderCase {
+  const char* label;
+  DeepFields now;  // against kRecorded
+  const char* changed;
+  std::vector<std::string> kinds;
+};
+
+const DeepFields kRecorded{.changeSeconds = 100, .changeNanoseconds = 5, .mode = 0100644, .owner = 0, .group = 5,
+                           .inode = 7, .links = 1, .linkTarget = "", .contents = "sha256:ab"};
+
+DeepFields Changed(const std::function<void(DeepFields&)>& change) {
+  DeepFields fields = kRecorded;
+  change(fields);
+  return fields;
+}
+
+class ChangedTextTest : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(ChangedTextTest, IsWrittenOnceAndReadBackAsItsItems) {
+  std::vector<DeepChange> changes = DeepChanges(kRecorded, GetParam().now);
+  std::string text = ChangedText(changes);
+  EXPECT_EQ(text, GetParam().changed);
+  std::vector<std::string> kinds;
+  for (const DeepChange& change : changes) kinds.emplace_back(DeepChangeKindName(change.kind));
+  EXPECT_EQ(kinds, GetParam().kinds);
+  std::vector<std::string> readBack;
+  for (const DeepChangeItem& item : DeepChangeItems(text)) readBack.emplace_back(DeepChangeKindName(item.kind));
+  EXPECT_EQ(readBack, GetParam().kinds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedTextTest,
+    ::testing::Values(
+        RenderCase{"nothing", kRecorded, "", {}},
+        RenderCase{"every_number",
+                   Changed([](DeepFields& f) {
+                     f.mode = 0104755;
+                     f.owner = 999;
+                     f.group = 6;
+                     f.inode = 8;
+                     f.links = 2;
+                     f.changeNanoseconds = 6;
+                   }),
+                   "mode 0644 -> 4755; owner 0 -> 999; group 5 -> 6; inode 7 -> 8; links 1 -> 2; change time",
+                   {"mode", "owner", "group", "inode", "links", "change_time"}},
+        RenderCase{"type_changed", Changed([](DeepFields& f) { f.mode = 0120777; }), "mode 100644 -> 120777", {"mode"}},
+        RenderCase{"contents", Changed([](DeepFields& f) { f.contents = "sha256:cd"; }), "contents", {"contents"}},
+        RenderCase{"not_read_now", Changed([](DeepFields& f) { f.contents = "sha256:!Permission denied"; }),
+                   "contents not read: Permission denied", {"contents"}},
+        RenderCase{"link_escaped", Changed([](DeepFields& f) {
+                     f.mode = 0120777;
+                     f.linkTarget = "a\\b\n";
+                   }),
+                   "mode 100644 -> 120777; link target  -> a\\134b\\012", {"mode", "link_target"}}),
+    testing::LabelName());
+
+TEST(ChangedTextOfTheSnapshot, SaysTheBytesWereNotReadThen) {
+  DeepFields then = kRecorded;
+  then.contents = "sha256:!Input/output error";
+  std::vector<DeepChange> changes = DeepChanges(then, kRecorded);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_TRUE(changes[0].ContentsNotCompared());
+  EXPECT_EQ(ChangedText(changes), "contents not read when the snapshot was taken: Input/output error");
+}
+
 TEST(DeepChangeCounts, CountEachFileOncePerKind) {
   DeepChangeCounts counts;
-  counts.Add("mode 0644 -> 4755; change time");
-  counts.Add("contents; change time");
-  counts.Add("link target a; mode 0644 -> 0600 -> b");
-  counts.Add("xattr user.a");
+  const DeepChange mode{.kind = DeepChangeKind::kMode, .recorded = 0100644, .now = 0104755};
+  const DeepChange changeTime{.kind = DeepChangeKind::kChangeTime};
+  const DeepChange contents{.kind = DeepChangeKind::kContents};
+  const DeepChange target{.kind = DeepChangeKind::kLinkTarget, .recordedTarget = "a", .nowTarget = "b"};
+  counts.Add({mode, changeTime});
+  counts.Add({contents, changeTime});
+  counts.Add({target, mode, mode});
+  counts.Add({});
   EXPECT_EQ(counts.Of(DeepChangeKind::kChangeTime), 2);
-  EXPECT_EQ(counts.Of(DeepChangeKind::kMode), 1);
+  EXPECT_EQ(counts.Of(DeepChangeKind::kMode), 2);
   EXPECT_EQ(counts.Of(DeepChangeKind::kContents), 1);
   EXPECT_EQ(counts.Of(DeepChangeKind::kLinkTarget), 1);
   EXPECT_EQ(counts.Of(DeepChangeKind::kOwner), 0);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/program_path.h"
+#include "report/deep_change_items.h"
 #include "report/find_changes.h"
 #include "report/snapshot_diff.h"
 #include "scan/snapshot_walk.h"
@@ -36,9 +37,10 @@ using testing::Lines;
 class EventRecorder : public ChangeSink {
  public:
   void Found(ChangeAction action, std::string_view path, std::string_view before, std::string_view now,
-             std::string_view changed) override {
+             const DeepState& deep) override {
+    std::string changed = deep.changed ? ChangedText(*deep.changed) : "";
     events.push_back(std::to_string(static_cast<int>(action)) + "|" + std::string(path) + "|" + std::string(before) +
-                     "|" + std::string(now) + "|" + std::string(changed));
+                     "|" + std::string(now) + "|" + changed);
   }
   Lines events;
 };
