@@ -1,0 +1,122 @@
+#!/bin/bash
+# The built driftmark-cli as the system units run it, without systemd: a user other than root
+# (nobody) that holds only CAP_DAC_READ_SEARCH and can gain nothing more (setpriv), in a mount
+# namespace like a hardened service's: the drive read-only, and its data folder and the
+# textfile collector's bound onto themselves, writable. On a drive of its own (a loop-mounted ext4 image), a folder of root's, mode
+# 0700, with files and folders that only root may open, is recorded whole with --deep
+# --contents, compared with no change and no folder left unchecked, and seen so by root too;
+# and the program writes nothing but its data folder: its home and temporary folders stay
+# empty. Exits 77 (skipped), saying why, where the machine refuses a loop mount, a namespace
+# or the capabilities.
+#
+# Usage: least_privilege.sh <path of the built driftmark-cli>
+set -u
+export LC_ALL=C TZ=UTC0
+
+binary=${1:?usage: least_privilege.sh <driftmark-cli>}
+check_name=least_privilege
+skip() {
+  echo "least_privilege: SKIPPED: $*"
+  exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "needs root to mount a drive and hand the program to another user"
+for tool in setpriv unshare mount /sbin/mkfs.ext4; do
+  command -v $tool >/dev/null || skip "$tool is not installed"
+done
+
+# On a disk beside the program: the data folder must not lie on a memory file system.
+scratch=$(mktemp -d "$(dirname "$binary")/least-privilege.XXXXXX") || exit 1
+scratch=$(realpath "$scratch")
+drive=$scratch/drive
+trap 'mountpoint -q "$drive" && umount "$drive"; rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/expect.sh"
+
+# An installed copy, which keeps its data in $XDG_DATA_HOME/driftmark as the units have it.
+mkdir -p "$scratch/bin" "$drive"
+cp "$binary" "$scratch/bin/driftmark-cli"
+truncate -s 32M "$scratch/drive.img"
+/sbin/mkfs.ext4 -q -F "$scratch/drive.img" || skip "mkfs.ext4 cannot make an image"
+mount -o loop "$scratch/drive.img" "$drive" 2>"$scratch/mount.err" || skip "no loop mount: $(cat "$scratch/mount.err")"
+
+# Root's folder, closed to everyone else, down to a file no one may read and a folder no one
+# may open.
+secret=$drive/root-only
+mkdir -p "$secret/keys" "$secret/closed/deeper"
+printf 'root\n' >"$secret/keys/id"
+printf 'nobody reads this\n' >"$secret/closed/deeper/sealed"
+printf '#!/bin/sh\n' >"$secret/setuid"
+ln -s keys/id "$secret/link"
+ln "$secret/keys/id" "$secret/keys/second name"
+chmod 0700 "$secret" "$secret/keys"
+chmod 0600 "$secret/keys/id"
+chmod 0000 "$secret/closed/deeper/sealed" "$secret/closed/deeper" "$secret/closed"
+chmod 4750 "$secret/setuid"
+
+# The data folder as systemd's StateDirectory= makes it, another collector's metrics where the
+# unit lets the program write too, and a home and temporary folder that the user may write but
+# the program must not.
+data=$drive/var/lib/driftmark
+collector=$drive/var/lib/prometheus/node-exporter
+mkdir -p "$data" "$collector" "$scratch/home" "$scratch/tmp"
+printf 'apt_upgrades_pending 0\n' >"$collector/apt.prom"
+chown nobody: "$data" "$scratch/home" "$scratch/tmp"
+chmod 0700 "$data"
+regular_files=$(find "$secret" "$collector" -type f | wc -l)
+
+# as_reader <command...>: run as the units run the program.
+as_reader() {
+  unshare -m --propagation private -- \
+    sh -c 'mount --bind "$1" "$1" && mount --bind "$2" "$2" && mount -o remount,bind,ro "$3" && shift 3 && exec "$@"' \
+    sh "$data" "$collector" "$drive" \
+    setpriv --reuid=nobody --regid=nogroup --init-groups --no-new-privs --bounding-set=-all,+dac_read_search \
+    --inh-caps=-all,+dac_read_search --ambient-caps=-all,+dac_read_search -- \
+    env HOME="$scratch/home" TMPDIR="$scratch/tmp" XDG_DATA_HOME="$drive/var/lib" "$@"
+}
+capabilities=$(as_reader grep '^CapEff:' /proc/self/status 2>&1) ||
+  skip "setpriv or unshare refused: $capabilities"
+[ "$capabilities" = "$(printf 'CapEff:\t0000000000000004')" ] ||
+  skip "the user got other capabilities than CAP_DAC_READ_SEARCH alone: $capabilities"
+as_reader touch "$secret/probe" 2>/dev/null && { echo "least_privilege: FAILED: the user may write the drive" >&2; exit 1; }
+
+run() {
+  as_reader timeout 60 "$scratch/bin/driftmark-cli" "$@" >"$scratch/out" 2>"$scratch/err"
+  status=$?
+  out=$(cat "$scratch/out")
+  err=$(cat "$scratch/err")
+}
+touch "$scratch/started"
+sleep 0.01
+
+run snapshot "$drive" --deep --contents --quiet
+expect "snapshot --deep --contents as a reader" 0 "^$data/Snapshots/Snap Of [A-Z] on .*\\.txt\$" ""
+snapshot=$out
+if [ -f "$snapshot" ]; then
+  for name in "var\\lib\\prometheus\\node-exporter\\apt.prom" "root-only\\keys\\id" "root-only\\keys\\second name" "root-only\\closed\\deeper\\sealed" "root-only\\setuid"; do
+    grep -qaF "$name" "$snapshot" || { echo "least_privilege: FAILED: the snapshot lacks $name" >&2; failures=$((failures + 1)); }
+  done
+  digests=$(grep -acE $'\tsha256:[0-9a-f]{64}\r?$' "$snapshot.deep")
+  [ "$digests" -eq "$regular_files" ] || {
+    echo "least_privilege: FAILED: $digests digests for $regular_files files in $snapshot.deep:" >&2
+    cat "$snapshot.deep" >&2
+    failures=$((failures + 1))
+  }
+fi
+
+run changes "$drive" -o -
+expect "changes as a reader: nothing changed, nothing left unchecked" 0 "^No Changes" ""
+grep -q "^Folders Not Checked" "$scratch/out" && { echo "least_privilege: FAILED: folders not checked: $out" >&2; failures=$((failures + 1)); }
+
+# Written by the run: the data folder alone.
+written=$(find "$scratch/home" "$scratch/tmp" /tmp /var/tmp /dev/shm -xdev -user nobody -newer "$scratch/started" 2>/dev/null)
+[ -z "$written" ] || { echo "least_privilege: FAILED: the program wrote outside its data folder: $written" >&2; failures=$((failures + 1)); }
+[ -z "$(find "$scratch/home" "$scratch/tmp" -mindepth 1)" ] || { echo "least_privilege: FAILED: the home or temporary folder is not empty" >&2; failures=$((failures + 1)); }
+
+# Root, who may read all, finds the drive as the reader recorded it, digests included.
+status=0
+XDG_DATA_HOME="$drive/var/lib" timeout 60 "$scratch/bin/driftmark-cli" changes "$drive" --snapshot "$snapshot" -o - \
+  >"$scratch/out" 2>"$scratch/err" || status=$?
+out=$(cat "$scratch/out") err=$(cat "$scratch/err")
+expect "changes as root with the reader's snapshot" 0 "^No Changes" ""
+
+[ "$failures" -eq 0 ] || exit 1
+echo "least_privilege: PASSED"
