@@ -6,7 +6,9 @@
 # 0700, with files and folders that only root may open, is recorded whole with --deep
 # --contents, compared with no change and no folder left unchecked, and seen so by root too;
 # and the program writes nothing but its data folder: its home and temporary folders stay
-# empty. Exits 77 (skipped), saying why, where the machine refuses a loop mount, a namespace
+# empty. Where strace is installed, every system call that the runs make is one that the
+# units' filter lets through (@system-service but @privileged and @resources, as
+# systemd-analyze lists them). Exits 77 (skipped), saying why, where the machine refuses a loop mount, a namespace
 # or the capabilities.
 #
 # Usage: least_privilege.sh <path of the built driftmark-cli>
@@ -78,8 +80,18 @@ capabilities=$(as_reader grep '^CapEff:' /proc/self/status 2>&1) ||
   skip "the user got other capabilities than CAP_DAC_READ_SEARCH alone: $capabilities"
 as_reader touch "$secret/probe" 2>/dev/null && { echo "least_privilege: FAILED: the user may write the drive" >&2; exit 1; }
 
+# Each run traced, where strace is installed, into a folder that the user may write.
+tracer=()
+runs=0
+if command -v strace >/dev/null && command -v systemd-analyze >/dev/null; then
+  mkdir "$scratch/trace"
+  chown nobody: "$scratch/trace"
+  tracer=(strace -f -qq)
+fi
 run() {
-  as_reader timeout 60 "$scratch/bin/driftmark-cli" "$@" >"$scratch/out" 2>"$scratch/err"
+  runs=$((runs + 1))
+  as_reader timeout 60 ${tracer[@]+"${tracer[@]}" -o "$scratch/trace/$runs"} "$scratch/bin/driftmark-cli" "$@" \
+    >"$scratch/out" 2>"$scratch/err"
   status=$?
   out=$(cat "$scratch/out")
   err=$(cat "$scratch/err")
@@ -110,6 +122,31 @@ grep -q "^Folders Not Checked" "$scratch/out" && { echo "least_privilege: FAILED
 written=$(find "$scratch/home" "$scratch/tmp" /tmp /var/tmp /dev/shm -xdev -user nobody -newer "$scratch/started" 2>/dev/null)
 [ -z "$written" ] || { echo "least_privilege: FAILED: the program wrote outside its data folder: $written" >&2; failures=$((failures + 1)); }
 [ -z "$(find "$scratch/home" "$scratch/tmp" -mindepth 1)" ] || { echo "least_privilege: FAILED: the home or temporary folder is not empty" >&2; failures=$((failures + 1)); }
+
+# members <group>: the system calls of a group of systemd's, its groups within spelt out.
+members() {
+  local name
+  systemd-analyze syscall-filter "$1" | tail -n +2 | sed 's/^ *//' | grep -v -e '^#' -e '^$' | while read -r name; do
+    case $name in
+      @*) members "$name" ;;
+      *) echo "$name" ;;
+    esac
+  done
+}
+if [ ${#tracer[@]} -gt 0 ]; then
+  members @system-service | sort -u >"$scratch/service.calls"
+  { members @privileged && members @resources; } | sort -u >"$scratch/refused.calls"
+  sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$scratch"/trace/* | sort -u >"$scratch/made.calls"
+  outside=$(comm -23 "$scratch/made.calls" <(comm -23 "$scratch/service.calls" "$scratch/refused.calls") | tr '\n' ' ')
+  if [ -n "$outside" ]; then
+    echo "least_privilege: FAILED: system calls that the units' filter refuses: $outside" >&2
+    failures=$((failures + 1))
+  else
+    echo "least_privilege: the $(wc -l <"$scratch/made.calls") system calls made all pass the units' filter"
+  fi
+else
+  echo "least_privilege: the system-call filter not checked: strace or systemd-analyze is not installed"
+fi
 
 # Root, who may read all, finds the drive as the reader recorded it, digests included.
 status=0

@@ -99,6 +99,8 @@ for service in driftmark-snapshot.service driftmark-changes.service; do
     PrivateNetwork=yes RestrictAddressFamilies=AF_UNIX SystemCallFilter=@system-service; do
     expect system/$service "$line"
   done
+  # The filter that tests/least_privilege.sh checks the program's system calls against.
+  expect system/$service "SystemCallFilter=~@privileged @resources"
   hidden=$(grep -E '^(PrivateTmp|PrivateDevices|PrivateUsers|DynamicUser|ProtectHome|InaccessiblePaths|TemporaryFileSystem|RootDirectory|RootImage|BindPaths|BindReadOnlyPaths)=' \
     "$system/$service" | grep -vxF ProtectHome=read-only)
   [ -z "$hidden" ] || fail "$service shows the program another file system than the real one: $hidden"
