@@ -169,7 +169,8 @@ std::string DeviceOfMount(const std::string& mountInfo, std::uint64_t mountId) {
 bool ShowsWhatItCovers(const std::string& mountInfo, std::uint64_t mountId) {
   std::vector<Mount> mounts = ParseMounts(mountInfo);
   auto byId = [&](std::uint64_t id) -> const Mount* {
-    auto found = std::find_if(mounts.begin(), mounts.end(), [&](const Mount& m) { return static_cast<std::uint64_t>(m.id) == id; });
+    auto found = std::find_if(mounts.begin(), mounts.end(),
+                              [&](const Mount& m) { return static_cast<std::uint64_t>(m.id) == id; });
     return found == mounts.end() ? nullptr : &*found;
   };
   const Mount* mount = byId(mountId);
