@@ -2,14 +2,15 @@
 # The built driftmark-cli as the system units run it, without systemd: a user other than root
 # (nobody) that holds only CAP_DAC_READ_SEARCH and can gain nothing more (setpriv), in a mount
 # namespace like a hardened service's: the drive read-only, and its data folder and the
-# textfile collector's bound onto themselves, writable. On a drive of its own (a loop-mounted ext4 image), a folder of root's, mode
-# 0700, with files and folders that only root may open, is recorded whole with --deep
-# --contents, compared with no change and no folder left unchecked, and seen so by root too;
-# and the program writes nothing but its data folder: its home and temporary folders stay
-# empty. Where strace is installed, every system call that the runs make is one that the
-# units' filter lets through (@system-service but @privileged and @resources, as
-# systemd-analyze lists them). Exits 77 (skipped), saying why, where the machine refuses a loop mount, a namespace
-# or the capabilities.
+# textfile collector's bound onto themselves, writable. On a drive of its own (a loop-mounted
+# ext4 image), a folder of root's, mode 0700, with files and folders that only root may open,
+# is recorded whole with --deep --contents, compared with no change and no folder left
+# unchecked, and seen so by root too. The units' own command lines, in their umasks, leave a
+# report in the data folder and metrics that others may read; nothing else is written: the
+# home and temporary folders stay empty. Where strace is installed, every system call that the
+# runs make is one that the units' filter lets through (@system-service but @privileged and
+# @resources, as systemd-analyze lists them). Exits 77 (skipped), saying why, where the
+# machine refuses a loop mount, a namespace or the capabilities.
 #
 # Usage: least_privilege.sh <path of the built driftmark-cli>
 set -u
@@ -99,7 +100,10 @@ run() {
 touch "$scratch/started"
 sleep 0.01
 
-run snapshot "$drive" --deep --contents --quiet
+# The snapshot as its unit takes it, in its umask.
+umask 0077
+run snapshot --quiet --keep 8 "$drive" --deep --contents
+umask 0022
 expect "snapshot --deep --contents as a reader" 0 "^$data/Snapshots/Snap Of [A-Z] on .*\\.txt\$" ""
 snapshot=$out
 if [ -f "$snapshot" ]; then
@@ -118,7 +122,24 @@ run changes "$drive" -o -
 expect "changes as a reader: nothing changed, nothing left unchecked" 0 "^No Changes" ""
 grep -q "^Folders Not Checked" "$scratch/out" && { echo "least_privilege: FAILED: folders not checked: $out" >&2; failures=$((failures + 1)); }
 
-# Written by the run: the data folder alone.
+# Root, who may read all, finds the drive as the reader recorded it, digests included.
+status=0
+XDG_DATA_HOME="$drive/var/lib" timeout 60 "$scratch/bin/driftmark-cli" changes "$drive" --snapshot "$snapshot" -o - \
+  >"$scratch/out" 2>"$scratch/err" || status=$?
+out=$(cat "$scratch/out") err=$(cat "$scratch/err")
+expect "changes as root with the reader's snapshot" 0 "^No Changes" ""
+
+# The report as its unit runs it, in its umask, keeping the newest 30 and writing metrics into
+# the collector's folder, which an administrator let the user write; node_exporter's user,
+# another, reads them.
+chgrp nogroup "$collector"
+chmod 0775 "$collector"
+run changes --quiet --keep 30 "$drive" --metrics "$collector/driftmark.prom"
+expect "changes --keep 30 --metrics as the unit runs it" 0 "^$data/Reports/Changes Of [A-Z] on .*\\.txt\$" ""
+[ "$(stat -c %a "$collector/driftmark.prom" 2>/dev/null)" = 644 ] && grep -q '^driftmark_new_entries{' "$collector/driftmark.prom" ||
+  { echo "least_privilege: FAILED: no metrics readable by others in $collector/driftmark.prom" >&2; failures=$((failures + 1)); }
+
+# Written by the runs: the data folder alone, and the metrics file.
 written=$(find "$scratch/home" "$scratch/tmp" /tmp /var/tmp /dev/shm -xdev -user nobody -newer "$scratch/started" 2>/dev/null)
 [ -z "$written" ] || { echo "least_privilege: FAILED: the program wrote outside its data folder: $written" >&2; failures=$((failures + 1)); }
 [ -z "$(find "$scratch/home" "$scratch/tmp" -mindepth 1)" ] || { echo "least_privilege: FAILED: the home or temporary folder is not empty" >&2; failures=$((failures + 1)); }
@@ -147,13 +168,6 @@ if [ ${#tracer[@]} -gt 0 ]; then
 else
   echo "least_privilege: the system-call filter not checked: strace or systemd-analyze is not installed"
 fi
-
-# Root, who may read all, finds the drive as the reader recorded it, digests included.
-status=0
-XDG_DATA_HOME="$drive/var/lib" timeout 60 "$scratch/bin/driftmark-cli" changes "$drive" --snapshot "$snapshot" -o - \
-  >"$scratch/out" 2>"$scratch/err" || status=$?
-out=$(cat "$scratch/out") err=$(cat "$scratch/err")
-expect "changes as root with the reader's snapshot" 0 "^No Changes" ""
 
 [ "$failures" -eq 0 ] || exit 1
 echo "least_privilege: PASSED"
