@@ -33,6 +33,11 @@ scratch=$(realpath "$scratch")
 drive=$scratch/drive
 trap 'mountpoint -q "$drive" && umount "$drive"; rm -rf "$scratch"' EXIT
 source "$(dirname "$0")/expect.sh"
+# failed <what>: a check other than expect's, told and counted alike.
+failed() {
+  echo "least_privilege: FAILED: $*" >&2
+  failures=$((failures + 1))
+}
 
 # An installed copy, which keeps its data in $XDG_DATA_HOME/driftmark as the units have it.
 mkdir -p "$scratch/bin" "$drive"
@@ -79,7 +84,7 @@ capabilities=$(as_reader grep '^CapEff:' /proc/self/status 2>&1) ||
   skip "setpriv or unshare refused: $capabilities"
 [ "$capabilities" = "$(printf 'CapEff:\t0000000000000004')" ] ||
   skip "the user got other capabilities than CAP_DAC_READ_SEARCH alone: $capabilities"
-as_reader touch "$secret/probe" 2>/dev/null && { echo "least_privilege: FAILED: the user may write the drive" >&2; exit 1; }
+as_reader touch "$secret/probe" 2>/dev/null && { failed "the user may write the drive"; exit 1; }
 
 # Each run traced, where strace is installed, into a folder that the user may write.
 tracer=()
@@ -107,20 +112,18 @@ umask 0022
 expect "snapshot --deep --contents as a reader" 0 "^$data/Snapshots/Snap Of [A-Z] on .*\\.txt\$" ""
 snapshot=$out
 if [ -f "$snapshot" ]; then
-  for name in "var\\lib\\prometheus\\node-exporter\\apt.prom" "root-only\\keys\\id" "root-only\\keys\\second name" "root-only\\closed\\deeper\\sealed" "root-only\\setuid"; do
-    grep -qaF "$name" "$snapshot" || { echo "least_privilege: FAILED: the snapshot lacks $name" >&2; failures=$((failures + 1)); }
+  for name in "var\\lib\\prometheus\\node-exporter\\apt.prom" "root-only\\keys\\id" "root-only\\keys\\second name" \
+    "root-only\\closed\\deeper\\sealed" "root-only\\setuid"; do
+    grep -qaF "$name" "$snapshot" || failed "the snapshot lacks $name"
   done
   digests=$(grep -acE $'\tsha256:[0-9a-f]{64}\r?$' "$snapshot.deep")
-  [ "$digests" -eq "$regular_files" ] || {
-    echo "least_privilege: FAILED: $digests digests for $regular_files files in $snapshot.deep:" >&2
-    cat "$snapshot.deep" >&2
-    failures=$((failures + 1))
-  }
+  [ "$digests" -eq "$regular_files" ] ||
+    failed "$digests digests for $regular_files files in $snapshot.deep: $(cat "$snapshot.deep")"
 fi
 
 run changes "$drive" -o -
 expect "changes as a reader: nothing changed, nothing left unchecked" 0 "^No Changes" ""
-grep -q "^Folders Not Checked" "$scratch/out" && { echo "least_privilege: FAILED: folders not checked: $out" >&2; failures=$((failures + 1)); }
+grep -q "^Folders Not Checked" "$scratch/out" && failed "folders not checked: $out"
 
 # Root, who may read all, finds the drive as the reader recorded it, digests included.
 status=0
@@ -136,13 +139,14 @@ chgrp nogroup "$collector"
 chmod 0775 "$collector"
 run changes --quiet --keep 30 "$drive" --metrics "$collector/driftmark.prom"
 expect "changes --keep 30 --metrics as the unit runs it" 0 "^$data/Reports/Changes Of [A-Z] on .*\\.txt\$" ""
-[ "$(stat -c %a "$collector/driftmark.prom" 2>/dev/null)" = 644 ] && grep -q '^driftmark_new_entries{' "$collector/driftmark.prom" ||
-  { echo "least_privilege: FAILED: no metrics readable by others in $collector/driftmark.prom" >&2; failures=$((failures + 1)); }
+metrics=$collector/driftmark.prom
+[ "$(stat -c %a "$metrics" 2>/dev/null)" = 644 ] && grep -q '^driftmark_new_entries{' "$metrics" ||
+  failed "no metrics readable by others in $metrics"
 
 # Written by the runs: the data folder alone, and the metrics file.
 written=$(find "$scratch/home" "$scratch/tmp" /tmp /var/tmp /dev/shm -xdev -user nobody -newer "$scratch/started" 2>/dev/null)
-[ -z "$written" ] || { echo "least_privilege: FAILED: the program wrote outside its data folder: $written" >&2; failures=$((failures + 1)); }
-[ -z "$(find "$scratch/home" "$scratch/tmp" -mindepth 1)" ] || { echo "least_privilege: FAILED: the home or temporary folder is not empty" >&2; failures=$((failures + 1)); }
+[ -z "$written" ] || failed "the program wrote outside its data folder: $written"
+[ -z "$(find "$scratch/home" "$scratch/tmp" -mindepth 1)" ] || failed "the home or temporary folder is not empty"
 
 # members <group>: the system calls of a group of systemd's, its groups within spelt out.
 members() {
@@ -160,8 +164,7 @@ if [ ${#tracer[@]} -gt 0 ]; then
   sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$scratch"/trace/* | sort -u >"$scratch/made.calls"
   outside=$(comm -23 "$scratch/made.calls" <(comm -23 "$scratch/service.calls" "$scratch/refused.calls") | tr '\n' ' ')
   if [ -n "$outside" ]; then
-    echo "least_privilege: FAILED: system calls that the units' filter refuses: $outside" >&2
-    failures=$((failures + 1))
+    failed "system calls that the units' filter refuses: $outside"
   else
     echo "least_privilege: the $(wc -l <"$scratch/made.calls") system calls made all pass the units' filter"
   fi
