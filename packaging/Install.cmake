@@ -82,6 +82,9 @@ file(GLOB systemd_system_units CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/system
 install(FILES ${systemd_system_units} DESTINATION ${cli_examples}/systemd/system COMPONENT cli)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/prometheus/driftmark-alerts.yml DESTINATION ${cli_examples}/prometheus
   COMPONENT cli)
+# The system units' user: systemd-sysusers makes it from this file at boot, and the package's
+# postinst at once. Below the prefix, where systemd looks (/usr/lib, /usr/local/lib).
+install(FILES ${PACKAGING_SOURCE_DIR}/driftmark.sysusers RENAME driftmark.conf DESTINATION lib/sysusers.d COMPONENT cli)
 
 # One Debian package per component, each with the libraries it links declared by
 # dpkg-shlibdeps.
@@ -117,6 +120,9 @@ snapshot file, compares the drive with such a snapshot, or two snapshots with
 each other, and writes a plain-text report of the files and folders that are
 new, modified or deleted; its exit status says whether anything changed. For
 servers, scripts and timers: it needs no display and no Qt.")
+set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_EXTRA ${PACKAGING_SOURCE_DIR}/postinst)
+# Maintainer scripts 0755, as Debian's policy has them, whatever the source's mode.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
 # The installed tree and both packages, judged by the desktop's own validators.

@@ -7,8 +7,9 @@
 # not beside itself. Then builds the Debian packages with CPack, driftmark (the window) and
 # driftmark-cli (the command line, which a server takes without Qt), and checks their names,
 # versions, maintainer, declared dependencies and contents, each with its machine-readable
-# copyright and its Debian changelog. Exits 0 if all of that holds, 77 (skipped) if a
-# tool is missing.
+# copyright and its Debian changelog; driftmark-cli's postinst makes the user that its system
+# units run as, in a scratch root, as systemd-sysusers makes it at boot. Exits 0 if all of that
+# holds, 77 (skipped) if a tool is missing.
 #
 # Usage: package_install.sh <build folder> <cmake> <cpack>
 set -u
@@ -54,6 +55,7 @@ cli_files() {
     echo share/doc/driftmark-cli/examples/systemd/system/driftmark-$unit
   done
   echo share/doc/driftmark-cli/examples/prometheus/driftmark-alerts.yml
+  echo lib/sysusers.d/driftmark.conf
   echo share/man/man1/driftmark-cli.1.gz
   package_docs driftmark-cli
 }
@@ -254,4 +256,30 @@ $(cat "$scratch/modes.txt")"
 }
 check_package driftmark gui_files libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libicu libmount1 libblkid1 qt6-qpa-plugins xdg-utils
 check_package driftmark-cli cli_files libc6 libstdc++6 libicu libmount1 libblkid1
+
+# The system units' user, made by the package's postinst where dpkg would run it, in a root of
+# the test's own (DPKG_ROOT, as dpkg sets it for such a root): a system user of its own group,
+# at home in the units' state folder, that cannot log in; made once however often it runs.
+cli_package=("$scratch"/deb/driftmark-cli_*.deb)
+dpkg-deb -e "${cli_package[0]}" "$scratch/control" || fail "dpkg-deb cannot unpack the control files of ${cli_package[0]}"
+[ "$(stat -c %a "$scratch/control/postinst" 2>/dev/null)" = 755 ] || fail "driftmark-cli has no postinst of mode 755"
+sh -n "$scratch/control/postinst" || fail "driftmark-cli's postinst is no shell script"
+if command -v systemd-sysusers >/dev/null; then
+  root=$scratch/root
+  mkdir -p "$root/etc" "$root/usr/lib/sysusers.d"
+  cp "$scratch/unpacked/usr/lib/sysusers.d/driftmark.conf" "$root/usr/lib/sysusers.d/"
+  for run in first again; do
+    DPKG_ROOT=$root sh "$scratch/control/postinst" configure >"$scratch/postinst.log" 2>&1 ||
+      fail "driftmark-cli's postinst configure failed ($run): $(cat "$scratch/postinst.log")"
+  done
+  user=$(grep '^driftmark:' "$root/etc/passwd")
+  IFS=: read -r _ _ uid gid _ home shell <<<"$user"
+  [ "$(grep -c '^driftmark:' "$root/etc/passwd")" -eq 1 ] && [ "$uid" -lt 1000 ] && [ "$uid" -gt 0 ] &&
+    [ "$home" = /var/lib/driftmark ] && [ "$shell" = /usr/sbin/nologin ] ||
+    fail "the postinst made no single system user driftmark at home in /var/lib/driftmark without a login: $user"
+  grep -q "^driftmark:x:$gid:\$" "$root/etc/group" || fail "the user driftmark has no group of its own: $(cat "$root/etc/group")"
+  say "package driftmark-cli: its postinst makes the system user driftmark ($uid), once, without a login"
+else
+  say "package driftmark-cli: its postinst not run: systemd-sysusers is not installed (package systemd)"
+fi
 say "PASSED"

@@ -2,8 +2,10 @@
 # The systemd user units of docs/systemd, judged by systemd-analyze verify as a user manager
 # would load them, and the system units of docs/systemd/system as the system manager would: a
 # snapshot weekly and a report daily, each a oneshot service started by a persistent timer,
-# with nothing that systemd warns about; the system ones keep their data in /var/lib/driftmark. The units start driftmark-cli by its
-# name, which systemd finds in /usr/bin or /usr/local/bin; here the built program stands in
+# with nothing that systemd warns about; the system ones keep their data in /var/lib/driftmark
+# and run as a user of their own with only what reading needs, which systemd-analyze security
+# rates 2.0 or less, without a file system other than the real one. The units start
+# driftmark-cli by its name, which systemd finds in /usr/bin or /usr/local/bin; here the built program stands in
 # for it, and the built manual page for the one their Documentation= names. Needs no running
 # systemd: a runtime folder of the test's own is enough. Exits 77 (skipped) without
 # systemd-analyze or man.
@@ -85,4 +87,23 @@ done
   fail "systemd-analyze verify: $(cat "$scratch/verify.log")"
 [ ! -s "$scratch/verify.log" ] || fail "systemd-analyze verify warns: $(cat "$scratch/verify.log")"
 echo "systemd_units: systemd-analyze verify passes the system's ${units[*]} without a word"
+
+# Least privilege, as systemd rates it (0 to 10; --threshold counts tenths), and what the
+# program must keep: the real file system in view, every file readable, nothing else.
+for service in driftmark-snapshot.service driftmark-changes.service; do
+  systemd-analyze security --offline=true --threshold=20 "$scratch/system/$service" >"$scratch/security.log" 2>&1 ||
+    fail "systemd-analyze security rates $service over 2.0: $(cat "$scratch/security.log")"
+  echo "systemd_units: $(grep -o 'Overall exposure level.*' "$scratch/security.log")"
+  for line in User=driftmark Group=driftmark CapabilityBoundingSet=CAP_DAC_READ_SEARCH \
+    AmbientCapabilities=CAP_DAC_READ_SEARCH NoNewPrivileges=yes ProtectSystem=strict ProtectHome=read-only \
+    PrivateNetwork=yes RestrictAddressFamilies=AF_UNIX SystemCallFilter=@system-service; do
+    expect system/$service "$line"
+  done
+  # The filter that tests/least_privilege.sh checks the program's system calls against.
+  expect system/$service "SystemCallFilter=~@privileged @resources"
+  hidden=$(grep -E '^(PrivateTmp|PrivateDevices|PrivateUsers|DynamicUser|ProtectHome|InaccessiblePaths|TemporaryFileSystem|RootDirectory|RootImage|BindPaths|BindReadOnlyPaths)=' \
+    "$system/$service" | grep -vxF ProtectHome=read-only)
+  [ -z "$hidden" ] || fail "$service shows the program another file system than the real one: $hidden"
+done
+expect system/driftmark-changes.service "ReadWritePaths=-/var/lib/prometheus/node-exporter"
 echo "systemd_units: PASSED"

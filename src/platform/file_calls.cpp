@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 
 #include "platform/io_error.h"
 
@@ -25,6 +27,13 @@ Result<void> RenameWithoutReplacing(int fromFolder, const char* from, int toFold
   if (linkat(fromFolder, from, toFolder, to, 0) != 0) return SystemError{errno};
   if (unlinkat(fromFolder, from, 0) != 0) return SystemError{errno};
   return {};
+}
+
+std::string ReadWholeFile(const char* path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
 }
 
 }  // namespace driftmark

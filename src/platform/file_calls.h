@@ -18,4 +18,7 @@ void WriteAll(int descriptor, std::string_view bytes, const std::string& path);
 // an unlink, which fail on an existing name too.
 Result<void> RenameWithoutReplacing(int fromFolder, const char* from, int toFolder, const char* to);
 
+// The text of a small file that the kernel makes (/proc, /sys); empty where it cannot be read.
+std::string ReadWholeFile(const char* path);
+
 }  // namespace driftmark

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstddef>
 
+#include "platform/file_calls.h"
 #include "platform/file_contents.h"
+#include "platform/mount_info.h"
 #include "platform/name_mapping.h"
 
 namespace driftmark {
@@ -20,7 +22,8 @@ namespace {
 
 constexpr std::size_t kListingBufferSize = 1 << 17;
 constexpr unsigned kRecordMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME | STATX_BLOCKS |
-                                   STATX_CTIME | STATX_UID | STATX_GID | STATX_INO | STATX_NLINK;
+                                   STATX_CTIME | STATX_UID | STATX_GID | STATX_INO | STATX_NLINK |
+                                   STATX_MNT_ID;
 #ifndef STATX_ATTR_MOUNT_ROOT
 constexpr std::uint64_t STATX_ATTR_MOUNT_ROOT = 0x00002000;
 #endif
@@ -132,8 +135,14 @@ LookupStatus LinuxFolder::Lookup(std::string_view hostName, DirectoryRecord& rec
   AssignProgramName(record.name, hostName);
   SetDeepFields(status, record.deep);
   bool kernelTellsMountRoot = status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT;
+  // A folder bound onto itself (a hardened service's writable folder) holds the drive's own
+  // files: walked as any folder, as where the kernel tells no mount root.
+  auto boundOntoItself = [&] {
+    return (status.stx_mask & STATX_MNT_ID) &&
+           ShowsWhatItCovers(ReadWholeFile("/proc/self/mountinfo"), status.stx_mnt_id);
+  };
   record.mountRoot = record.IsDirectory() &&
-                     (kernelTellsMountRoot ? (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
+                     (kernelTellsMountRoot ? (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0 && !boundOntoItself()
                                            : makedev(status.stx_dev_major, status.stx_dev_minor) != Device());
   return LookupStatus::kFound;
 }

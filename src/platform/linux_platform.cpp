@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/file_calls.h"
 #include "platform/drive_letters.h"
@@ -45,13 +43,6 @@ class DescriptorInputFile : public InputFile {
   int descriptor_;
   std::string path_;
 };
-
-std::string ReadWholeFile(const char* path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // The result of a call that answers 0, or -1 with errno set.
 Result<void> Done(int answer) {

@@ -166,4 +166,25 @@ std::string DeviceOfMount(const std::string& mountInfo, std::uint64_t mountId) {
   return "";
 }
 
+bool ShowsWhatItCovers(const std::string& mountInfo, std::uint64_t mountId) {
+  std::vector<Mount> mounts = ParseMounts(mountInfo);
+  auto byId = [&](std::uint64_t id) -> const Mount* {
+    auto found = std::find_if(mounts.begin(), mounts.end(),
+                              [&](const Mount& m) { return static_cast<std::uint64_t>(m.id) == id; });
+    return found == mounts.end() ? nullptr : &*found;
+  };
+  const Mount* mount = byId(mountId);
+  const Mount* parent = mount ? byId(static_cast<std::uint64_t>(mount->parentId)) : nullptr;
+  if (!parent || parent == mount || parent->device != mount->device) return false;
+  // The mount point's path inside the parent's mount: empty where both are at one place.
+  std::string below;
+  if (mount->mountPoint != parent->mountPoint) {
+    std::string parentPoint = parent->mountPoint == "/" ? "" : parent->mountPoint;
+    if (!IsUnder(mount->mountPoint, parentPoint)) return false;
+    below = mount->mountPoint.substr(parentPoint.size());
+  }
+  std::string covered = (parent->root == "/" ? "" : parent->root) + below;
+  return mount->root == (covered.empty() ? "/" : covered);
+}
+
 }  // namespace driftmark

@@ -31,4 +31,9 @@ DriveState StateOf(const Drive& listed, const std::string& mountInfo, const Driv
 // where it lists none such.
 std::string DeviceOfMount(const std::string& mountInfo, std::uint64_t mountId);
 
+// Whether the mount of that number shows, at its mount point, the very folder of its parent's
+// file system that it covers: a folder bound onto itself, as systemd binds a unit's writable
+// and read-only paths. What it shows is the drive's own files at their own place.
+bool ShowsWhatItCovers(const std::string& mountInfo, std::uint64_t mountId);
+
 }  // namespace driftmark

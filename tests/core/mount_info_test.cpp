@@ -236,6 +236,40 @@ INSTANTIATE_TEST_SUITE_P(
                   "aaaa-1111", DriveState::kUnmounted}),
     testing::LabelName());
 
+// A mount of mount 3, the last line of each table, over the mounts before it.
+struct CoverCase {
+  const char* label;
+  std::string mountInfo;
+  bool showsWhatItCovers;
+};
+
+class ShowsWhatItCoversTest : public ::testing::TestWithParam<CoverCase> {};
+
+TEST_P(ShowsWhatItCoversTest, TellsAFolderBoundOntoItself) {
+  const CoverCase& c = GetParam();
+  EXPECT_EQ(ShowsWhatItCovers(c.mountInfo, 3), c.showsWhatItCovers) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, ShowsWhatItCoversTest,
+    ::testing::Values(
+        CoverCase{"a folder of the root bound onto itself",
+                  kRoot + MountLine(3, "8:1", "/var/lib/driftmark", "/var/lib/driftmark", "ext4", "/dev/sda1"), true},
+        CoverCase{"a folder of a disk bound onto itself",
+                  kRoot + kDisk + MountLine(3, "7:0", "/photos", "/mnt/disk/photos", "ext4", "/dev/loop0", 2), true},
+        CoverCase{"a folder of a disk mounted at a folder: bound onto itself there",
+                  kRoot + MountLine(2, "7:0", "/home", "/srv/home", "ext4", "/dev/loop0") +
+                      MountLine(3, "7:0", "/home/ann", "/srv/home/ann", "ext4", "/dev/loop0", 2),
+                  true},
+        CoverCase{"another folder of the same file system",
+                  kRoot + MountLine(3, "8:1", "/srv/data", "/var/lib/driftmark", "ext4", "/dev/sda1"), false},
+        CoverCase{"the whole of the same file system again",
+                  kRoot + MountLine(3, "8:1", "/", "/mnt/again", "ext4", "/dev/sda1"), false},
+        CoverCase{"another file system", kRoot + MountLine(3, "7:0", "/", "/mnt/disk", "ext4", "/dev/loop0"), false},
+        CoverCase{"a memory file system", kRoot + MountLine(3, "0:50", "/", "/tmp", "tmpfs", "tmpfs"), false},
+        CoverCase{"a mount the table does not list", kRoot, false}),
+    testing::LabelName());
+
 TEST(DrivesFromMountInfo, ThisMachinesOwnTableHasTheRootAsC) {
   std::ifstream file("/proc/self/mountinfo");
   std::string mountInfo((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
