@@ -64,6 +64,10 @@ void PrintMedians(const MeasuredProgram& program) {
               program.MedianPeakMiB());
 }
 
+std::string CpusText(int cpus) {
+  return cpus == Launcher::kEveryCpu ? "every CPU" : std::to_string(cpus) + (cpus == 1 ? " CPU" : " CPUs");
+}
+
 // The runs of each measured program with the page cache in one state, on a number of CPUs
 // (Launcher::kEveryCpu: all this process may use).
 struct CacheRuns {
@@ -83,10 +87,7 @@ struct CacheRuns {
   MeasuredProgram xxh3{"... --contents (xxh3)", {}};
   MeasuredProgram sha256sum{"find | xargs -P2 sha256sum", {}};
 
-  std::string Name() const {
-    return std::string(cold ? "cold" : "warm") + ", " +
-           (cpus == Launcher::kEveryCpu ? "every CPU" : std::to_string(cpus) + (cpus == 1 ? " CPU" : " CPUs"));
-  }
+  std::string Name() const { return std::string(cold ? "cold" : "warm") + ", " + CpusText(cpus); }
 };
 
 // Without CPU counts, warm runs keep to one CPU (a machine's CPUs need not be equally fast, and
@@ -102,7 +103,7 @@ std::vector<CacheRuns> CacheStates(const BenchOptions& options, bool cold) {
       continue;
     }
     for (int cpus : options.cpus)
-      states.push_back({coldState, cpus, std::string(coldState ? "cold " : "") + std::to_string(cpus) + " CPUs: "});
+      states.push_back({coldState, cpus, std::string(coldState ? "cold " : "") + CpusText(cpus) + ": "});
   }
   return states;
 }
