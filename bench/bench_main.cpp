@@ -1,5 +1,6 @@
 // The benchmark's driver, and the scans it measures, each in a process of its own:
 //   driftmark_bench run N --folder DIR [--shape wide|small-folders] [--cold] [--seed S] [--runs R] [--keep]
+//                         [--deep] [--cpus N[,N...]]
 //   driftmark_bench snapshot TREE WORK
 //   driftmark_bench changes TREE WORK SNAPSHOT
 //   driftmark_bench diff TREE WORK OLDER NEWER
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "benchmark.h"
 #include "phases.h"
@@ -25,7 +27,7 @@ std::string ExecutablePath() {
 int Usage() {
   std::fprintf(stderr,
                "usage: driftmark_bench run FILES --folder DIR [--shape wide|small-folders] [--cold] [--seed S]\n"
-               "                           [--runs R] [--keep] [--deep]\n"
+               "                           [--runs R] [--keep] [--deep] [--cpus N[,N...]]\n"
                "       driftmark_bench snapshot TREE WORK [plain|deep|sha256|xxh3]\n"
                "       driftmark_bench changes TREE WORK SNAPSHOT\n"
                "       driftmark_bench diff TREE WORK OLDER NEWER\n");
@@ -35,6 +37,19 @@ int Usage() {
 // Digits only: stoul would take "12abc" or "-1" (as a huge count).
 bool IsCount(const std::string& text) {
   return !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "1,2,4": counts of at least one CPU; empty where the text is not such a list.
+std::vector<int> CpuCounts(const std::string& text) {
+  std::vector<int> counts;
+  std::size_t start = 0;
+  for (std::size_t comma; start <= text.size(); start = comma + 1) {
+    comma = std::min(text.find(',', start), text.size());
+    std::string count = text.substr(start, comma - start);
+    if (!IsCount(count) || std::stoul(count) == 0 || std::stoul(count) > 4096) return {};
+    counts.push_back(static_cast<int>(std::stoul(count)));
+  }
+  return counts;
 }
 
 // The tree's folder has no default here: bench/run alone decides where trees go on a machine.
@@ -53,6 +68,7 @@ int RunDriver(int argc, char** argv, driftmark::bench::Launcher& launcher) {
     else if (option == "--cold") options.cold = true;
     else if (option == "--keep") options.keepTree = true;
     else if (option == "--deep") options.deep = true;
+    else if (option == "--cpus" && hasValue && !CpuCounts(argv[i + 1]).empty()) options.cpus = CpuCounts(argv[++i]);
     else return Usage();
   }
   if (options.folder.empty()) {
@@ -60,6 +76,7 @@ int RunDriver(int argc, char** argv, driftmark::bench::Launcher& launcher) {
     return Usage();
   }
   options.benchProgram = ExecutablePath();
+  options.walkerProgram = options.benchProgram.substr(0, options.benchProgram.rfind('/') + 1) + "driftmark_c_walker";
   std::string window = options.benchProgram + "_window";
   if (access(window.c_str(), X_OK) == 0) options.windowProgram = window;
   return driftmark::bench::RunBenchmark(options, launcher);

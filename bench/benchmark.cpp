@@ -29,6 +29,13 @@ std::string FindProgram() {
   throw std::runtime_error("GNU find is not installed");
 }
 
+// fd, a parallel walker, where installed (package fd-find); empty where not.
+std::string FdProgram() {
+  for (const char* path : {"/usr/bin/fdfind", "/usr/bin/fd"})
+    if (access(path, X_OK) == 0) return path;
+  return "";
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -57,10 +64,19 @@ void PrintMedians(const MeasuredProgram& program) {
               program.MedianPeakMiB());
 }
 
-// The runs of each measured program with the page cache in one state.
+std::string CpusText(int cpus) {
+  return cpus == Launcher::kEveryCpu ? "every CPU" : std::to_string(cpus) + (cpus == 1 ? " CPU" : " CPUs");
+}
+
+// The runs of each measured program with the page cache in one state, on a number of CPUs
+// (Launcher::kEveryCpu: all this process may use).
 struct CacheRuns {
   bool cold = false;
+  int cpus = 1;
+  std::string ratioPrefix;  // before each ratio: which state and CPUs it is of, where more than one is measured
   MeasuredProgram findOriginal{"find (tree)", {}};
+  MeasuredProgram fd{"fd (tree)", {}};
+  MeasuredProgram walker{"C walker (tree)", {}};
   MeasuredProgram snapshot{"Take Snapshot", {}};
   MeasuredProgram window{"Take Snapshot in the window", {}};
   MeasuredProgram findChanged{"find (changed tree)", {}};
@@ -71,9 +87,26 @@ struct CacheRuns {
   MeasuredProgram xxh3{"... --contents (xxh3)", {}};
   MeasuredProgram sha256sum{"find | xargs -P2 sha256sum", {}};
 
-  const char* Name() const { return cold ? "cold" : "warm"; }
-  const char* RatioPrefix() const { return cold ? "cold " : ""; }
+  std::string Name() const { return std::string(cold ? "cold" : "warm") + ", " + CpusText(cpus); }
 };
+
+// Without CPU counts, warm runs keep to one CPU (a machine's CPUs need not be equally fast, and
+// a ratio of programs that ran on different ones would measure the CPUs), cold ones use every
+// CPU (the kernel's work of reading metadata in is most of a cold walk). With them, each count
+// is measured warm and (where asked) cold, its ratios marked with it.
+std::vector<CacheRuns> CacheStates(const BenchOptions& options, bool cold) {
+  std::vector<CacheRuns> states;
+  for (bool coldState : {false, true}) {
+    if (coldState && !cold) continue;
+    if (options.cpus.empty()) {
+      states.push_back({coldState, coldState ? Launcher::kEveryCpu : 1, coldState ? "cold " : ""});
+      continue;
+    }
+    for (int cpus : options.cpus)
+      states.push_back({coldState, cpus, std::string(coldState ? "cold " : "") + CpusText(cpus) + ": "});
+  }
+  return states;
+}
 
 // Cold runs are possible where this process may drop the page cache; where not, it says so.
 bool ColdRunsPossible(const BenchOptions& options) {
@@ -93,21 +126,23 @@ class Benchmark {
         tree_(FolderPath("tree")),
         work_(FolderPath("work")),
         find_(FindProgram()),
-        measureCold_(ColdRunsPossible(options)) {}
+        fd_(FdProgram()),
+        walker_(options.walkerProgram),
+        states_(CacheStates(options, ColdRunsPossible(options))) {}
 
   int Run() {
     bool correct = false;
     try {
       PrepareTree();
-      std::printf("Load average before measuring: %s; warm, every measured program runs on CPU %d\n",
-                  LoadAverage().c_str(), Launcher::MeasuringCpu());
-      MeasureOriginalTree(warm_);
-      if (measureCold_) MeasureOriginalTree(cold_);
-      if (options_.deep) MeasureDeepRecords(warm_);
-      if (options_.deep && measureCold_) MeasureDeepRecords(cold_);
+      std::printf("Load average before measuring: %s; this process may use CPUs %s\n", LoadAverage().c_str(),
+                  Launcher::MeasuringCpus(Launcher::kEveryCpu).c_str());
+      if (fd_.empty()) std::printf("fd not installed (package fd-find): no fd runs, no snapshot/fd ratio\n");
+      for (CacheRuns& state : states_) MeasureOriginalTree(state);
+      if (options_.deep)
+        for (CacheRuns& state : states_) MeasureDeepRecords(state);
       ApplyChanges();
-      correct = MeasureChangedTree(warm_);
-      if (measureCold_) correct = MeasureChangedTree(cold_) && correct;
+      correct = true;
+      for (CacheRuns& state : states_) correct = MeasureChangedTree(state) && correct;
       PrintSummary();
     } catch (...) {
       RemoveFolders();
@@ -118,8 +153,7 @@ class Benchmark {
       std::printf("FAILED: a report did not list what the change set changed; no figures are given.\n");
       return 1;
     }
-    PrintRatios(warm_);
-    if (measureCold_) PrintRatios(cold_);
+    for (const CacheRuns& state : states_) PrintRatios(state);
     return 0;
   }
 
@@ -151,23 +185,31 @@ class Benchmark {
 
   std::vector<std::string> FindCommand() const { return {find_, tree_, "-xdev", "-printf", kFindFormat}; }
   std::string FindOutput() const { return work_ + "/find.txt"; }
+  // Files only, every one looked up (a size filter needs its stat), on as many threads as CPUs.
+  std::vector<std::string> FdCommand(const CacheRuns& cache) const {
+    int threads = cache.cpus == Launcher::kEveryCpu ? Launcher::UsableCpus() : cache.cpus;
+    return {fd_, "-u", "-j" + std::to_string(threads), "-t", "f", "-S", "-100g", ".", tree_};
+  }
 
   // Warm: one find, untimed, reads the tree in first. Cold: each run drops the cache itself.
   void StartMeasuring(const char* tree, const CacheRuns& cache) {
     if (cache.cold) {
-      std::printf("%s, cold cache (page cache dropped before every run; %d runs each in turn, on every CPU):\n", tree,
+      std::printf("%s, %s (page cache dropped before every run; %d runs each in turn):\n", tree, cache.Name().c_str(),
                   options_.runs);
       return;
     }
-    std::printf("%s, warm cache (find once untimed, then %d runs each in turn):\n", tree, options_.runs);
+    std::printf("%s, %s (find once untimed, then %d runs each in turn):\n", tree, cache.Name().c_str(), options_.runs);
     launcher_.Run(FindCommand(), FindOutput());
   }
 
-  // find, Take Snapshot and the window's walk, in turns; the last snapshot is kept as the base.
+  // find, fd, the C walker, Take Snapshot and the window's walk, in turns; the last snapshot
+  // is kept as the base.
   void MeasureOriginalTree(CacheRuns& cache) {
     StartMeasuring("Original tree", cache);
     for (int run = 1; run <= options_.runs; ++run) {
       Measure(cache, cache.findOriginal, run, FindCommand(), FindOutput());
+      if (!fd_.empty()) Measure(cache, cache.fd, run, FdCommand(cache), work_ + "/fd.txt");
+      Measure(cache, cache.walker, run, {walker_, tree_}, work_ + "/walker.txt");
       ChildRun snapshot = Measure(cache, cache.snapshot, run, {options_.benchProgram, "snapshot", tree_, work_});
       CheckSnapshot(snapshot);
       std::string baseline = work_ + "/base snapshot.txt";
@@ -246,25 +288,25 @@ class Benchmark {
 
   // Every run starts with nothing waiting to be written (the tree, the change set and the
   // outputs before it leave much), and a cold one with nothing cached.
-  // Warm runs keep to one CPU, unless their threads are what is measured (everyCpu).
+  // Without CPU counts given, what measures threads (everyCpu) runs on every CPU.
   ChildRun Measure(const CacheRuns& cache, MeasuredProgram& program, int run, const std::vector<std::string>& command,
                    const std::string& outputPath = "", bool everyCpu = false) {
     if (cache.cold) DropPageCache();
     else WriteOutPendingWrites();
-    ChildRun figures =
-        launcher_.Run(command, outputPath, cache.cold || everyCpu ? Launcher::Cpus::kEvery : Launcher::Cpus::kOne);
+    bool every = everyCpu && options_.cpus.empty();
+    ChildRun figures = launcher_.Run(command, outputPath, every ? Launcher::kEveryCpu : cache.cpus);
     PrintRun(program.label, run, figures);
     program.runs.push_back(figures);
     return figures;
   }
 
   void PrintSummary() {
-    for (const CacheRuns* cache : {&warm_, &cold_}) {
-      if (cache->findOriginal.runs.empty()) continue;
-      std::printf("Medians of %d runs, %s cache:            wall s      cpu s     peak MiB\n", options_.runs,
-                  cache->Name());
+    for (const CacheRuns& state : states_) {
+      const CacheRuns* cache = &state;
+      std::printf("Medians of %d runs, %-24s wall s      cpu s     peak MiB\n", options_.runs,
+                  (cache->Name() + ":").c_str());
       for (const MeasuredProgram* program :
-           {&cache->findOriginal, &cache->snapshot, &cache->window, &cache->findChanged, &cache->findChanges,
+           {&cache->findOriginal, &cache->fd, &cache->walker, &cache->snapshot, &cache->window, &cache->findChanged, &cache->findChanges,
             &cache->diff, &cache->deep, &cache->sha256, &cache->xxh3, &cache->sha256sum})
         if (!program->runs.empty()) PrintMedians(*program);
       // A cold start reads the program and its libraries from disk too; this tells how much.
@@ -272,7 +314,7 @@ class Benchmark {
                   cache->snapshot.MedianInnerSeconds(), cache->findChanges.MedianInnerSeconds());
       if (!cache->window.runs.empty())
         std::printf("%swindow/headless %.2f  (the walk inside the window, offscreen, against the headless walk)\n",
-                    cache->RatioPrefix(), cache->window.MedianInnerSeconds() / cache->snapshot.MedianInnerSeconds());
+                    cache->ratioPrefix.c_str(), cache->window.MedianInnerSeconds() / cache->snapshot.MedianInnerSeconds());
     }
     std::printf("Load average after measuring: %s\n", LoadAverage().c_str());
     std::printf("Paths of the changed tree: %llu bytes (%.1f MiB)\n", static_cast<unsigned long long>(pathBytes_),
@@ -280,8 +322,11 @@ class Benchmark {
   }
 
   void PrintRatios(const CacheRuns& cache) {
-    const char* prefix = cache.RatioPrefix();
+    const char* prefix = cache.ratioPrefix.c_str();
     std::printf("%ssnapshot/find %.2f\n", prefix, cache.snapshot.MedianWall() / cache.findOriginal.MedianWall());
+    if (!cache.fd.runs.empty())
+      std::printf("%ssnapshot/fd %.2f\n", prefix, cache.snapshot.MedianWall() / cache.fd.MedianWall());
+    std::printf("%ssnapshot/walker %.2f\n", prefix, cache.snapshot.MedianWall() / cache.walker.MedianWall());
     std::printf("%schanges/find %.2f\n", prefix, cache.findChanges.MedianWall() / cache.findChanged.MedianWall());
     std::printf("%smemory/paths %.2f\n", prefix,
                 cache.findChanges.MedianPeakMiB() * (1 << 20) / static_cast<double>(pathBytes_));
@@ -299,14 +344,15 @@ class Benchmark {
   std::string tree_;
   std::string work_;
   std::string find_;
-  bool measureCold_;
+  std::string fd_;      // empty where not installed
+  std::string walker_;  // the C walker
+
   std::string baseline_;
   std::string newer_;  // the changed tree's snapshot
   TreePlan plan_;
   ChangeSet changes_;
   std::uint64_t pathBytes_ = 0;
-  CacheRuns warm_;
-  CacheRuns cold_{true};
+  std::vector<CacheRuns> states_;  // warm ones first
 };
 
 }  // namespace

@@ -69,36 +69,20 @@ void SendStrings(int descriptor, const std::vector<std::string>& strings) {
   for (const std::string& text : strings) SendString(descriptor, text);
 }
 
-// Warm, all measured programs share one CPU: a machine's CPUs need not be equally fast (a
-// virtual one may share its core), and a ratio of two programs that ran on different ones
-// would measure the CPUs.
-void KeepToOneCpu() {
-  int cpu = Launcher::MeasuringCpu();
-  if (cpu < 0) return;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  sched_setaffinity(0, sizeof one, &one);
-}
-
-// Cold, a walk's reads side by side keep every CPU busy: the kernel's work of reading
-// metadata in is most of a cold walk's time, and one CPU would measure that alone.
-void UseEveryCpu(const cpu_set_t& every) { sched_setaffinity(0, sizeof every, &every); }
-
-// The helper: the CPUs to use ("one" or "every"), the output path, then the arguments; answers
-// with an error text (empty on success), the three figures, and the key-value pairs.
+// The helper: the CPUs to use (taskset's list, empty for every one), the output path, then
+// the arguments; answers with an error text (empty on success), the three figures, and the
+// key-value pairs. taskset runs the program in its own process, so the figures are the
+// program's.
 [[noreturn]] void ServeRequests(int requests, int answers) {
-  cpu_set_t every;
-  CPU_ZERO(&every);
-  sched_getaffinity(0, sizeof every, &every);
   for (;;) {
     std::vector<std::string> request = ReceiveStrings(requests);
     if (request.empty()) _exit(0);
     std::vector<std::string> answer;
     try {
-      if (request[0] == "one") KeepToOneCpu();
-      else UseEveryCpu(every);
-      ChildRun run = RunChild({request.begin() + 2, request.end()}, request[1]);
+      std::vector<std::string> command;
+      if (!request[0].empty()) command = {"/usr/bin/taskset", "-c", request[0]};
+      command.insert(command.end(), request.begin() + 2, request.end());
+      ChildRun run = RunChild(command, request[1]);
       answer = {"", std::to_string(run.wallSeconds), std::to_string(run.cpuSeconds), std::to_string(run.peakMiB)};
       for (const auto& [key, value] : run.values) answer.insert(answer.end(), {key, value});
     } catch (const std::exception& error) {
@@ -108,15 +92,31 @@ void UseEveryCpu(const cpu_set_t& every) { sched_setaffinity(0, sizeof every, &e
   }
 }
 
-}  // namespace
-
-int Launcher::MeasuringCpu() {
+std::vector<int> AllowedCpus() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return cpus;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &allowed)) return cpu;
-  return -1;
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  return cpus;
+}
+
+}  // namespace
+
+int Launcher::UsableCpus() { return static_cast<int>(AllowedCpus().size()); }
+
+// The first ones: on a machine shared with other work, the caller chooses which by its own
+// affinity (taskset -c 4-11 bench/run ...).
+std::string Launcher::MeasuringCpus(int count) {
+  std::vector<int> cpus = AllowedCpus();
+  if (count != kEveryCpu && static_cast<std::size_t>(count) < cpus.size()) cpus.resize(static_cast<std::size_t>(count));
+  std::string list;
+  for (int cpu : cpus) {
+    if (!list.empty()) list += ',';
+    list += std::to_string(cpu);
+  }
+  return list;
 }
 
 Launcher::Launcher() {
@@ -141,8 +141,8 @@ Launcher::~Launcher() {
   waitpid(helper_, nullptr, 0);
 }
 
-ChildRun Launcher::Run(const std::vector<std::string>& arguments, const std::string& outputPath, Cpus cpus) {
-  std::vector<std::string> request = {cpus == Cpus::kOne ? "one" : "every", outputPath};
+ChildRun Launcher::Run(const std::vector<std::string>& arguments, const std::string& outputPath, int cpus) {
+  std::vector<std::string> request = {cpus == kEveryCpu ? "" : MeasuringCpus(cpus), outputPath};
   request.insert(request.end(), arguments.begin(), arguments.end());
   SendStrings(toHelper_, request);
   std::vector<std::string> answer = ReceiveStrings(fromHelper_);

@@ -9,8 +9,8 @@
 
 namespace driftmark::bench {
 
-// Starts the measured programs from a small helper process forked at once, on one CPU or
-// on every CPU this process may use.
+// Starts the measured programs from a small helper process forked at once, each under
+// taskset on the first N CPUs this process may use, or on all of them.
 // A child's peak memory counts the memory of the process it was forked from (the kernel
 // carries it over, even across exec), so children must not come from the driver, which
 // grows to hold the tree's plan.
@@ -21,14 +21,16 @@ class Launcher {
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
 
-  // The CPU that the measured programs run on: the first one this process may use; -1 when
-  // the system does not tell.
-  static int MeasuringCpu();
+  // The CPUs that the measured programs run on when given count of them (the first ones this
+  // process may use; all of them for kEveryCpu), as taskset takes a list: "0-3,8".
+  static std::string MeasuringCpus(int count);
+  // How many CPUs this process may use.
+  static int UsableCpus();
 
-  enum class Cpus { kOne, kEvery };
+  static constexpr int kEveryCpu = 0;
 
-  // As RunChild, run by the helper.
-  ChildRun Run(const std::vector<std::string>& arguments, const std::string& outputPath = "", Cpus cpus = Cpus::kOne);
+  // As RunChild, run by the helper on that many CPUs.
+  ChildRun Run(const std::vector<std::string>& arguments, const std::string& outputPath = "", int cpus = 1);
 
  private:
   int toHelper_ = -1;

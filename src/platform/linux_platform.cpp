@@ -1,6 +1,7 @@
 #include "platform/linux_platform.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -312,6 +313,13 @@ std::size_t LinuxPlatform::FoldersToReadAhead() {
   struct rlimit descriptors {};
   if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) return kMostFolders;
   return std::min<std::size_t>(kMostFolders, descriptors.rlim_cur / 2);
+}
+
+int LinuxPlatform::UsableCpus() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+  return std::max(1, CPU_COUNT(&allowed));
 }
 
 // The kernel counts the 512-byte blocks each thread had read from a device, metadata

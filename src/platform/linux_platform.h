@@ -40,6 +40,8 @@ class LinuxPlatform : public Platform {
   // Up to 1024, within half the descriptors the process may open.
   std::size_t FoldersToReadAhead() override;
   bool ThreadReadFromDisk() override;
+  // As sched_getaffinity tells; 1 where it does not.
+  int UsableCpus() override;
   void CreateDirectory(const std::string& path) override;
   Result<void> DeleteFile(const std::string& path) override;
   Result<void> RenameFile(const std::string& from, const std::string& to) override;

@@ -99,9 +99,12 @@ class Platform {
   // holding a descriptor until the walk takes it.
   virtual std::size_t FoldersToReadAhead() { return 0; }
   // Whether the calling thread read from a disk (what the memory cache did not hold) since
-  // it last asked. A walk reads ahead only then: on a cached disk the threads cost more than
-  // they give.
+  // it last asked: then the walk waits for the disk, and threads reading side by side help
+  // even on one CPU.
   virtual bool ThreadReadFromDisk() { return false; }
+  // How many CPUs the process may run on (its affinity, which taskset and cgroups narrow):
+  // threads beyond them wait for the walk's own CPU, and on one they only cost.
+  virtual int UsableCpus() { return 1; }
   // A thread that runs work; throws std::system_error where the system gives no more.
   virtual std::thread StartThread(std::function<void()> work) { return std::thread(std::move(work)); }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "platform/name_mapping.h"
 #include "scan/file_digest.h"
@@ -15,12 +14,16 @@ namespace {
 // folders of small files, few enough that their folders' descriptors stay a handful.
 constexpr std::size_t kWaitingLines = 512;
 
+// One for each CPU the process may run on, since digests of small files keep them all busy;
+// two at least, as a disk answers two reads in flight faster than one after another even
+// where one CPU digests both.
+int DigestThreads(Platform& platform) { return std::max(2, platform.UsableCpus()); }
+
 }  // namespace
 
 DigestedDeepLines::DigestedDeepLines(Platform& platform, ScanHost& host, TextWriter& file, DigestKind kind)
     : host_(host), poll_(host), file_(file), reading_(std::make_shared<Reading>(kind)), threads_(StarterOf(platform)) {
-  int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
-  threadCount_ = threads_.Start(threads, [reading = reading_] { reading->Read(); });
+  threadCount_ = threads_.Start(DigestThreads(platform), [reading = reading_] { reading->Read(); });
 }
 
 // The lines not started are dropped with their folders' descriptors.

@@ -21,11 +21,11 @@ namespace driftmark {
 
 // Writes a deep record's lines with a digest of each regular file's bytes. Several threads
 // read files side by side while the walk goes on: a disk answers reads in flight together
-// faster than one after another, and the digests of small files keep more than one core busy.
-// They are as many as the system gives (ScanThreads); where it gives none, the walk's own
-// thread reads each file as it is given. The lines are written in the order given; a bounded
-// number wait for their digests, so that memory and open folders stay few however large the
-// drive.
+// faster than one after another, and the digests of small files keep every CPU busy. They are
+// one for each CPU the process may run on, as many as the system gives (ScanThreads), two at
+// least; where it gives none, the walk's own thread reads each file as it is given. The lines
+// are written in the order given; a bounded number wait for their digests, so that memory and
+// open folders stay few however large the drive.
 class DigestedDeepLines : public DeepLineSink {
  public:
   // host: polled while a line waits for its digest, and while the walk's own thread reads a

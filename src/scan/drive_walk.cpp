@@ -97,16 +97,28 @@ struct NextFolder {
 };
 
 // The walk's folders still to visit, and the reads of the next ones given to the read-ahead.
+//
+// When the read-ahead runs, and on how many threads, is what the machine offers: where the
+// process may run on more than one CPU, threads list and look up folders from the start, one
+// for each CPU (a warm tree keeps each of them busy with system calls, while the walk takes
+// what they read); where the walk's own reads wait for the disk, every thread the platform
+// allows, whatever the CPUs (reads side by side then shorten the wait). On one CPU and a
+// warm tree none starts: a thread there only adds a hand-over per folder to the walk's work.
 class FolderStack {
  public:
   // Asks first whether the walk's thread read from the disk, so that the next answer is of
   // the walk's own reads.
   FolderStack(Platform& platform, CancelPoll& poll, const IgnoreRules& rules, std::size_t rootLength)
       : poll_(poll),
-        readAhead_(std::make_shared<FolderReadAhead>(
-            platform.FolderReadThreads(), platform.FoldersToReadAhead(), kEntriesHeld, StarterOf(platform), rules,
-            rootLength)) {
+        mostThreads_(platform.FolderReadThreads()),
+        readAhead_(std::make_shared<FolderReadAhead>(mostThreads_, platform.FoldersToReadAhead(), kEntriesHeld,
+                                                     StarterOf(platform), rules, rootLength)) {
     platform.ThreadReadFromDisk();
+    int cpus = platform.UsableCpus();
+    if (cpus > 1 && mostThreads_ > 0) {
+      readAhead_->Want(cpus);
+      readingAhead_ = true;
+    }
   }
   ~FolderStack() { readAhead_->Stop(); }
   FolderStack(const FolderStack&) = delete;
@@ -189,15 +201,18 @@ class FolderStack {
     return Checked(platform.OpenFolder(folderPath), folderPath, counts);
   }
 
-  // Starts the read-ahead once the walk's own reads go to the disk (asked after the root and
-  // then every kEntriesBetweenChecks entries); it stays on.
+  // Starts the read-ahead on every thread allowed once the walk's own reads go to the disk
+  // (asked after the root and then every kEntriesBetweenChecks entries); it stays on.
   void NoteOwnReads(Platform& platform, std::size_t entries) {
-    if (readingAhead_) return;
+    if (waitedForTheDisk_) return;
     ownEntries_ += entries;
     if (askedOnce_ && ownEntries_ < kEntriesBetweenChecks) return;
     askedOnce_ = true;
     ownEntries_ = 0;
-    readingAhead_ = platform.ThreadReadFromDisk();
+    if (!platform.ThreadReadFromDisk()) return;
+    waitedForTheDisk_ = true;
+    readingAhead_ = true;
+    readAhead_->Want(mostThreads_);
   }
 
   // Gives the reads of the folders on top of the stack that have none yet, as far as the
@@ -229,7 +244,9 @@ class FolderStack {
   CancelPoll& poll_;
   std::vector<PendingFolder> stack_;
   FolderNameOrder subfolderOrder_;
+  const int mostThreads_;
   bool readingAhead_ = false;
+  bool waitedForTheDisk_ = false;
   bool askedOnce_ = false;
   std::size_t ownEntries_ = 0;  // read by the walk itself since it last asked
   std::shared_ptr<FolderReadAhead> readAhead_;

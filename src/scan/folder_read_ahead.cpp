@@ -185,11 +185,18 @@ bool FolderReadAhead::Drained() {
   return allDone_.wait_for(lock, kLongestWait, [this] { return inFlight_ == 0; });
 }
 
+void FolderReadAhead::Want(int threads) {
+  std::lock_guard lock(mutex_);
+  wantedThreads_ = std::min(threads, mostThreads_);
+}
+
 // Under the mutex. Where the system gives fewer threads, or none, the walk reads the folders
 // that they would have read itself.
 void FolderReadAhead::StartThreads() {
-  threadsStarted_ = true;
-  threadCount_ = threads_.Start(threadCount_, [self = shared_from_this()] { self->Work(); });
+  int more = wantedThreads_ - runningThreads_;
+  int started = threads_.Start(more, [self = shared_from_this()] { self->Work(); });
+  runningThreads_ += started;
+  threadsRefused_ = started < more;
 }
 
 std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector<FolderToRead>& folders) {
@@ -198,8 +205,8 @@ std::vector<std::shared_ptr<FolderRead>> FolderReadAhead::Give(const std::vector
   bool room = false;
   {
     std::lock_guard lock(mutex_);
-    if (threadCount_ > 0 && !threadsStarted_ && !stopped_) StartThreads();
-    if (threadCount_ <= 0 || stopped_ || disabled_) return reads;
+    if (runningThreads_ < wantedThreads_ && !threadsRefused_ && !stopped_) StartThreads();
+    if (runningThreads_ <= 0 || stopped_ || disabled_) return reads;
     for (std::size_t i = 0; i < folders.size(); ++i) {
       reads[i] = std::make_shared<FolderRead>(folders[i], ++lastSerial_);
       queue_.push_back(reads[i]);

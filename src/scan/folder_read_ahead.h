@@ -150,16 +150,19 @@ class FolderRead {
 // the threads may go far down the tree (on a cold disk they need many folders to choose from
 // to keep their reads side by side) without holding a wide tree's records, and whatever room
 // the walk frees goes to the folder it needs soonest. The threads are started at the first
-// read given, as many as the system gives (ScanThreads): where it gives none, the walk reads
-// alone. Made shared, as its threads hold it while they run, and stopped when the walk ends.
+// read given, as many as wanted and the system gives (ScanThreads), and more at a read given
+// after more are wanted: where the system gives none, the walk reads alone. Made shared, as
+// its threads hold it while they run, and stopped when the walk ends.
 class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
  public:
-  // rules and rootLength: as FolderRules takes them; the read-ahead keeps its own copy, as a
-  // thread that a disk holds may outlive the walk.
+  // threads: the most that may run, all wanted until Want says fewer. rules and rootLength: as
+  // FolderRules takes them; the read-ahead keeps its own copy, as a thread that a disk holds
+  // may outlive the walk.
   FolderReadAhead(int threads, std::size_t folders, std::size_t entries,
                   ThreadStarter start = [](std::function<void()> work) { return std::thread(std::move(work)); },
                   IgnoreRules rules = {}, std::size_t rootLength = 0)
-      : threadCount_(threads),
+      : mostThreads_(threads),
+        wantedThreads_(threads),
         foldersLimit_(folders),
         entriesLimit_(entries),
         rules_(std::move(rules)),
@@ -176,6 +179,9 @@ class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
   // No read is given from then on, and none not started is run: the walk goes on by itself
   // once the reads under way are done.
   void Disable();
+  // The threads to run from the next read given on, up to the most it was made with; none that
+  // runs is ended.
+  void Want(int threads);
   // Whether no read is under way; waits a few milliseconds at most, so that the walk keeps
   // polling meanwhile.
   bool Drained();
@@ -200,8 +206,10 @@ class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
   std::condition_variable wake_;     // a read to start, or the read-ahead stopped: for the threads
   std::condition_variable allDone_;  // no read queued or under way: for Drained
 
-  int threadCount_;  // asked for, then given
-  bool threadsStarted_ = false;
+  const int mostThreads_;
+  int wantedThreads_;
+  int runningThreads_ = 0;
+  bool threadsRefused_ = false;  // the system gave fewer than asked: it is not asked again
   bool disabled_ = false;
   const std::size_t foldersLimit_;
   const std::size_t entriesLimit_;
@@ -215,7 +223,7 @@ class FolderReadAhead : public std::enable_shared_from_this<FolderReadAhead> {
   std::unordered_set<std::uint64_t> takenUnfinished_;  // reads the walk took before they finished
   std::vector<std::shared_ptr<FolderRead>> queue_;
   std::atomic<bool> stopped_ = false;
-  ScanThreads threads_;  // started at the first read given, under the mutex; ended by Stop
+  ScanThreads threads_;  // started at a read given, under the mutex; ended by Stop
 };
 
 }  // namespace driftmark

@@ -1,6 +1,7 @@
 #include "platform/linux_platform.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/io_error.h"
@@ -455,6 +457,30 @@ TEST(LinuxPlatform, TellsWhetherTheThreadReadFromTheDisk) {
   EXPECT_FALSE(platform.ThreadReadFromDisk()) << "read from the cache";
   close(descriptor);
   if (!uncachedRead) GTEST_SKIP() << "the file system of " << file << " keeps no pages to drop (tmpfs?)";
+}
+
+// The CPUs that the walk's threads may use are those of the affinity, as taskset narrows it,
+// not the machine's: asked on a thread of its own, so that the test's other threads keep theirs.
+TEST(LinuxPlatform, CountsTheCpusOfTheAffinity) {
+  testing::PlacedMachine platform;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(platform.UsableCpus(), CPU_COUNT(&allowed));
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  for (std::size_t count : {std::size_t{1}, std::size_t{2}}) {
+    if (count > cpus.size()) continue;
+    int counted = 0;
+    std::thread([&] {
+      cpu_set_t narrowed;
+      CPU_ZERO(&narrowed);
+      for (std::size_t i = 0; i < count; ++i) CPU_SET(cpus[i], &narrowed);
+      if (sched_setaffinity(0, sizeof narrowed, &narrowed) == 0) counted = platform.UsableCpus();
+    }).join();
+    EXPECT_EQ(counted, static_cast<int>(count));
+  }
 }
 
 TEST(LinuxPlatform, TellsTheRootOfAnotherFileSystem) {

@@ -328,5 +328,47 @@ INSTANTIATE_TEST_SUITE_P(Threads, ThreadsNotGivenTest,
                                            StartableCase{"DigestsGivenThree", ThreadUser::kDigests, 3}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+struct MachineCase {
+  const char* label;
+  ThreadUser user;
+  int cpus;            // in the process's affinity
+  bool readsFromDisk;  // whether the walk's own reads wait for the disk
+  int threads;         // started
+};
+
+class MachineThreadsTest : public ::testing::TestWithParam<MachineCase> {};
+
+// The threads a scan starts are what the machine offers: the read-ahead one for each CPU on a
+// warm tree (none on one CPU), every one allowed (8) once the walk waits for the disk; the
+// digests one for each CPU, two at least. The snapshot and its deep record are those of the
+// walk alone, whichever threads ran.
+TEST_P(MachineThreadsTest, StartsTheThreadsThatHelp) {
+  DriveScene scene;
+  MakeTree(scene);
+  RecordingHost plainHost;
+  Lines expected = WrittenLines(scene, SnapshotWith(scene, plainHost, GetParam().user, 0).path);
+
+  scene.platform.usableCpus = GetParam().cpus;
+  scene.platform.readsFromDisk = GetParam().readsFromDisk;
+  scene.platform.threadsStarted = 0;
+  RecordingHost host;
+  SnapshotOutcome outcome = SnapshotWith(scene, host, GetParam().user, 8);
+  EXPECT_EQ(scene.platform.threadsStarted, GetParam().threads);
+  ASSERT_FALSE(outcome.path.empty());
+  EXPECT_EQ(WrittenLines(scene, outcome.path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, MachineThreadsTest,
+    ::testing::Values(MachineCase{"ReadAheadWarmOnOneCpu", ThreadUser::kReadAhead, 1, false, 0},
+                      MachineCase{"ReadAheadWarmOnTwoCpus", ThreadUser::kReadAhead, 2, false, 2},
+                      MachineCase{"ReadAheadWarmOnFourCpus", ThreadUser::kReadAhead, 4, false, 4},
+                      MachineCase{"ReadAheadWarmOnSixteenCpus", ThreadUser::kReadAhead, 16, false, 8},
+                      MachineCase{"ReadAheadFromDiskOnOneCpu", ThreadUser::kReadAhead, 1, true, 8},
+                      MachineCase{"ReadAheadFromDiskOnFourCpus", ThreadUser::kReadAhead, 4, true, 8},
+                      MachineCase{"DigestsOnOneCpu", ThreadUser::kDigests, 1, false, 2},
+                      MachineCase{"DigestsOnTwelveCpus", ThreadUser::kDigests, 12, false, 12}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace driftmark

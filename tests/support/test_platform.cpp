@@ -184,7 +184,9 @@ void TestPlatform::SetDevice(char letter, const std::string& device) {
 std::thread TestPlatform::StartThread(std::function<void()> work) {
   if (threadsToStart && (*threadsToStart)-- <= 0)
     throw std::system_error(EAGAIN, std::generic_category(), "no thread to start");
-  return LinuxPlatform::StartThread(std::move(work));
+  std::thread started = LinuxPlatform::StartThread(std::move(work));
+  ++threadsStarted;
+  return started;
 }
 
 void TestPlatform::SignalMountChange() {

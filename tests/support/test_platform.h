@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -45,10 +46,11 @@ class TestPlatform : public LinuxPlatform {
   int FolderReadThreads() override {
     return beforeLookup ? 0 : folderReadThreads.value_or(LinuxPlatform::FolderReadThreads());
   }
-  // The test folders are cached: the walks read ahead as on a disk that is read, so that
-  // every test runs the read-ahead.
-  bool ThreadReadFromDisk() override { return true; }
-  // Fails as the system does once threadsToStart threads have been started.
+  // The test folders are cached: unless readsFromDisk says otherwise, the walks read ahead as
+  // on a disk that is read, so that every test runs the read-ahead whatever the CPUs.
+  bool ThreadReadFromDisk() override { return readsFromDisk; }
+  int UsableCpus() override { return usableCpus.value_or(LinuxPlatform::UsableCpus()); }
+  // Fails as the system does once threadsToStart threads have been started; counts those it starts.
   std::thread StartThread(std::function<void()> work) override;
   // Fails with failingDeletes where that is set, as a file on a read-only disk does.
   Result<void> DeleteFile(const std::string& path) override;
@@ -108,6 +110,11 @@ class TestPlatform : public LinuxPlatform {
   std::optional<int> folderReadThreads;
   // Threads that the system still gives (std::system_error, EAGAIN, after them); unset: all.
   std::optional<int> threadsToStart;
+  std::atomic<int> threadsStarted = 0;
+  // Whether a walk's thread is told that it read from the disk; false: the tree is warm.
+  bool readsFromDisk = true;
+  // The CPUs the process may run on; unset: the real affinity's.
+  std::optional<int> usableCpus;
   // New files whose writes fail with ENOSPC once this many bytes have been written to them,
   // by a part of the name asked for.
   std::map<std::string, std::size_t> failWritesAfter;
