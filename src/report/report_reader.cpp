@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kIndent = "                    ";
 
 // The parts of a report, in the order they are written.
-enum class Part { kNew, kModified, kDeleted, kNotReadFully, kNotChecked, kIgnoreRules };
+enum class Part { kNew, kModified, kDeleted, kNotReadFully, kNotChecked, kIgnoreRules, kSignature };
 struct PartTitle {
   std::string_view title;
   Part part;
@@ -24,6 +24,7 @@ constexpr PartTitle kPartTitles[] = {
     {"Folders Not Read Fully", Part::kNotReadFully},
     {"Folders Not Checked", Part::kNotChecked},
     {"Ignore Rules", Part::kIgnoreRules},
+    {"Signature Verified", Part::kSignature},
 };
 
 bool IsRule(std::string_view line) { return !line.empty() && line.find_first_not_of('-') == std::string_view::npos; }
@@ -59,6 +60,8 @@ class ReportReader {
         ReadSection(static_cast<ChangeKind>(part));
       else if (part == Part::kIgnoreRules)
         ReadIgnoreRules();
+      else if (part == Part::kSignature)
+        ReadSignature();
       else
         ReadFolderPart(part == Part::kNotReadFully ? FolderNoteKind::kNotReadFully : FolderNoteKind::kNotChecked);
     }
@@ -207,6 +210,10 @@ class ReportReader {
     ReadClosingPart(false, [&](std::string pattern, std::string whose) {
       index_.ignoreRules.push_back({std::move(pattern), std::move(whose)});
     });
+  }
+
+  void ReadSignature() {
+    ReadClosingPart(false, [&](std::string fingerprint, std::string) { index_.signedBy = std::move(fingerprint); });
   }
 
   SnapshotLines lines_;
