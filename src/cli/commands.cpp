@@ -146,7 +146,7 @@ class Session {
   int KeyNew() {
     MakeKeyPair(request_.keyFile, request_.passphraseFile);
     // The fingerprint, which a central monitor or a second copy of the public key is checked by.
-    console_.out << PublicKeyOf(request_.keyFile + ".pub").Fingerprint() << '\n';
+    console_.out << PublicKeyFile(request_.keyFile + ".pub").Fingerprint() << '\n';
     return kNoChanges;
   }
 
@@ -183,7 +183,7 @@ class Session {
   // --verify: the public key, read before anything is walked.
   std::optional<SigningKey> KeyToVerify() const {
     if (request_.verify.empty()) return std::nullopt;
-    return PublicKeyOf(request_.verify);
+    return PublicKeyFile(request_.verify);
   }
 
   // The key's fingerprint once each snapshot's signature by it holds; empty without a key.

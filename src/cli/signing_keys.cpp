@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
-#include <stdexcept>
 #include <unistd.h>
 
 #include "cli/command_error.h"
@@ -14,8 +13,8 @@
 namespace driftmark {
 namespace {
 
-// A key's PEM text is a few hundred bytes; anything much larger is no key.
-constexpr std::size_t kMaxKeyFileBytes = 64 << 10;
+// A passphrase is one line: anything much larger is no file of one.
+constexpr std::size_t kMaxPassphraseFileBytes = 64 << 10;
 
 // A line without its line end.
 std::string FirstLine(const std::string& text) {
@@ -32,23 +31,12 @@ std::string Typed(const std::string& prompt) {
   return *typed;
 }
 
-std::string KeyFileText(const std::string& path) {
-  std::optional<std::string> text;
-  try {
-    text = ReadFileWhole(path, kMaxKeyFileBytes);
-  } catch (const IoError& error) {
-    throw CommandError(path + ": " + error.Reason());
-  }
-  if (!text) throw CommandError(path + ": no such key file");
-  return *text;
-}
-
 }  // namespace
 
 std::string AskedPassphrase(const std::string& passphraseFile, bool newKey) {
   std::string passphrase;
   if (!passphraseFile.empty()) {
-    std::optional<std::string> text = ReadFileWhole(passphraseFile, kMaxKeyFileBytes);
+    std::optional<std::string> text = ReadFileWhole(passphraseFile, kMaxPassphraseFileBytes);
     if (!text) throw CommandError(passphraseFile + ": no such passphrase file");
     passphrase = FirstLine(*text);
   } else if (const char* set = std::getenv("DRIFTMARK_PASSPHRASE")) {
@@ -80,22 +68,7 @@ void MakeKeyPair(const std::string& privatePath, const std::string& passphraseFi
 }
 
 SigningKey PrivateKeyOf(const std::string& path, const std::string& passphraseFile) {
-  std::string text = KeyFileText(path);
-  try {
-    // The file's kind is told before a passphrase is asked for it.
-    SigningKey::RequirePrivatePem(text);
-    return SigningKey::PrivateFromPem(text, AskedPassphrase(passphraseFile, false));
-  } catch (const std::invalid_argument& error) {
-    throw CommandError(path + ": " + error.what());
-  }
-}
-
-SigningKey PublicKeyOf(const std::string& path) {
-  try {
-    return SigningKey::PublicFromPem(KeyFileText(path));
-  } catch (const std::invalid_argument& error) {
-    throw CommandError(path + ": " + error.what());
-  }
+  return PrivateKeyFile(path, [&] { return AskedPassphrase(passphraseFile, false); });
 }
 
 }  // namespace driftmark

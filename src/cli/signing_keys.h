@@ -17,9 +17,7 @@ std::string AskedPassphrase(const std::string& passphraseFile, bool newKey);
 // written, neither is left. Throws CommandError or IoError naming the file and why.
 void MakeKeyPair(const std::string& privatePath, const std::string& passphraseFile);
 
-// The key of a host path's file, as the options name them: throws CommandError naming the
-// file and why it is no such key (missing, no key, the other half, a wrong passphrase).
+// The private key of a host path's file (PrivateKeyFile), its passphrase asked as above.
 SigningKey PrivateKeyOf(const std::string& path, const std::string& passphraseFile);
-SigningKey PublicKeyOf(const std::string& path);
 
 }  // namespace driftmark

@@ -4,9 +4,12 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "platform/digest.h"
+#include "platform/io_error.h"
+#include "platform/whole_file.h"
 
 namespace driftmark {
 
@@ -163,6 +166,38 @@ bool SigningKey::Verifies(std::string_view message, std::string_view signature) 
   EVP_MD_CTX_free(context);
   ERR_clear_error();
   return holds;
+}
+
+namespace {
+
+// A key's PEM text is a few hundred bytes; anything much larger is no key.
+constexpr std::size_t kMaxKeyFileBytes = 64 << 10;
+
+std::string KeyFileText(const std::string& hostPath) {
+  std::optional<std::string> text = ReadFileWhole(hostPath, kMaxKeyFileBytes);
+  if (!text) throw IoError(hostPath, "no such key file");
+  return *text;
+}
+
+}  // namespace
+
+SigningKey PublicKeyFile(const std::string& hostPath) {
+  std::string text = KeyFileText(hostPath);
+  try {
+    return SigningKey::PublicFromPem(text);
+  } catch (const std::invalid_argument& error) {
+    throw IoError(hostPath, error.what());
+  }
+}
+
+SigningKey PrivateKeyFile(const std::string& hostPath, const std::function<std::string()>& passphrase) {
+  std::string text = KeyFileText(hostPath);
+  try {
+    SigningKey::RequirePrivatePem(text);
+    return SigningKey::PrivateFromPem(text, passphrase());
+  } catch (const std::invalid_argument& error) {
+    throw IoError(hostPath, error.what());
+  }
 }
 
 }  // namespace driftmark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,5 +44,11 @@ class SigningKey {
   explicit SigningKey(std::unique_ptr<Pkey> key);
   std::unique_ptr<Pkey> key_;
 };
+
+// The key of the file at a host path: throws IoError naming it and why it is no such key
+// (missing, no key, the other half, a wrong passphrase). The passphrase is asked for only
+// once the file shows itself an encrypted private key.
+SigningKey PublicKeyFile(const std::string& hostPath);
+SigningKey PrivateKeyFile(const std::string& hostPath, const std::function<std::string()>& passphrase);
 
 }  // namespace driftmark

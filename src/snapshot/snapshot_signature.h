@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/signing_key.h"
@@ -10,7 +11,10 @@ namespace driftmark {
 // The signature beside a snapshot: its lines name the key's fingerprint and the SHA-256 of the
 // snapshot's, its record's and its deep record's bytes, and the last one holds the Ed25519
 // signature of the lines before it (docs/file-formats.md).
-inline std::string SignaturePathOf(const std::string& snapshotPath) { return snapshotPath + ".sig"; }
+inline constexpr std::string_view kSignatureSuffix = ".sig";
+inline std::string SignaturePathOf(const std::string& snapshotPath) {
+  return snapshotPath + std::string(kSignatureSuffix);
+}
 
 // Signs the snapshot at a program path, whose record (and deep record, where it has one) are
 // named beside it: the signature is written whole and named last, so that a kill leaves the
