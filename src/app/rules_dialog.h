@@ -18,13 +18,14 @@ namespace driftmark {
 // that is none is refused at once, with the reason shown under the line. Save hands the
 // rules to save, which says why they could not be saved (empty when they were); the dialog
 // stays open then, so that nothing typed is lost. Below the rules, two boxes say what the
-// drive's snapshots record beside them: a deep record, and in it a digest of each file's bytes.
+// drive's snapshots record beside them: a deep record, and in it a digest of each file's bytes;
+// last, the public key file whose signature Find Changes demands of the drive's snapshots.
 class RulesDialog : public QDialog {
  public:
-  using Save = std::function<QString(const IgnoreRules&, const DeepRequest&)>;
+  using Save = std::function<QString(const IgnoreRules&, const DeepRequest&, const QString& keyPath)>;
 
   RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules, const DeepRequest& deep,
-              const QString& dataFolderNote, Save save);
+              const QString& keyPath, const QString& dataFolderNote, Save save);
 
   IgnoreRules Rules() const;
   DeepRequest Deep() const;
@@ -42,6 +43,7 @@ class RulesDialog : public QDialog {
   QLabel* problem_ = nullptr;
   QCheckBox* deep_ = nullptr;
   QCheckBox* contents_ = nullptr;
+  QLineEdit* key_ = nullptr;
   Save save_;
   DigestKind digest_;  // the saved one's kind, kept; SHA-256 where none was saved
 };
