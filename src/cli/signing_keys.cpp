@@ -7,6 +7,7 @@
 
 #include "cli/command_error.h"
 #include "platform/io_error.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal_passphrase.h"
 #include "platform/whole_file.h"
 
@@ -25,6 +26,7 @@ std::string FirstLine(const std::string& text) {
 
 std::string Typed(const std::string& prompt) {
   std::optional<std::string> typed = AskOnTerminal(prompt);
+  if (!typed && ReceivedStopSignal() != 0) throw CommandError("cancelled: no passphrase typed");
   if (!typed)
     throw CommandError("no passphrase: give --passphrase-file FILE or set DRIFTMARK_PASSPHRASE where there is no "
                        "terminal to type it on");

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/stop_signals.h"
+
 namespace driftmark {
 
 std::optional<std::string> AskOnTerminal(const std::string& prompt) {
@@ -19,18 +21,24 @@ std::optional<std::string> AskOnTerminal(const std::string& prompt) {
   termios quiet = before;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   quiet.c_lflag |= ECHONL;
-  tcsetattr(terminal, TCSAFLUSH, &quiet);
+  tcsetattr(terminal, TCSANOW, &quiet);
   ssize_t ignored = write(terminal, prompt.data(), prompt.size());
   (void)ignored;
   std::string line;
   char byte = 0;
   for (;;) {
     ssize_t got = read(terminal, &byte, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || byte == '\n') break;
+    // A stop signal (Ctrl+C) ends the prompt, with the echo put back.
+    if (got < 0 && errno == EINTR && ReceivedStopSignal() == 0) continue;
+    if (got < 0) {
+      tcsetattr(terminal, TCSANOW, &before);
+      close(terminal);
+      return std::nullopt;
+    }
+    if (got == 0 || byte == '\n') break;
     line.push_back(byte);
   }
-  tcsetattr(terminal, TCSAFLUSH, &before);
+  tcsetattr(terminal, TCSANOW, &before);
   close(terminal);
   return line;
 }
