@@ -110,13 +110,14 @@ class Session {
   }
 
   int Diff() {
+    std::optional<SigningKey> key = KeyToVerify();
     SnapshotDiffJob job{ProgramPathOf(platform_, request_.oldSnapshot), ProgramPathOf(platform_, request_.newSnapshot),
                         "", Options(), request_.anyFileSystem};
     // A file named that is no snapshot is told as what it is; the pair's drives are compared
     // as the report is made.
     for (const std::string* path : {&job.oldPath, &job.newPath}) SnapshotDriveOf(platform_, *path);
     ClaimOutputs({job.oldPath, job.newPath}, nullptr);
-    job.signedBy = Verified({job.oldPath, job.newPath}, KeyToVerify());
+    job.signedBy = Verified({job.oldPath, job.newPath}, key);
     std::string drivePath;
     auto writeInto = [&](TextWriter& into) {
       SnapshotDiffOutcome outcome = WriteDiffReport(platform_, host_, job, into);

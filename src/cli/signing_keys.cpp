@@ -55,9 +55,10 @@ std::string AskedPassphrase(const std::string& passphraseFile, bool newKey) {
 
 void MakeKeyPair(const std::string& privatePath, const std::string& passphraseFile) {
   std::string publicPath = privatePath + ".pub";
-  for (const std::string& path : {privatePath, publicPath})
-    if (access(path.c_str(), F_OK) == 0 || errno != ENOENT)
-      throw CommandError(path + ": already there: a key file is never written over");
+  for (const std::string& path : {privatePath, publicPath}) {
+    if (access(path.c_str(), F_OK) == 0) throw CommandError(path + ": already there: a key file is never written over");
+    if (errno != ENOENT) throw IoError(path, errno);
+  }
   std::string passphrase = AskedPassphrase(passphraseFile, true);
   SigningKey key = SigningKey::Generate();
   CreateFileWhole(privatePath, key.PrivatePem(passphrase), 0600);
