@@ -158,16 +158,20 @@ void DescribeCommands(CLI::App& app, Request& request) {
   keyNew->callback([&] { request.command = Command::kKeyNew; });
 }
 
-// The usage of the command that was being parsed, or of the program.
+// The usage of the command that was being parsed ("key new" within "key"), or of the program.
 std::string Usage(const CLI::App& app) {
-  std::vector<const CLI::App*> chosen = app.get_subcommands({});
   const CLI::App* command = &app;
   std::string name = kProgramName;
-  for (const CLI::App* candidate : chosen)
-    if (candidate->parsed()) {
-      command = candidate;
-      name += " " + candidate->get_name();
-    }
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (const CLI::App* candidate : command->get_subcommands({}))
+      if (candidate->parsed()) {
+        command = candidate;
+        name += " " + candidate->get_name();
+        deeper = true;
+        break;
+      }
+  }
   std::string usage = CLI::Formatter().make_usage(command, name);
   return usage + "Run '" + name + " --help' for more information.\n";
 }

@@ -96,6 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"EmptyExcludeFrom",
                      {"changes", "C:", "--exclude-from", ""},
                      "--exclude-from: an empty name names no file or folder",
+                     "Usage: driftmark-cli changes \\[OPTIONS\\] DRIVE"},
+        BadArguments{"KeyWithoutNew", {"key"}, "A subcommand is required",
+                     "Usage: driftmark-cli key \\[OPTIONS\\] SUBCOMMAND"},
+        BadArguments{"KeyNewWithoutFile", {"key", "new"}, "FILE is required",
+                     "Usage: driftmark-cli key new \\[OPTIONS\\] FILE"},
+        BadArguments{"PassphraseWithoutSign",
+                     {"snapshot", "C:", "--passphrase-file", "p"},
+                     "--passphrase-file requires --sign",
+                     "Usage: driftmark-cli snapshot \\[OPTIONS\\] DRIVE"},
+        BadArguments{"EmptyVerify",
+                     {"changes", "C:", "--verify", ""},
+                     "--verify: an empty name names no file or folder",
                      "Usage: driftmark-cli changes \\[OPTIONS\\] DRIVE"}),
     [](const auto& info) { return info.param.label; });
 
