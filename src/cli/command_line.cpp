@@ -77,7 +77,8 @@ void AddRuleOptions(CLI::App& command, Request& request) {
 CLI::Option* AddPassphraseOption(CLI::App& command, Request& request) {
   return command
       .add_option("--passphrase-file", request.passphraseFile,
-                  "Read the key's passphrase from the first line of FILE (else DRIFTMARK_PASSPHRASE, else the terminal)")
+                  "Read the key's passphrase from the first line of FILE (else DRIFTMARK_PASSPHRASE, else the "
+                  "terminal)")
       ->type_name("FILE")
       ->check(kSomeName);
 }

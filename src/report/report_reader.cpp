@@ -213,7 +213,9 @@ class ReportReader {
   }
 
   void ReadSignature() {
-    ReadClosingPart(false, [&](std::string fingerprint, std::string) { index_.signedBy = std::move(fingerprint); });
+    ReadClosingPart(false, [&](std::string fingerprint, const std::string&) {
+      index_.signedBy = std::move(fingerprint);
+    });
   }
 
   SnapshotLines lines_;

@@ -26,7 +26,8 @@ void ExpectMessage(const std::string& message, const std::string& expected) {
     std::size_t end = expected.find("...", at);
     std::string piece = expected.substr(at, end == std::string::npos ? end : end - at);
     std::size_t found = message.find(piece, from);
-    ASSERT_TRUE(found != std::string::npos && (at > 0 || found == 0)) << "expected " << expected << "but got " << message;
+    ASSERT_TRUE(found != std::string::npos && (at > 0 || found == 0))
+        << "expected " << expected << "but got " << message;
     from = found + piece.size();
     at = end == std::string::npos ? end : end + 3;
   }

@@ -173,7 +173,8 @@ TEST_F(IgnoreRulesScene, TheProgramsOwnFilesAreLeftOutOfTheDriveThatHoldsThem) {
   Lines lines = LinesOf(snapshot);
   EXPECT_TRUE(Holds(lines, "File: C:\\Driftmark [data]\\notes.txt"));
   for (const char* own : {"File: C:\\Driftmark [data]\\Drive Letters.txt", "File: C:\\Driftmark [data]\\Ignore Rules C.txt",
-                          "File: C:\\Driftmark [data]\\Deep Record C.txt", "File: C:\\Driftmark [data]\\Signing Key C.txt",
+                          "File: C:\\Driftmark [data]\\Deep Record C.txt",
+                          "File: C:\\Driftmark [data]\\Signing Key C.txt",
                           "Directory: C:\\Driftmark [data]\\Reports\\",
                           "Directory: C:\\Driftmark [data]\\Snapshots\\"})
     EXPECT_FALSE(Holds(lines, own)) << own;
