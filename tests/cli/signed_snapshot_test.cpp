@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "cli_fixture.h"
+#include "report/report_reader.h"
 #include "support/case_names.h"
 
 namespace driftmark::testing {
@@ -145,6 +146,9 @@ TEST_F(SignedSnapshotTest, AVerifiedSnapshotIsComparedAndTheReportNamesTheKey) {
                             "The key of this fingerprint (the SHA-256 of its public key) signed the snapshot's bytes, "
                             "its record's and its deep record's, and they are unchanged since.",
                             "", fingerprint, "                    signed the snapshot compared", ""}));
+  // The change viewer reads such a report back, the key with it.
+  std::string reportPath = std::string("D:\\Reports\\") + kReportName;
+  EXPECT_EQ(ReadReport(scene.platform.OpenFile(reportPath), reportPath).signedBy, fingerprint);
 }
 
 TEST_F(SignedSnapshotTest, DiffVerifiesBothSnapshots) {
