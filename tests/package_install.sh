@@ -132,7 +132,7 @@ say "manual page of driftmark: renders without warnings, with every section and 
 cli_options=$(for command in "" drives snapshot changes diff; do
   "$prefix/bin/driftmark-cli" $command --help | grep -o -- '--[a-z][a-z-]*'
 done | sort -u)
-check_manual driftmark-cli $cli_options drives snapshot changes diff
+check_manual driftmark-cli $cli_options drives snapshot changes diff "key new"
 say "manual page of driftmark-cli: renders without warnings, with every section, command and option of its --help"
 
 # ---- The program, started as its menu entry starts it, on Qt's offscreen display. ----

@@ -26,7 +26,8 @@ QStringList KeysAndFiles(const QString& snapshotsFolder, const QString& reportsF
       QStringLiteral("* F4 - After Find Changes, shows the report's changes folder by folder in the change viewer."),
       QStringLiteral("* Ctrl+I - Edits the selected drive's ignore rules: the files and folders that snapshots and "
                      "Find Changes leave out, such as caches and temporary files; and whether its snapshots keep "
-                     "a deep record (owners, permissions, change times, link targets, a digest of each file)."),
+                     "a deep record (owners, permissions, change times, link targets, a digest of each file); "
+                     "and the public key whose signature Find Changes demands of its snapshots."),
       QStringLiteral("* In the reports list - Enter opens a report, F2 renames it, Delete moves it to the trash, "
                      "Alt+Enter shows its properties, F5 reads the folder again, Backspace goes up a folder."),
       QString(),

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/rules_dialog.h"
 #include "platform/io_error.h"
+#include "platform/signing_key.h"
 #include "snapshot/drive_rules.h"
 
 namespace driftmark {
@@ -15,9 +16,11 @@ void TDriftmark::IgnoreRulesClick() {
   const std::string drive = DrivePath;
   IgnoreRules saved;
   DeepRequest deep;
+  std::string keyPath;
   try {
     saved = SavedDriveRules(platform_, drive);
     deep = SavedDeepRequest(platform_, drive);
+    keyPath = SavedKeyPath(platform_, drive);
   } catch (const IoError& error) {
     ReportError(error, error.Path());
     return;
@@ -26,17 +29,22 @@ void TDriftmark::IgnoreRulesClick() {
   if (!DataFolderRules(platform_, drive).Empty())
     note = QStringLiteral("The program's own Snapshots, Reports, letter table and rules are always left out of %1.")
                .arg(QString::fromStdString(drive));
-  auto save = [this, drive](const IgnoreRules& rules, const DeepRequest& deep) {
+  // A key file that is no public key is refused before anything is saved.
+  auto save = [this, drive](const IgnoreRules& rules, const DeepRequest& deep, const QString& keyPath) {
     try {
+      std::string key = QFile::encodeName(keyPath).toStdString();
+      if (!key.empty()) PublicKeyFile(key);
       SaveDriveRules(platform_, drive, rules);
       SaveDeepRequest(platform_, drive, deep);
+      SaveKeyPath(platform_, drive, key);
       return QString();
     } catch (const IoError& error) {
       std::optional<std::string> host = platform_.HostPath(error.Path());
       return QFile::decodeName(((host ? *host : error.Path()) + ": " + error.Reason()).c_str());
     }
   };
-  auto* dialog = new RulesDialog(this, QString::fromStdString(drive), saved, deep, note, save);
+  auto* dialog =
+      new RulesDialog(this, QString::fromStdString(drive), saved, deep, QFile::decodeName(keyPath.c_str()), note, save);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
 }

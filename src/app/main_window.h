@@ -25,6 +25,7 @@ class QStatusBar;
 namespace driftmark {
 
 class ReportsPanel;
+struct FindChangesJob;
 struct SnapshotOutcome;
 
 // What the last scan was; a repaint shows its outcome in the status line.
@@ -165,6 +166,9 @@ class TDriftmark : public QWidget, public ScanHost {
   void ShowDrivePlace();
   // Why Find Changes cannot start without a snapshot; empty when one is chosen.
   QString MissingSnapshotText() const;
+  // Whether the snapshot of Find Changes may be compared: signed by the drive's key where one
+  // is set, the key's fingerprint then put in the job. Says why not where it may not.
+  bool VerifiedAsTheDriveAsks(FindChangesJob& job);
   // That a snapshot's deep record holds files whose bytes could not be read, and where.
   QString ContentsNotReadMessage(const SnapshotOutcome& outcome);
   // Why there is no snapshot to act on (verb: "delete", "rename"); empty when the current

@@ -15,7 +15,7 @@
 namespace driftmark {
 
 RulesDialog::RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules, const DeepRequest& deep,
-                         const QString& dataFolderNote, Save save)
+                         const QString& keyPath, const QString& dataFolderNote, Save save)
     : QDialog(parent), save_(std::move(save)) {
   setObjectName(QStringLiteral("IgnoreRules"));
   setWindowTitle(QStringLiteral("Ignore Rules and Deep Record of %1").arg(drivePath));
@@ -77,6 +77,18 @@ RulesDialog::RulesDialog(QWidget* parent, const QString& drivePath, const Ignore
   contentsRow->addWidget(digest_, 1);
   layout->addWidget(deep_);
   layout->addLayout(contentsRow);
+  auto* keyLabel = new QLabel(
+      QStringLiteral("Public key that must have signed a snapshot of %1 for Find Changes to compare it (none: "
+                     "snapshots are compared unsigned):")
+          .arg(drivePath),
+      this);
+  keyLabel->setWordWrap(true);
+  layout->addWidget(keyLabel);
+  key_ = new QLineEdit(keyPath, this);
+  key_->setObjectName(QStringLiteral("PublicKey"));
+  key_->setPlaceholderText(QStringLiteral("The FILE.pub that driftmark-cli key new wrote"));
+  keyLabel->setBuddy(key_);
+  layout->addWidget(key_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   layout->addWidget(buttons);
   // Enter in the line adds the pattern, Delete in the list removes the chosen ones
@@ -145,7 +157,7 @@ void RulesDialog::AddTyped() {
 void RulesDialog::RemoveChosen() { qDeleteAll(list_->selectedItems()); }
 
 void RulesDialog::SaveAndClose() {
-  QString failure = save_(Rules(), Deep());
+  QString failure = save_(Rules(), Deep(), key_->text().trimmed());
   if (!failure.isEmpty()) {
     problem_->setText(failure);
     refusalShown_ = false;

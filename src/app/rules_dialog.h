@@ -21,13 +21,14 @@ namespace driftmark {
 // not be saved (empty when they were); the dialog stays open then, so that nothing typed is
 // lost. Below the rules, two boxes say what the drive's snapshots record beside them: a deep
 // record, and in it a digest of each file's bytes, SHA-256 or XXH3-128 as the command line's
-// --digest offers them.
+// --digest offers them; last, the public key file whose signature Find Changes demands of the
+// drive's snapshots.
 class RulesDialog : public QDialog {
  public:
-  using Save = std::function<QString(const IgnoreRules&, const DeepRequest&)>;
+  using Save = std::function<QString(const IgnoreRules&, const DeepRequest&, const QString& keyPath)>;
 
   RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules, const DeepRequest& deep,
-              const QString& dataFolderNote, Save save);
+              const QString& keyPath, const QString& dataFolderNote, Save save);
 
   IgnoreRules Rules() const;
   DeepRequest Deep() const;
@@ -46,6 +47,7 @@ class RulesDialog : public QDialog {
   QCheckBox* deep_ = nullptr;
   QCheckBox* contents_ = nullptr;
   QComboBox* digest_ = nullptr;  // SHA-256 first, chosen where none was saved
+  QLineEdit* key_ = nullptr;
   Save save_;
   bool refusalShown_ = false;  // the problem shown is the typed pattern's
 };

@@ -10,13 +10,25 @@
 #include "app/main_window.h"
 #include "app/reports_panel.h"
 #include "platform/io_error.h"
+#include "platform/signing_key.h"
 #include "report/find_changes.h"
 #include "scan/snapshot_walk.h"
 #include "scan/status_texts.h"
 #include "snapshot/deep_record.h"
 #include "snapshot/drive_rules.h"
+#include "snapshot/snapshot_signature.h"
 
 namespace driftmark {
+namespace {
+
+// Of the status line after Find Changes: that the snapshot compared bore the drive's key's
+// signature, by the fingerprint's first 16 digits; nothing where no key is set.
+std::string SignatureVerifiedNote(const std::string& fingerprint) {
+  if (fingerprint.empty()) return "";
+  return " - the snapshot's signature by key " + fingerprint.substr(0, 16) + "... verified";
+}
+
+}  // namespace
 
 bool TDriftmark::PassesDriveCheck(const std::function<void()>& check) {
   try {
@@ -102,9 +114,10 @@ void TDriftmark::FindChangesClick() {
     dialogs_->ShowHint(this, missing);
     return;
   }
-  EnterBusyState();
   FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, snapFileName_->currentText().toStdString(),
                      {WantNew, WantModified, WantDeleted}, false};
+  if (!VerifiedAsTheDriveAsks(job)) return;
+  EnterBusyState();
   ScannedDrivePath = job.drivePath;
   LastScan = LastScanKind::kNone;  // a repaint meanwhile shows no earlier scan's outcome
   changesFound_.clear();
@@ -116,7 +129,7 @@ void TDriftmark::FindChangesClick() {
     cancelled = outcome.cancelled;
     const ChangeCounts& counts = outcome.counts;
     changesFound_ = ChangeTotalsText(counts.newEntries, counts.modifiedEntries, counts.deletedEntries) +
-                    NotCheckedNote(outcome.FoldersNotChecked());
+                    NotCheckedNote(outcome.FoldersNotChecked()) + SignatureVerifiedNote(job.signedBy);
     if (!cancelled) ShowStatus(FinishedScanningText(job.drivePath) + changesFound_);
   } catch (const std::exception& error) {
     StopRequestedFlag = true;
@@ -132,6 +145,23 @@ void TDriftmark::FindChangesClick() {
   }
   ResetCaption();
   LastScan = LastScanKind::kFindChanges;
+}
+
+// Where the drive names a public key (Ctrl+I), only a snapshot whose signature by it holds is
+// compared: one unsigned, signed by another key or altered since is refused, with the reason,
+// before anything is walked.
+bool TDriftmark::VerifiedAsTheDriveAsks(FindChangesJob& job) {
+  try {
+    std::string keyPath = SavedKeyPath(platform_, job.drivePath);
+    if (keyPath.empty()) return true;
+    SigningKey key = PublicKeyFile(keyPath);
+    VerifySnapshot(platform_, job.snapshotPath, key);
+    job.signedBy = key.Fingerprint();
+    return true;
+  } catch (const IoError& error) {
+    ReportError(error, error.Path());
+    return false;
+  }
 }
 
 void TDriftmark::ShowChangesClick() {

@@ -12,6 +12,7 @@
 #include "snapshot/deep_record.h"
 #include "snapshot/snapshot_head.h"
 #include "snapshot/snapshot_record.h"
+#include "snapshot/snapshot_signature.h"
 
 namespace driftmark {
 namespace {
@@ -31,7 +32,7 @@ void TDriftmark::ViewSnapClick() {
 
 // To the desktop's trash, from where it can be restored; where there is none, for good once
 // the user agrees.
-// The snapshot's record goes with it, so that a snapshot restored from the trash keeps it and
+// The snapshot's signature, deep record and record go with it, so that a snapshot restored from the trash keeps it and
 // a later one of the same name is not taken for the snapshot it was written for.
 // Says on the status line where the snapshot went.
 void TDriftmark::DeleteSnapClick() {
@@ -43,6 +44,8 @@ void TDriftmark::DeleteSnapClick() {
   QString snapshot = HostPathText(CurrentSnapshotPath);
   EntryActions::Discarded discarded = actions.Discard(snapshot);
   QString problem = discarded.problem;
+  if (problem.isEmpty() && !platform_.FileExists(CurrentSnapshotPath))
+    problem = actions.DiscardCompanion(HostPathText(SignaturePathOf(CurrentSnapshotPath)));
   if (problem.isEmpty() && !platform_.FileExists(CurrentSnapshotPath))
     problem = actions.DiscardCompanion(HostPathText(DeepRecordPathOf(CurrentSnapshotPath)));
   if (problem.isEmpty() && !platform_.FileExists(CurrentSnapshotPath))
@@ -69,7 +72,7 @@ QString TDriftmark::NoSnapshotToText(const QString& verb) const {
   return WithSnapshotsLeftOut(QStringLiteral("%1 has no snapshot to %2.").arg(drive, verb));
 }
 
-// With its deep record and its record: where the new name of one is taken, what moved goes
+// With its signature, deep record and record: where the new name of one is taken, what moved goes
 // back, so that the snapshot never goes without them.
 QString TDriftmark::MoveSnapshot(const std::string& path, const QString& newHostPath) {
   EntryActions actions(platform_, *dialogs_, this);
@@ -77,7 +80,7 @@ QString TDriftmark::MoveSnapshot(const std::string& path, const QString& newHost
   QString problem = actions.MoveTo(snapshot, newHostPath);
   if (!problem.isEmpty()) return problem;
   std::vector<std::pair<QString, QString>> moved{{snapshot, newHostPath}};
-  for (std::string_view suffix : {kDeepSuffix, kRecordSuffix}) {
+  for (std::string_view suffix : {kSignatureSuffix, kDeepSuffix, kRecordSuffix}) {
     std::string companion = path + std::string(suffix);
     if (!platform_.FileExists(companion)) continue;
     QString to = newHostPath + QString::fromUtf8(suffix.data(), static_cast<qsizetype>(suffix.size()));

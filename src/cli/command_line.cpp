@@ -15,6 +15,7 @@ constexpr const char* kExamples = R"(Examples:
   driftmark-cli changes /mnt/data || notify  compare the drive of /mnt/data with its newest snapshot
   driftmark-cli changes D: --new -o -        list what is new on D: on standard output
   driftmark-cli diff OLD.txt NEW.txt --json  compare two snapshots of one drive
+  driftmark-cli key new /root/baseline.key   make a key pair to sign snapshots with
 
 Exit status: 0 no changes, 1 changes found, 2 trouble (a message says what),
 3 the report names folders that could not be checked.)";
@@ -82,6 +83,24 @@ void AddRuleOptions(CLI::App& command, Request& request) {
   command.add_flag("--no-rules", request.noRules, "Leave the drive's saved ignore rules out (not those of the program's own files)");
 }
 
+// The passphrase of a private key: from a file, never from the command line itself.
+CLI::Option* AddPassphraseOption(CLI::App& command, Request& request) {
+  return command
+      .add_option("--passphrase-file", request.passphraseFile,
+                  "Read the key's passphrase from the first line of FILE (else DRIFTMARK_PASSPHRASE, else the "
+                  "terminal)")
+      ->type_name("FILE")
+      ->check(kSomeName);
+}
+
+void AddVerifyOption(CLI::App& command, Request& request) {
+  command
+      .add_option("--verify", request.verify,
+                  "Compare only a snapshot whose signature by the public key of FILE holds (key new writes it)")
+      ->type_name("FILE")
+      ->check(kSomeName);
+}
+
 void DescribeCommands(CLI::App& app, Request& request) {
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string(kProgramName) + " " + kProgramVersion,
@@ -111,6 +130,10 @@ void DescribeCommands(CLI::App& app, Request& request) {
                    "stands against accident only)")
       ->check(CLI::IsMember({"sha256", "xxh3"}))
       ->needs("--contents");
+  snapshot->add_option("--sign", request.sign, "Sign the snapshot with the private key of FILE (key new makes one)")
+      ->type_name("FILE")
+      ->check(kSomeName);
+  AddPassphraseOption(*snapshot, request)->needs("--sign");
   snapshot->callback([&] { request.command = Command::kSnapshot; });
 
   CLI::App* changes = app.add_subcommand(
@@ -124,6 +147,7 @@ void DescribeCommands(CLI::App& app, Request& request) {
   AddOutputOptions(*changes, request, true);
   AddKeepOption(*changes, request, "reports");
   AddRuleOptions(*changes, request);
+  AddVerifyOption(*changes, request);
   changes->callback([&] { request.command = Command::kChanges; });
 
   CLI::App* diff = app.add_subcommand(
@@ -131,19 +155,34 @@ void DescribeCommands(CLI::App& app, Request& request) {
   diff->add_option("OLD", request.oldSnapshot, "The older snapshot file")->required()->type_name("");
   diff->add_option("NEW", request.newSnapshot, "The newer snapshot file")->required()->type_name("");
   AddOutputOptions(*diff, request, true);
+  AddVerifyOption(*diff, request);
   diff->callback([&] { request.command = Command::kDiff; });
+
+  CLI::App* key = app.add_subcommand("key", "Make the keys that sign snapshots")->require_subcommand(1);
+  CLI::App* keyNew = key->add_subcommand(
+      "new", "Make an Ed25519 key pair: FILE the private key, encrypted by a passphrase, FILE.pub the public one");
+  keyNew->add_option("FILE", request.keyFile, "The private key's file, which must not exist yet")
+      ->required()
+      ->type_name("")
+      ->check(kSomeName);
+  AddPassphraseOption(*keyNew, request);
+  keyNew->callback([&] { request.command = Command::kKeyNew; });
 }
 
-// The usage of the command that was being parsed, or of the program.
+// The usage of the command that was being parsed ("key new" within "key"), or of the program.
 std::string Usage(const CLI::App& app) {
-  std::vector<const CLI::App*> chosen = app.get_subcommands({});
   const CLI::App* command = &app;
   std::string name = kProgramName;
-  for (const CLI::App* candidate : chosen)
-    if (candidate->parsed()) {
-      command = candidate;
-      name += " " + candidate->get_name();
-    }
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (const CLI::App* candidate : command->get_subcommands({}))
+      if (candidate->parsed()) {
+        command = candidate;
+        name += " " + candidate->get_name();
+        deeper = true;
+        break;
+      }
+  }
   std::string usage = CLI::Formatter().make_usage(command, name);
   return usage + "Run '" + name + " --help' for more information.\n";
 }

@@ -16,6 +16,7 @@
 #include "cli/kept_files.h"
 #include "cli/report_output.h"
 #include "cli/run_summary.h"
+#include "cli/signing_keys.h"
 #include "cli/terminal_text.h"
 #include "platform/drive_letters.h"
 #include "platform/io_error.h"
@@ -31,6 +32,7 @@
 #include "snapshot/deep_record.h"
 #include "snapshot/snapshot_record_file.h"
 #include "snapshot/snapshot_selection.h"
+#include "snapshot/snapshot_signature.h"
 
 namespace driftmark {
 namespace {
@@ -50,6 +52,9 @@ class Session {
 
   int Snapshot() {
     Drive drive = DriveToScan();
+    // The key and its passphrase before the walk: a wrong one must leave nothing written.
+    std::optional<SigningKey> key;
+    if (!request_.sign.empty()) key = PrivateKeyOf(request_.sign, request_.passphraseFile);
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
     ClaimOutputs({}, &drive);
     SnapshotOutcome outcome =
@@ -59,6 +64,7 @@ class Session {
                                        ? std::vector<std::string>{}
                                        : std::vector<std::string>{RecordPathOf(outcome.path),
                                                                   DeepRecordPathOf(outcome.path), outcome.path});
+    if (key) Sign(outcome.path, *key);
     std::int64_t notRead = static_cast<std::int64_t>(outcome.counts.unreadFolders.size());
     std::string metricsProblem =
         MetricsProblem([&] { WriteMetrics("snapshot", drive.letter, {}, outcome.counts, notRead); });
@@ -76,6 +82,7 @@ class Session {
 
   int Changes() {
     Drive drive = DriveToScan();
+    std::optional<SigningKey> key = KeyToVerify();
     std::string snapshot = SnapshotToCompare(drive);
     // A file named that is no snapshot, or one of another drive, is told as what it is.
     if (std::string root = SnapshotDriveOf(platform_, snapshot); root != drive.Root())
@@ -83,6 +90,7 @@ class Session {
     ClaimOutputs({snapshot}, &drive);
     FindChangesJob job{drive.Root(),          ReportDir(), snapshot, NameOf(snapshot), Options(),
                        request_.anyFileSystem, RulesToApply(drive)};
+    job.signedBy = Verified({snapshot}, key);
     WarnOfOtherFileSystem(job.snapshotPath);
     auto writeInto = [&](TextWriter& into) { return WriteChangesReport(platform_, host_, job, platform_.Now(), into); };
     if (request_.events)
@@ -102,12 +110,14 @@ class Session {
   }
 
   int Diff() {
+    std::optional<SigningKey> key = KeyToVerify();
     SnapshotDiffJob job{ProgramPathOf(platform_, request_.oldSnapshot), ProgramPathOf(platform_, request_.newSnapshot),
                         "", Options(), request_.anyFileSystem};
     // A file named that is no snapshot is told as what it is; the pair's drives are compared
     // as the report is made.
     for (const std::string* path : {&job.oldPath, &job.newPath}) SnapshotDriveOf(platform_, *path);
     ClaimOutputs({job.oldPath, job.newPath}, nullptr);
+    job.signedBy = Verified({job.oldPath, job.newPath}, key);
     std::string drivePath;
     auto writeInto = [&](TextWriter& into) {
       SnapshotDiffOutcome outcome = WriteDiffReport(platform_, host_, job, into);
@@ -132,6 +142,13 @@ class Session {
         },
         writeInto);
     return Conclude("diff", drivePath[0], report);
+  }
+
+  int KeyNew() {
+    MakeKeyPair(request_.keyFile, request_.passphraseFile);
+    // The fingerprint, which a central monitor or a second copy of the public key is checked by.
+    console_.out << PublicKeyFile(request_.keyFile + ".pub").Fingerprint() << '\n';
+    return kNoChanges;
   }
 
   // Ends the command with a message on standard error and the exit status for trouble.
@@ -162,6 +179,32 @@ class Session {
       throw CommandError(request_.excludeFrom + ": " + error.what());
     }
     return rules;
+  }
+
+  // --verify: the public key, read before anything is walked.
+  std::optional<SigningKey> KeyToVerify() const {
+    if (request_.verify.empty()) return std::nullopt;
+    return PublicKeyFile(request_.verify);
+  }
+
+  // The key's fingerprint once each snapshot's signature by it holds; empty without a key.
+  // Throws IoError naming the file and why one does not.
+  std::string Verified(const std::vector<std::string>& snapshots, const std::optional<SigningKey>& key) {
+    if (!key) return "";
+    for (const std::string& snapshot : snapshots) VerifySnapshot(platform_, snapshot, *key);
+    fingerprint_ = key->Fingerprint();
+    return fingerprint_;
+  }
+
+  // A snapshot that cannot be signed stays, as a baseline that no check with --verify takes.
+  void Sign(const std::string& snapshotPath, const SigningKey& key) {
+    try {
+      SignSnapshot(platform_, snapshotPath, key);
+    } catch (const IoError& error) {
+      throw IoError(error.Path(), error.Reason() + "; the snapshot " + HostPathOf(platform_, snapshotPath) +
+                                      " is whole, but not signed");
+    }
+    fingerprint_ = key.Fingerprint();
   }
 
   ChangeOptions Options() const {
@@ -265,6 +308,7 @@ class Session {
       files.push_back({snapshot, "a snapshot", true});
       files.push_back({RecordPathOf(snapshot), "the record of a snapshot", true});
       files.push_back({DeepRecordPathOf(snapshot), "the deep record of a snapshot", true});
+      files.push_back({SignaturePathOf(snapshot), "the signature of a snapshot", true});
     }
     std::string letterTable = WithTrailingSeparator(platform_.WorkingFolder()) + kLetterTableName;
     files.push_back({letterTable, "the table of drive letters"});
@@ -295,7 +339,8 @@ class Session {
     WarnOfFoldersNotChecked(report);
     if (request_.output.empty() && !report.path.empty()) KeepNewest(report.path, "Changes Of ", driveLetter, false);
     std::string path = report.path.empty() ? "" : HostPathOf(platform_, report.path);
-    if (request_.json) console_.out << JsonSummary(path, report.counts, report.FoldersNotChecked()) << '\n';
+    if (request_.json)
+      console_.out << JsonSummary(path, report.counts, report.FoldersNotChecked(), fingerprint_) << '\n';
     else if (!path.empty()) console_.out << PrintedPath(path) << '\n';
     console_.out.flush();
     if (!metricsProblem.empty())
@@ -367,6 +412,7 @@ class Session {
     host_.Erase();
     if (request_.metrics.empty()) return;
     RunSummary summary{command, std::string(1, driveLetter) + ":", "", counts, std::move(walked), foldersNotChecked};
+    summary.signedBy = fingerprint_;
     for (const Drive& drive : platform_.Drives())
       if (drive.letter == driveLetter) summary.mountPoint = drive.mountPoint;
     summary.durationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
@@ -382,6 +428,7 @@ class Session {
   std::chrono::steady_clock::time_point started_;
   std::optional<WorkingFolders> folders_;
   std::unique_ptr<NewFile> metricsFile_;  // made before the scan (ClaimOutputs)
+  std::string fingerprint_;  // of the key that signed the snapshot, or whose signature held
 };
 
 }  // namespace
@@ -402,6 +449,8 @@ int RunRequest(const Request& request, Platform& platform, Console& console, con
         return session.Changes();
       case Command::kDiff:
         return session.Diff();
+      case Command::kKeyNew:
+        return session.KeyNew();
     }
   } catch (const IoError& error) {
     return session.Trouble(HostPathOf(platform, error.Path()) + ": " + error.Reason());

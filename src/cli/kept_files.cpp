@@ -11,6 +11,7 @@
 #include "snapshot/dated_name.h"
 #include "snapshot/deep_record.h"
 #include "snapshot/snapshot_record.h"
+#include "snapshot/snapshot_signature.h"
 #include "snapshot/snapshot_selection.h"
 
 namespace driftmark {
@@ -53,8 +54,10 @@ void RemoveAllButNewest(Platform& platform, const KeptFiles& kept, std::ostream&
   std::vector<DirectoryRecord> files = Candidates(platform, kept);
   for (std::size_t i = std::max<std::size_t>(kept.keep, 1); i < files.size(); ++i) {
     std::string path = kept.folder + files[i].name;
-    // A snapshot goes first, then its deep record and its record: a record left alone binds nothing.
-    if (Remove(platform, path, err) && kept.snapshots && Remove(platform, DeepRecordPathOf(path), err))
+    // A snapshot goes first, then its signature, its deep record and its record: one left alone
+    // binds nothing.
+    if (Remove(platform, path, err) && kept.snapshots && Remove(platform, SignaturePathOf(path), err) &&
+        Remove(platform, DeepRecordPathOf(path), err))
       Remove(platform, RecordPathOf(path), err);
   }
 }

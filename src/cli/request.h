@@ -6,7 +6,7 @@
 
 namespace driftmark {
 
-enum class Command { kDrives, kSnapshot, kChanges, kDiff };
+enum class Command { kDrives, kSnapshot, kChanges, kDiff, kKeyNew };
 
 // What the command line asks for, as parsed.
 struct Request {
@@ -32,6 +32,10 @@ struct Request {
   bool deep = false;                  // snapshot: a deep record of every file beside it
   bool contents = false;              // snapshot: with deep, a digest of each regular file's bytes
   std::string digest = "sha256";      // snapshot: the digest's kind, by its name (DigestName)
+  std::string keyFile;                // key new: the private key's file, FILE.pub the public one's
+  std::string sign;                   // snapshot: the private key's file to sign it with
+  std::string verify;                 // changes, diff: the public key's file that must have signed
+  std::string passphraseFile;         // key new, snapshot: a file whose first line is the passphrase
 };
 
 // The exit statuses, as diff and cmp have them.

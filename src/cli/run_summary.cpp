@@ -40,6 +40,12 @@ class Exposition {
       Series(name, ",kind=\"" + std::string(DeepChangeKindName(static_cast<DeepChangeKind>(kind))) + "\"",
              std::to_string(counts.entries[kind]));
   }
+  // One series with a label of its own, such as the fingerprint of a key.
+  void LabelledGauge(const std::string& name, const std::string& help, const std::string& label,
+                     const std::string& labelValue, const std::string& value) {
+    Head(name, help);
+    Series(name, "," + label + "=\"" + LabelValue(labelValue) + "\"", value);
+  }
   const std::string& Text() const { return text_; }
 
  private:
@@ -88,6 +94,10 @@ std::string MetricsText(const RunSummary& summary) {
     metrics.Gauge("driftmark_walked_folders", "Folders that the last run found on the drive, its root included.",
                   summary.walked->folders);
   }
+  if (!summary.signedBy.empty())
+    metrics.LabelledGauge("driftmark_snapshot_signed",
+                          "1: the snapshot was signed, or its signature verified, by the key of the fingerprint.",
+                          "fingerprint", summary.signedBy, "1");
   metrics.Gauge("driftmark_scan_duration_seconds", "How long the last run's scan took.",
                 Seconds(summary.durationSeconds));
   metrics.Gauge("driftmark_scan_end_timestamp_seconds", "When the last run's scan ended, in seconds since 1970.",
@@ -95,7 +105,8 @@ std::string MetricsText(const RunSummary& summary) {
   return metrics.Text();
 }
 
-std::string JsonSummary(const std::string& reportPath, const ChangeCounts& counts, std::size_t foldersNotChecked) {
+std::string JsonSummary(const std::string& reportPath, const ChangeCounts& counts, std::size_t foldersNotChecked,
+                        const std::string& signedBy) {
   nlohmann::ordered_json summary;
   summary["report"] = reportPath;
   summary["new"] = CountOrNull(counts.newEntries);
@@ -104,6 +115,7 @@ std::string JsonSummary(const std::string& reportPath, const ChangeCounts& count
   summary["not_checked"] = foldersNotChecked;
   // Only where there is something to count: a line without a deep record is as it always was.
   if (counts.deepChanges) summary["changed"] = CountsByKind(*counts.deepChanges);
+  if (!signedBy.empty()) summary["signed_by"] = signedBy;
   return summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

@@ -9,17 +9,36 @@ namespace driftmark {
 namespace {
 
 std::string Hexadecimal(std::string_view name, const unsigned char* bytes, std::size_t length) {
+  return std::string(name) + ":" + HexadecimalText({reinterpret_cast<const char*>(bytes), length});
+}
+
+}  // namespace
+
+std::string HexadecimalText(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(name);
-  text.push_back(':');
-  for (std::size_t i = 0; i < length; ++i) {
-    text.push_back(kDigits[bytes[i] >> 4]);
-    text.push_back(kDigits[bytes[i] & 15]);
+  std::string text;
+  for (unsigned char byte : bytes) {
+    text.push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 15]);
   }
   return text;
 }
 
-}  // namespace
+std::optional<std::string> BytesOfHexadecimal(std::string_view text) {
+  auto value = [](char digit) {
+    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+    return -1;
+  };
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    int high = value(text[i]), low = value(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<char>(high << 4 | low));
+  }
+  return bytes;
+}
 
 struct Digest::State {
   XXH3_state_t* xxh = nullptr;

@@ -17,6 +17,10 @@ std::string_view DigestName(DigestKind kind);
 // The kind of that name, or of the digest text that begins with it; none for another.
 std::optional<DigestKind> DigestKindOf(std::string_view nameOrDigest);
 
+// Bytes in lowercase hexadecimal, and back; none for text that is not such.
+std::string HexadecimalText(std::string_view bytes);
+std::optional<std::string> BytesOfHexadecimal(std::string_view text);
+
 // A digest of a stream of bytes.
 class Digest {
  public:

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "platform/file_calls.h"
 #include "platform/io_error.h"
@@ -73,25 +74,51 @@ std::optional<std::string> ReadFileWhole(const std::string& hostPath, std::size_
   return bytes;
 }
 
-void ReplaceFileWhole(const std::string& hostPath, std::string_view bytes) {
-  std::filesystem::path target = ThroughLinks(hostPath);
-  std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temporary = (folder / std::string(".").append(target.filename().string()).append(".XXXXXX")).string();
+namespace {
+
+// A file of the folder under a hidden temporary name, holding bytes on disk and closed; the
+// name is given to done, and the file goes whatever done throws.
+void WriteHiddenThen(const std::string& hostPath, const std::filesystem::path& folder, const std::string& name,
+                     std::string_view bytes, unsigned mode, const std::function<void(const std::string&)>& done) {
+  std::string temporary = (folder / std::string(".").append(name).append(".XXXXXX")).string();
   int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0) throw IoError(hostPath, errno);
   try {
+    if (fchmod(descriptor, mode) != 0) throw IoError(hostPath, errno);
     WriteAll(descriptor, bytes, hostPath);
     if (fsync(descriptor) != 0) throw IoError(hostPath, errno);
     int closed = close(descriptor);
     descriptor = -1;
     if (closed != 0) throw IoError(hostPath, errno);
-    if (rename(temporary.c_str(), target.c_str()) != 0) throw IoError(hostPath, errno);
+    done(temporary);
   } catch (...) {
     if (descriptor >= 0) close(descriptor);
     unlink(temporary.c_str());
     throw;
   }
   FlushFolder(folder);
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : ".";
+}
+
+}  // namespace
+
+void ReplaceFileWhole(const std::string& hostPath, std::string_view bytes) {
+  std::filesystem::path target = ThroughLinks(hostPath);
+  WriteHiddenThen(hostPath, FolderOf(target), target.filename().string(), bytes, 0600,
+                  [&](const std::string& temporary) {
+                    if (rename(temporary.c_str(), target.c_str()) != 0) throw IoError(hostPath, errno);
+                  });
+}
+
+void CreateFileWhole(const std::string& hostPath, std::string_view bytes, unsigned mode) {
+  std::filesystem::path path(hostPath);
+  WriteHiddenThen(hostPath, FolderOf(path), path.filename().string(), bytes, mode, [&](const std::string& temporary) {
+    if (link(temporary.c_str(), hostPath.c_str()) != 0) throw IoError(hostPath, errno);
+    unlink(temporary.c_str());
+  });
 }
 
 }  // namespace driftmark

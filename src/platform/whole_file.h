@@ -16,6 +16,12 @@ namespace driftmark {
 // file is left.
 void ReplaceFileWhole(const std::string& hostPath, std::string_view bytes);
 
+// Makes a new file at a host path, whole, with the mode's permissions: written under a hidden
+// temporary name, flushed and then linked to the path, which fails where the path is taken
+// (by anything: a file, a link, a folder), so that nothing is ever written through a link
+// or over a file. Throws IoError naming the path and the reason; no file is left.
+void CreateFileWhole(const std::string& hostPath, std::string_view bytes, unsigned mode);
+
 // The bytes of a small file at a host path; null when there is none. A FIFO or a device of
 // that name is refused without being waited on. Throws IoError naming the path and the
 // reason when it cannot be read, is no regular file or holds more than maxBytes.

@@ -91,4 +91,16 @@ void WriteFoldersNotChecked(TextWriter& report, const std::vector<FolderNotCheck
                   folders);
 }
 
+void WriteSignatureVerified(TextWriter& report, const std::string& fingerprint, RuleSides sides) {
+  if (fingerprint.empty()) return;
+  WritePart(
+      report, kSignatureTitle,
+      "The key of this fingerprint (the SHA-256 of its public key) signed the snapshot's bytes, its record's and its "
+      "deep record's, and they are unchanged since.",
+      std::vector<std::string>{fingerprint}, [](const std::string& key) -> const std::string& { return key; },
+      [&](const std::string&) {
+        return sides == RuleSides::kSnapshotAndToday ? "signed the snapshot compared" : "signed both snapshots";
+      });
+}
+
 }  // namespace driftmark

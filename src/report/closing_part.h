@@ -47,4 +47,10 @@ enum class RuleSides { kSnapshotAndToday, kTwoSnapshots };
 void WriteIgnoreRules(TextWriter& report, const IgnoreRules& earlier, const IgnoreRules& later,
                       RuleSides sides = RuleSides::kSnapshotAndToday);
 
+// After all, only for a comparison with a snapshot whose signature was verified: a heading
+// "Signature Verified", a line that says what that means, an empty line, then the key's
+// fingerprint, which snapshots it signed indented by 20 blanks, and an empty line.
+void WriteSignatureVerified(TextWriter& report, const std::string& fingerprint,
+                            RuleSides sides = RuleSides::kSnapshotAndToday);
+
 }  // namespace driftmark

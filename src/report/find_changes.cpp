@@ -176,6 +176,7 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   written.notChecked = FoldersNotChecked(record, job, unread, ignored, findings);
   WriteFoldersNotChecked(report, written.notChecked);
   WriteIgnoreRules(report, record ? record->ignoreRules : IgnoreRules(), job.rules);
+  WriteSignatureVerified(report, job.signedBy);
   return written;
 }
 

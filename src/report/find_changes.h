@@ -31,6 +31,9 @@ struct FindChangesJob {
   // walk's, even where the two could be read side by side: the same report in more memory,
   // kept so that each way can be checked against the other.
   bool byIndex = false;
+  // The fingerprint of the key whose signature of the snapshot was verified before, which the
+  // report's closing part names; empty where none was checked.
+  std::string signedBy = {};
 };
 
 struct FindChangesOutcome : ChangesWritten {

@@ -24,6 +24,7 @@ inline constexpr std::string_view kDeletedTitle = "Deleted Files/Directories";
 inline constexpr std::string_view kNotReadFullyTitle = "Folders Not Read Fully";
 inline constexpr std::string_view kNotCheckedTitle = "Folders Not Checked";
 inline constexpr std::string_view kIgnoreRulesTitle = "Ignore Rules";
+inline constexpr std::string_view kSignatureTitle = "Signature Verified";
 
 // A section without entries holds this line and an empty line.
 inline constexpr std::string_view kNoChanges = "No Changes";

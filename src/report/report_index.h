@@ -78,6 +78,7 @@ struct ReportIndex {
   std::string paths;
   std::vector<FolderNote> folderNotes;
   std::vector<AppliedRule> ignoreRules;
+  std::string signedBy;  // the fingerprint that "Signature Verified" names; empty without it
 
   // A report of its header alone: the pass was cancelled.
   bool Cancelled() const { return !sections[0].present && !sections[1].present && !sections[2].present; }

@@ -10,7 +10,7 @@ namespace driftmark {
 namespace {
 
 // The parts of a report, in the order they are written.
-enum class Part { kNew, kModified, kDeleted, kNotReadFully, kNotChecked, kIgnoreRules };
+enum class Part { kNew, kModified, kDeleted, kNotReadFully, kNotChecked, kIgnoreRules, kSignature };
 struct PartTitle {
   std::string_view title;
   Part part;
@@ -22,6 +22,7 @@ constexpr PartTitle kPartTitles[] = {
     {kNotReadFullyTitle, Part::kNotReadFully},
     {kNotCheckedTitle, Part::kNotChecked},
     {kIgnoreRulesTitle, Part::kIgnoreRules},
+    {kSignatureTitle, Part::kSignature},
 };
 
 bool IsRule(std::string_view line) {
@@ -62,6 +63,8 @@ class ReportReader {
         ReadSection(static_cast<ChangeKind>(part));
       else if (part == Part::kIgnoreRules)
         ReadIgnoreRules();
+      else if (part == Part::kSignature)
+        ReadSignature();
       else
         ReadFolderPart(part == Part::kNotReadFully ? FolderNoteKind::kNotReadFully : FolderNoteKind::kNotChecked);
     }
@@ -210,6 +213,12 @@ class ReportReader {
   void ReadIgnoreRules() {
     ReadClosingPart(false, [&](std::string pattern, std::string whose) {
       index_.ignoreRules.push_back({std::move(pattern), std::move(whose)});
+    });
+  }
+
+  void ReadSignature() {
+    ReadClosingPart(false, [&](std::string fingerprint, const std::string&) {
+      index_.signedBy = std::move(fingerprint);
     });
   }
 

@@ -357,6 +357,7 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
   written.notChecked = FoldersNotReadBySnapshots(pair, options, ignored);
   WriteFoldersNotChecked(report, written.notChecked);
   WriteIgnoreRules(report, olderRules, newerRules, RuleSides::kTwoSnapshots);
+  WriteSignatureVerified(report, job.signedBy, RuleSides::kTwoSnapshots);
   return written;
 }
 

@@ -23,6 +23,9 @@ struct SnapshotDiffJob {
   // even where the two could be read side by side: the same report, kept so that each way can
   // be checked against the other.
   bool byIndex = false;
+  // The fingerprint of the key whose signature of the snapshots was verified before, which the
+  // report's closing part names; empty where none was checked.
+  std::string signedBy = {};
 };
 
 struct SnapshotDiffOutcome : ChangesWritten {

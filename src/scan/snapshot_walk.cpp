@@ -11,6 +11,7 @@
 #include "snapshot/deep_record.h"
 #include "snapshot/snapshot_record.h"
 #include "snapshot/snapshot_record_file.h"
+#include "snapshot/snapshot_signature.h"
 #include "snapshot/snapshot_writer.h"
 
 namespace driftmark {
@@ -113,13 +114,15 @@ std::string NumberedSnapshotName(const std::string& dated, int number) {
   return number == 1 ? dated : NumberedName(dated, number);
 }
 
-// The first number from the one given whose snapshot name, record's and deep record's names
-// are all free.
+// The first number from the one given whose snapshot name, record's, deep record's and
+// signature's names are all free: a signature left of another snapshot must not sign this one.
 int FreeNumber(Platform& platform, const std::string& folder, const std::string& dated, int number) {
   for (; number <= kLastNumberedName; ++number) {
     std::string name = NumberedSnapshotName(dated, number);
     auto taken = [&](const std::string& beside) { return platform.LookupFile(folder + beside).has_value(); };
-    if (!taken(name) && !taken(RecordPathOf(name)) && !taken(DeepRecordPathOf(name))) return number;
+    if (!taken(name) && !taken(RecordPathOf(name)) && !taken(DeepRecordPathOf(name)) &&
+        !taken(SignaturePathOf(name)))
+      return number;
   }
   throw IoError(folder + dated, "every numbered name of it is taken");
 }

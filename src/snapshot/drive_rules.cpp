@@ -37,6 +37,7 @@ std::string LineOf(const std::string& pattern) {
 
 constexpr const char* kRulesKind = "Ignore Rules";
 constexpr const char* kDeepKind = "Deep Record";
+constexpr const char* kKeyKind = "Signing Key";
 
 // The name of a file of the drive's own: "<kind> D.txt".
 std::string DriveFileName(const char* kind, char letter) { return std::string(kind) + " " + letter + ".txt"; }
@@ -115,6 +116,25 @@ void SaveDeepRequest(Platform& platform, const std::string& drivePath, const Dee
   WriteWhole(platform, path, {DeepSettingLine(request)});
 }
 
+std::string KeySettingPath(Platform& platform, const std::string& drivePath) {
+  return DriveFilePath(platform, kKeyKind, drivePath);
+}
+
+std::string SavedKeyPath(Platform& platform, const std::string& drivePath) {
+  std::string path = KeySettingPath(platform, drivePath);
+  if (!platform.FileExists(path)) return "";
+  std::string text = ReadWhole(platform, path);
+  return text.substr(0, text.find_first_of("\r\n"));
+}
+
+void SaveKeyPath(Platform& platform, const std::string& drivePath, const std::string& keyPath) {
+  std::string path = KeySettingPath(platform, drivePath);
+  if (keyPath.empty()) return RemoveIfThere(platform, path);
+  if (keyPath.find_first_of("\r\n") != std::string::npos)
+    throw IoError(keyPath, "a name with a line break: the setting holds the key's path on one line");
+  WriteWhole(platform, path, {keyPath});
+}
+
 IgnoreRules DataFolderRules(Platform& platform, const std::string& drivePath) {
   IgnoreRules rules;
   std::string dataFolder;
@@ -127,7 +147,9 @@ IgnoreRules DataFolderRules(Platform& platform, const std::string& drivePath) {
   std::string relative = dataFolder.substr(drivePath.size());
   if (relative.ends_with('\\')) relative.pop_back();
   std::string folder = AnchoredPattern(relative) + "/";
-  for (const char* own : {"Snapshots/", "Reports/", kLetterTableName, "Ignore Rules ?.txt", "Deep Record ?.txt"}) rules.Add(folder + own);
+  for (const char* own : {"Snapshots/", "Reports/", kLetterTableName, "Ignore Rules ?.txt", "Deep Record ?.txt",
+                          "Signing Key ?.txt"})
+    rules.Add(folder + own);
   return rules;
 }
 

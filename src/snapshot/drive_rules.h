@@ -34,6 +34,16 @@ DeepRequest SavedDeepRequest(Platform& platform, const std::string& drivePath);
 // Writes the setting whole (removes it where nothing deep is asked). Throws IoError naming the file.
 void SaveDeepRequest(Platform& platform, const std::string& drivePath, const DeepRequest& request);
 
+// The file of the drive's signing key setting in the program's data folder:
+// "Signing Key D.txt", of one line: the host path of the public key whose signature a
+// snapshot of the drive must bear to be compared. No file: snapshots are compared unsigned.
+std::string KeySettingPath(Platform& platform, const std::string& drivePath);
+// The public key's host path; empty where none is set. Throws IoError naming the file where
+// it cannot be read.
+std::string SavedKeyPath(Platform& platform, const std::string& drivePath);
+// Writes the setting whole (removes it for an empty path). Throws IoError naming the file.
+void SaveKeyPath(Platform& platform, const std::string& drivePath, const std::string& keyPath);
+
 // The rules that leave out the program's own files, where its data folder lies on the drive:
 // its Snapshots and Reports, the letter table and the files of rules and settings. A snapshot or report
 // just written, or the table rewritten at each start, must never show up as a change. The

@@ -117,7 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {"snapshot", "C:", "--keep", "99999999999999999999999"},
                      "--keep: \"99999999999999999999999\" is not a whole number from 1 up: the number of newest "
                      "files to keep",
-                     "Usage: driftmark-cli snapshot \\[OPTIONS\\] DRIVE"}),
+                     "Usage: driftmark-cli snapshot \\[OPTIONS\\] DRIVE"},
+        BadArguments{"KeyWithoutNew", {"key"}, "A subcommand is required",
+                     "Usage: driftmark-cli key \\[OPTIONS\\] SUBCOMMAND"},
+        BadArguments{"KeyNewWithoutFile", {"key", "new"}, "FILE is required",
+                     "Usage: driftmark-cli key new \\[OPTIONS\\] FILE"},
+        BadArguments{"PassphraseWithoutSign",
+                     {"snapshot", "C:", "--passphrase-file", "p"},
+                     "--passphrase-file requires --sign",
+                     "Usage: driftmark-cli snapshot \\[OPTIONS\\] DRIVE"},
+        BadArguments{"EmptyVerify",
+                     {"changes", "C:", "--verify", ""},
+                     "--verify: an empty name names no file or folder",
+                     "Usage: driftmark-cli changes \\[OPTIONS\\] DRIVE"}),
     [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -158,21 +158,24 @@ TEST_F(IgnoreRulesScene, AWalkOfADeepTreeUnderManyAnyDepthsEnds) {
 // The program's own files, where its data folder lies on the drive; the rest of the folder stays.
 TEST_F(IgnoreRulesScene, TheProgramsOwnFilesAreLeftOutOfTheDriveThatHoldsThem) {
   for (const char* file : {"Driftmark [data]/Drive Letters.txt", "Driftmark [data]/Ignore Rules C.txt",
-                           "Driftmark [data]/Deep Record C.txt", "Driftmark [data]/Reports/r.txt",
+                           "Driftmark [data]/Deep Record C.txt", "Driftmark [data]/Signing Key C.txt",
+                           "Driftmark [data]/Reports/r.txt",
                            "Driftmark [data]/notes.txt"})
     Put(file, "");
   platform.workingFolder = "C:\\Driftmark [data]\\";
   EXPECT_EQ(DriveRules(platform, "C:\\"),
             RulesOf({"/Driftmark \\[data]/Snapshots/", "/Driftmark \\[data]/Reports/",
                      "/Driftmark \\[data]/Drive Letters.txt", "/Driftmark \\[data]/Ignore Rules ?.txt",
-                     "/Driftmark \\[data]/Deep Record ?.txt"}));
+                     "/Driftmark \\[data]/Deep Record ?.txt", "/Driftmark \\[data]/Signing Key ?.txt"}));
   EXPECT_TRUE(DriveRules(platform, "D:\\").Empty());
 
   std::string snapshot = TakeSnapshotOfC(DriveRules(platform, "C:\\"));
   Lines lines = LinesOf(snapshot);
   EXPECT_TRUE(Holds(lines, "File: C:\\Driftmark [data]\\notes.txt"));
   for (const char* own : {"File: C:\\Driftmark [data]\\Drive Letters.txt", "File: C:\\Driftmark [data]\\Ignore Rules C.txt",
-                          "File: C:\\Driftmark [data]\\Deep Record C.txt", "Directory: C:\\Driftmark [data]\\Reports\\",
+                          "File: C:\\Driftmark [data]\\Deep Record C.txt",
+                          "File: C:\\Driftmark [data]\\Signing Key C.txt",
+                          "Directory: C:\\Driftmark [data]\\Reports\\",
                           "Directory: C:\\Driftmark [data]\\Snapshots\\"})
     EXPECT_FALSE(Holds(lines, own)) << own;
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "platform/signing_key.h"
+
+namespace driftmark {
+
+// The passphrase of a private key: the first line of the file of --passphrase-file where one
+// is given, else DRIFTMARK_PASSPHRASE where it is set, else typed on the terminal without
+// echo (twice for a new key, so that a typing slip does not lock the key away). Never taken
+// from the command line, never shown. Throws CommandError where there is none, or it is empty.
+std::string AskedPassphrase(const std::string& passphraseFile, bool newKey);
+
+// key new: a new key pair, the private key at a host path (encrypted, mode 0600) and the
+// public one at that path with ".pub" added. Neither may exist yet; where one cannot be
+// written, neither is left. Throws CommandError or IoError naming the file and why.
+void MakeKeyPair(const std::string& privatePath, const std::string& passphraseFile);
+
+// The private key of a host path's file (PrivateKeyFile), its passphrase asked as above.
+SigningKey PrivateKeyOf(const std::string& path, const std::string& passphraseFile);
+
+}  // namespace driftmark
