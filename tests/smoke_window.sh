@@ -3,6 +3,7 @@
 # the title "Driftmark", and screenshots of it at rest, with the reports panel shown, with the
 # help shown, while a snapshot is taken, and of the change viewer over a report have the
 # window's sizes and show something drawn;
+# the window at QT_SCALE_FACTOR=2 fits the screen and its screenshot has twice the sizes;
 # a click at the centre of Stop stops that snapshot. Exits 0 only if all of that worked. The program runs from a copy in a scratch folder, so its Snapshots and Reports
 # folders are made there and removed afterwards.
 #
@@ -200,6 +201,25 @@ wait_for 30 find_viewer || fail_with_log "no change viewer titled \"Changes - ${
 size=$(xwininfo -id "$id" | awk '$1 == "Width:" { w = $2 } $1 == "Height:" { h = $2 } END { print w "x" h }')
 shot change-viewer "$size"
 say "the change viewer shows the report"
+kill -TERM "$pid"
+wait "$pid"
+trap - EXIT
+
+# The same program at twice the scale, as on a high-density screen: the window keeps its
+# layout at twice the device pixels, and lies whole on the virtual screen.
+QT_SCALE_FACTOR=2 "$app" >"$log" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null' EXIT
+wait_for 30 find_window || fail_with_log "no window titled \"Driftmark\" appeared at scale 2"
+screen=$(xwininfo -root | awk '$1 == "Width:" { w = $2 } $1 == "Height:" { h = $2 } END { print w " " h }')
+read -r x y width height < <(xwininfo -id "$id" |
+  awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } $1 == "Width:" { w = $2 }
+       $1 == "Height:" { h = $2 } END { print x, y, w, h }')
+read -r screen_width screen_height <<<"$screen"
+[ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + width)) -le "$screen_width" ] && [ $((y + height)) -le "$screen_height" ] ||
+  fail "at scale 2 the window (${width}x${height} at $x,$y) does not fit the screen of ${screen_width}x${screen_height}"
+say "at scale 2 the window is ${width}x${height} at $x,$y, within the screen"
+shot at-rest-scale-2 788x570
 kill -TERM "$pid"
 wait "$pid"
 trap - EXIT

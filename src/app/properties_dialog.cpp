@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include "viewer/shown_time.h"
+
 namespace driftmark {
 namespace {
 
@@ -23,7 +25,7 @@ QString SizeText(const QFileInfo& entry) {
 
 // Not every file system records a creation time.
 QString DateText(const QDateTime& time) {
-  return time.isValid() ? QLocale().toString(time, QLocale::LongFormat) : QStringLiteral("Not recorded");
+  return time.isValid() ? ShownTime(time) : QStringLiteral("Not recorded");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/text_file.h"
 #include "snapshot/snapshot_head.h"
 #include "snapshot/snapshot_reading.h"
+#include "viewer/shown_time.h"
 
 namespace driftmark {
 namespace {
@@ -37,9 +38,11 @@ class RenamingModel : public QFileSystemModel {
     return role == Qt::EditRole && item.column() == kName && renamer_(item, value.toString());
   }
 
-  // The whole name, wherever the column is too narrow for it.
+  // The whole name, wherever the column is too narrow for it; the date in the program's one
+  // style of times.
   QVariant data(const QModelIndex& item, int role) const override {
     if (role == Qt::ToolTipRole) return fileName(item);
+    if (role == Qt::DisplayRole && item.column() == kModified) return ShownTime(lastModified(item));
     return QFileSystemModel::data(item, role);
   }
 

@@ -86,7 +86,8 @@ class Session {
     std::string snapshot = SnapshotToCompare(drive);
     // A file named that is no snapshot, or one of another drive, is told as what it is.
     if (std::string root = SnapshotDriveOf(platform_, snapshot); root != drive.Root())
-      throw IoError(snapshot, "a snapshot of " + root + ", not of " + drive.Root());
+      throw IoError(snapshot, "a snapshot of " + platform_.DriveRootText(root) + ", not of " +
+                                  platform_.DriveRootText(drive.Root()));
     ClaimOutputs({snapshot}, &drive);
     FindChangesJob job{drive.Root(),          ReportDir(), snapshot, NameOf(snapshot), Options(),
                        request_.anyFileSystem, RulesToApply(drive)};

@@ -77,6 +77,11 @@ std::optional<std::string> Platform::HostPath(const std::string& programPath) {
   return std::nullopt;
 }
 
+std::string Platform::DriveRootText(const std::string& driveRoot) {
+  std::optional<Drive> drive = ListedDrive(Drives(), driveRoot);
+  return drive ? NameOf(*drive) : driveRoot;
+}
+
 std::optional<std::string> Platform::ProgramPath(const std::string& hostPath) {
   std::vector<Drive> drives = Drives();
   const Drive* best = nullptr;

@@ -77,6 +77,9 @@ class Platform {
   // The host path of one of the program's own files, as messages name it; the text as it is
   // when it names no drive.
   std::string HostPathText(const std::string& programPath) { return HostPath(programPath).value_or(programPath); }
+  // A drive root as messages name it, with the mount point that a Linux administrator knows it
+  // by: "E:\ (/mnt/photos)"; the root alone where no drive of this machine has its letter.
+  std::string DriveRootText(const std::string& driveRoot);
   // Program path of a host path, on the drive whose mount point holds it; null when none does.
   std::optional<std::string> ProgramPath(const std::string& hostPath);
 

@@ -59,8 +59,8 @@ struct SnapshotPair {
 SnapshotPair ReadPair(Platform& platform, const SnapshotDiffJob& job) {
   SnapshotPair pair{ReadHead(platform, job.oldPath), ReadHead(platform, job.newPath)};
   if (pair.newer.drivePath != pair.older.drivePath)
-    throw IoError(job.newPath, "a snapshot of " + pair.newer.drivePath + ", not of " + pair.older.drivePath +
-                                   " as the older one is");
+    throw IoError(job.newPath, "a snapshot of " + platform.DriveRootText(pair.newer.drivePath) + ", not of " +
+                                   platform.DriveRootText(pair.older.drivePath) + " as the older one is");
   pair.older.record = LoadSnapshotRecord(platform, job.oldPath);
   pair.newer.record = LoadSnapshotRecord(platform, job.newPath);
   const std::optional<SnapshotRecord>& older = pair.older.record;

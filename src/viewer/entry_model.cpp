@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "viewer/marks.h"
+#include "viewer/shown_time.h"
 #include "viewer/value_texts.h"
 
 namespace driftmark {

@@ -1,30 +1,18 @@
 #include "viewer/value_texts.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/name_mapping.h"
 #include "report/deep_change_items.h"
-#include "report/report_values.h"
 
 namespace driftmark {
 
 QString ShownName(std::string_view programName) {
   std::string host = HostName(programName);
   return QFile::decodeName(QByteArray(host.data(), static_cast<qsizetype>(host.size())));
-}
-
-QString ShownTime(std::int64_t time) {
-  if (time == kNoTime) return {};
-  LocalTime calendar = CalendarTimeOf(time);
-  QLocale locale;
-  QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-  if (!dateFormat.contains(QStringLiteral("yyyy"))) dateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-  QDate date(calendar.year, calendar.month, calendar.day);
-  QTime clock(calendar.hour, calendar.minute, std::min(calendar.second, 59), calendar.millisecond);
-  return locale.toString(date, dateFormat) + QLatin1Char(' ') + locale.toString(clock, QStringLiteral("HH:mm:ss.zzz"));
 }
 
 QString ShownSize(const FileValues& values) {

@@ -10,11 +10,6 @@ namespace driftmark {
 
 // A name or path of a report (the program's form) as the user's file system names it.
 QString ShownName(std::string_view programName);
-// A calendar time of a report in the user's locale, one style for every time the program shows
-// in texts of its own: the locale's short date with the year in full ("12/18/26" names no
-// century), and the time of day in 24 hours to the millisecond ("12/18/2026 04:31:05.005" in
-// the United States); empty when unknown.
-QString ShownTime(std::int64_t time);
 // A size in bytes with the locale's digit groups; empty when unknown.
 QString ShownSize(const FileValues& values);
 // What a modified file's "Changed: " line names, its items joined by separator.

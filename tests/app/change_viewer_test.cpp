@@ -26,6 +26,7 @@
 #include "viewer/change_viewer.h"
 #include "viewer/entry_model.h"
 #include "viewer/folder_model.h"
+#include "viewer/shown_time.h"
 #include "viewer/value_texts.h"
 #include "window_fixture.h"
 

@@ -27,6 +27,8 @@
 #include "panel_probe.h"
 #include "support/case_names.h"
 #include "support/temp_folder.h"
+#include "support/time_zone.h"
+#include "viewer/shown_time.h"
 #include "window_fixture.h"
 
 namespace driftmark::testing {
@@ -152,8 +154,7 @@ TEST_F(ReportsPanelTest, ShowsNamesWithTheirDatesAndSizesInSight) {
     QModelIndex item = ShownItem(panel, name);
     EXPECT_EQ(item.data(Qt::ToolTipRole).toString(), name);
     EXPECT_EQ(item.siblingAtColumn(1).data().toString(), QLocale::system().formattedDataSize(static_cast<qint64>(size)));
-    EXPECT_EQ(item.siblingAtColumn(3).data().toString(),
-              QLocale::system().toString(QDateTime::fromSecsSinceEpoch(written), QLocale::ShortFormat));
+    EXPECT_EQ(item.siblingAtColumn(3).data().toString(), ShownTime(QDateTime::fromSecsSinceEpoch(written)));
     for (int column : {1, 3}) {
       QRect cell = panel.visualRect(item.siblingAtColumn(column));
       EXPECT_GE(cell.left(), 0) << column;
@@ -334,12 +335,39 @@ TEST_F(ReportsPanelTest, AltEnterShowsTheNameSizeAndDatesOfTheCurrentItem) {
   EXPECT_EQ(Field(*dialog, "type"), QStringLiteral("File"));
   EXPECT_EQ(Field(*dialog, "location").toStdString(), work.Path() + "/Reports");
   EXPECT_EQ(Field(*dialog, "size").toStdString(), std::to_string(ReportText("report A").size()) + " bytes");
-  EXPECT_EQ(Field(*dialog, "modified"),
-            QLocale().toString(QDateTime::fromSecsSinceEpoch(modified), QLocale::LongFormat));
-  EXPECT_EQ(Field(*dialog, "accessed"),
-            QLocale().toString(QDateTime::fromSecsSinceEpoch(modified), QLocale::LongFormat));
+  EXPECT_EQ(Field(*dialog, "modified"), ShownTime(QDateTime::fromSecsSinceEpoch(modified)));
+  EXPECT_EQ(Field(*dialog, "accessed"), ShownTime(QDateTime::fromSecsSinceEpoch(modified)));
   EXPECT_TRUE(platform.opened.empty());  // Alt+Enter does not open
   dialog->close();
+}
+
+// The panel's dates and the properties' times are in the style of the change viewer: the
+// locale's short date with the year in full, and the local time of day in 24 hours to the
+// millisecond, whatever the locale.
+TEST_F(ReportsPanelTest, DatesAndTimesAreInTheProgramsOneStyle) {
+  ZoneGuard twoHoursEast{"XYZ-2"};
+  SetFileTimes(work.WriteFile("Reports/A.txt", ReportText("report A")), At(14), 5'000'000);
+  ReportsPanel& panel = ShownPanel({"A.txt"});
+  const struct {
+    const char* locale;
+    const char* shown;
+  } cases[] = {{"en_US", "6/19/2003 16:00:00.005"},
+               {"en_GB", "19/06/2003 16:00:00.005"},
+               {"de_DE", "19.06.2003 16:00:00.005"},
+               {"ja_JP", "2003/06/19 16:00:00.005"}};
+  QLocale before;
+  for (const auto& one : cases) {
+    QLocale::setDefault(QLocale(QString::fromLatin1(one.locale)));
+    QModelIndex item = ShownItem(panel, "A.txt");
+    EXPECT_EQ(item.siblingAtColumn(3).data().toString().toStdString(), one.shown) << one.locale;
+    panel.setCurrentIndex(item);
+    QTest::keyClick(&panel, Qt::Key_Return, Qt::AltModifier);
+    auto* dialog = panel.findChild<PropertiesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Field(*dialog, "modified").toStdString(), one.shown) << one.locale;
+    delete dialog;
+  }
+  QLocale::setDefault(before);
 }
 
 TEST_F(ReportsPanelTest, ARemovedReportsFolderShowsEmptyAndRecoversWhenMadeAgain) {

@@ -117,7 +117,8 @@ TEST_F(ChangesCommandTest, SnapshotNamesAFileOrAFolderToTakeTheNewestFrom) {
 
   CliRun otherDrive = Cli({"changes", "C:", "--snapshot", folder + "/not-a-snapshot.txt"});
   EXPECT_EQ(otherDrive.status, 2);
-  EXPECT_EQ(otherDrive.err, "driftmark-cli: " + folder + "/not-a-snapshot.txt: a snapshot of D:\\, not of C:\\\n");
+  EXPECT_EQ(otherDrive.err, "driftmark-cli: " + folder + "/not-a-snapshot.txt: a snapshot of D:\\ (" +
+                                 scene.work.Path() + "), not of C:\\ (" + scene.drive.Path() + ")\n");
   std::string report = scene.work.WriteFile("kept/report.txt", "--\r\nReport of Changes on C:\\ as at now\r\n--\r\n");
   CliRun aReport = Cli({"changes", "C:", "--snapshot", report});
   EXPECT_EQ(aReport.status, 2);

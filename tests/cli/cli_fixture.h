@@ -19,6 +19,8 @@ class CliTest : public ::testing::Test {
 
   CliRun Cli(const std::vector<std::string>& arguments) { return RunCli(scene.platform, arguments, &cancel); }
   std::string Host(const std::string& programPath) { return *scene.platform.HostPath(programPath); }
+  // A message's text with <C> and <D> put in for the host folders that the drives stand on.
+  std::string WithMountPoints(std::string text) const;
   // The lines of a text, split at CR LF.
   static Lines LinesOfText(const std::string& text);
   // The names in a folder of D:.

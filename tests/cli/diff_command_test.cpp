@@ -110,7 +110,7 @@ struct BadPair {
   const char* label;
   std::string olderBytes;  // "" for a real snapshot of C:
   std::string newerBytes;
-  std::string problem;  // after "driftmark-cli: " and the file's path
+  std::string problem;  // after "driftmark-cli: " and the file's path; <C> and <D> for the mount points
   bool olderNamed;      // the problem is with the older file
 };
 
@@ -124,15 +124,15 @@ TEST_P(BadPairTest, IsAnErrorNamingTheFileAndLeavesNoReport) {
   CliRun run = Cli({"diff", olderPath, newerPath});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "driftmark-cli: " + (GetParam().olderNamed ? olderPath : newerPath) + ": " + GetParam().problem + "\n");
+  EXPECT_EQ(run.err, "driftmark-cli: " + (GetParam().olderNamed ? olderPath : newerPath) + ": " +
+                         WithMountPoints(GetParam().problem) + "\n");
   EXPECT_TRUE(FilesIn("Reports").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadPairTest,
     ::testing::Values(BadPair{"OtherDrive", "", "1\r\n\r\nDirectory: D:\\\r\n",
-                              "a snapshot of D:\\, not of C:\\ as the older one is", false},
+                              "a snapshot of D:\\ (<D>), not of C:\\ (<C>) as the older one is", false},
                       BadPair{"NoSnapshot", "hello\r\n", "",
                               "it is no snapshot: its third line is empty or missing, where a snapshot's names its "
                               "drive, such as \"Directory: C:\\\"",
