@@ -1,0 +1,47 @@
+#include "report/drive_side.h"
+
+#include "scan/packed_details.h"
+#include "snapshot/details_line.h"
+
+namespace driftmark {
+namespace {
+
+Presence PresenceOf(LookupStatus status, const DirectoryRecord& record, bool asFolder) {
+  if (status == LookupStatus::kUnknown) return Presence::kUnknown;
+  // A file that is a folder now, or a folder that is a file now, is gone as what it was.
+  bool there = status == LookupStatus::kFound && record.IsDirectory() == asFolder;
+  return there ? Presence::kThere : Presence::kGone;
+}
+
+}  // namespace
+
+Presence DriveSide::Look(std::string_view path, bool asFolder, std::optional<std::string_view> fed,
+                         std::string& details) {
+  Presence presence = PresenceOf(Lookup(path, fed), record_, asFolder);
+  if (presence == Presence::kGone && !asFolder && unread_.HoldsFile(path)) presence = Presence::kUnknown;
+  if (presence == Presence::kThere && !asFolder) AppendDetailsLine(details, record_, localTimes_);
+  return presence;
+}
+
+// Into record_: from what the walk gave of it, else looked up. The walk gives a folder no
+// packed details.
+LookupStatus DriveSide::Lookup(std::string_view path, std::optional<std::string_view> fed) {
+  if (!fed) return resolver_.Lookup(path, record_);
+  record_.mountRoot = false;
+  if (fed->empty()) record_.attributes = kDirectory;
+  else PackedDetails::Unpack(*fed, record_);
+  return LookupStatus::kFound;
+}
+
+std::optional<DeepFields> DriveSide::DeepFieldsOf(std::string_view path, std::optional<DigestKind> contents) {
+  DirectoryRecord now;
+  if (resolver_.Lookup(path, now) != LookupStatus::kFound) return std::nullopt;
+  DeepFields& deep = now.deep;
+  if (deep.IsLink()) deep.linkTarget = resolver_.LinkTarget(path).value_or("");
+  if (contents && deep.IsRegular())
+    deep.contents = resolver_.Contents(path, *contents)
+                        .value_or(std::string(DigestName(*contents)) + ":!the folder that holds it cannot be entered");
+  return std::move(deep);
+}
+
+}  // namespace driftmark
