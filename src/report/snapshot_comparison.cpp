@@ -15,7 +15,7 @@ SnapshotComparison::SnapshotComparison(Platform& platform, ScanHost& host, const
       host_(host),
       options_(options),
       sink_(sink),
-      snapshot_(std::move(snapshot)),
+      snapshot_(snapshot),
       ignored_(ignored),
       entries_(snapshot_.lines, snapshot_.path, ignored, snapshot_.drivePath, snapshot_.deep),
       present_(present),
