@@ -16,10 +16,14 @@ Presence PresenceOf(LookupStatus status, const DirectoryRecord& record, bool asF
 }  // namespace
 
 Presence DriveSide::Look(std::string_view path, bool asFolder, std::optional<std::string_view> fed,
-                         std::string& details) {
+                         std::string_view& details) {
   Presence presence = PresenceOf(Lookup(path, fed), record_, asFolder);
   if (presence == Presence::kGone && !asFolder && unread_.HoldsFile(path)) presence = Presence::kUnknown;
-  if (presence == Presence::kThere && !asFolder) AppendDetailsLine(details, record_, localTimes_);
+  if (presence == Presence::kThere && !asFolder) {
+    described_.clear();
+    AppendDetailsLine(described_, record_, localTimes_);
+    details = described_;
+  }
   return presence;
 }
 

@@ -38,7 +38,7 @@ class DriveSide : public PresentSide {
   void FolderNotReadFully(const std::string& folderPath) override { unread_.Add(folderPath); }
 
   Presence Look(std::string_view path, bool asFolder, std::optional<std::string_view> fed,
-                std::string& details) override;
+                std::string_view& details) override;
   // Looked up afresh, as the walk keeps no deep fields. Bytes are read where the record holds
   // their digest, with its kind of digest.
   std::optional<DeepFields> DeepFieldsOf(std::string_view path, std::optional<DigestKind> contents) override;
@@ -56,6 +56,7 @@ class DriveSide : public PresentSide {
   PathResolver resolver_;
   UnreadFolderSet unread_;
   DirectoryRecord record_;
+  std::string described_;  // record_'s details line
   LocalTimes localTimes_;
 };
 

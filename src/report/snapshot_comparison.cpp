@@ -137,7 +137,7 @@ void SnapshotComparison::CompareFolder(std::string_view path, std::optional<std:
 // present side's own look-up.
 Presence SnapshotComparison::Look(std::string_view path, bool asFolder, std::optional<std::string_view> fed) {
   if (!fed && current_) fed = current_->Find(path);
-  details_.clear();
+  details_ = {};
   return present_.Look(path, asFolder, fed, details_);
 }
 
@@ -154,8 +154,10 @@ void SnapshotComparison::DeepChangesOf(std::string_view path, std::string& chang
 
 void SnapshotComparison::Modified(std::string_view path, std::string deepChanges) {
   std::string_view details = entries_.Details();
-  if (present_.KeepsCurrentDetails()) findings_.modified.Add(path, std::string(details) + "\n" + details_);
-  else findings_.modified.Add(path, details);
+  if (present_.KeepsCurrentDetails())
+    findings_.modified.Add(path, std::string(details).append(1, '\n').append(details_));
+  else
+    findings_.modified.Add(path, details);
   if (sink_) sink_->Found(ChangeAction::kUpdated, path, details, details_, deepChanges);
   if (!deepChanges.empty()) findings_.deepChanges.emplace(path, std::move(deepChanges));
 }

@@ -49,10 +49,11 @@ class PresentSide {
   virtual ~PresentSide() = default;
 
   // Whether the entry at path is there now as what the snapshot lists (a folder: asFolder),
-  // gone, or cannot be told; of a file that is there, its current details line into details.
-  // fed: what the feed gave with the entry, where it gave it (empty for a folder).
+  // gone, or cannot be told; of a file that is there, its current details line into details,
+  // valid until the next look. fed: what the feed gave with the entry, where it gave it (empty
+  // for a folder).
   virtual Presence Look(std::string_view path, bool asFolder, std::optional<std::string_view> fed,
-                        std::string& details) = 0;
+                        std::string_view& details) = 0;
   // The deep fields of a file that is there, for a snapshot with a deep record: its bytes read
   // for a digest of the kind given. None where the file is gone by now.
   virtual std::optional<DeepFields> DeepFieldsOf(std::string_view path, std::optional<DigestKind> contents) = 0;
@@ -156,7 +157,7 @@ class SnapshotComparison : public CurrentEntrySink {
   bool fed_ = false;     // the feed is done
   bool stopped_ = false;  // cancelled while the feed went on: it ends at its next poll
   Findings findings_;
-  std::string details_;  // the current details line of the file compared last
+  std::string_view details_;  // the current details line of the file compared last
 };
 
 }  // namespace driftmark

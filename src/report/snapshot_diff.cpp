@@ -102,9 +102,9 @@ class NewerSide : public PresentSide {
   NewerSide(SnapshotGaps& gaps, const SnapshotEntries& feed) : gaps_(gaps), feed_(feed) {}
 
   Presence Look(std::string_view path, bool asFolder, std::optional<std::string_view> fed,
-                std::string& details) override {
+                std::string_view& details) override {
     if (fed) {
-      details.assign(*fed);
+      details = *fed;
       return Presence::kThere;
     }
     bool hidden = gaps_.Hides(path);
