@@ -71,26 +71,40 @@ SnapshotPair ReadPair(Platform& platform, const SnapshotDiffJob& job) {
   return pair;
 }
 
+// Reads the newer snapshot's entries to its end, or to the first that visit refuses; false
+// where Escape or Stop came first. shown: its folders are named and the progress runs 0 to
+// 50 %, by the bytes read of the file.
+template <typename Visit>
+bool ReadNewer(SnapshotEntries& entries, ScanHost& host, ProgressMeter* shown, const Visit& visit) {
+  CancelPoll poll(host);
+  while (entries.Next()) {
+    if (poll.Cancelled()) return false;
+    if (shown && entries.Kind() == EntryKind::kFolder) host.ShowStatus(ScanText(1, entries.Path()));
+    if (!visit()) return true;
+    if (shown) shown->Reach(entries.Position());
+  }
+  return true;
+}
+
 enum class NewerOrder { kWalkOrder, kOther, kCancelled };
 
 // Whether the newer snapshot lists its entries in the walk's order (WalkOrderLess), read to
 // its end or to its first entry out of that order: only then can the older one be read beside
-// it, each entry of the newer one held until the older one passes it. Progress 0 to 50 %, by
-// the bytes read of the file.
+// it, each entry of the newer one held until the older one passes it.
 NewerOrder OrderOfNewer(SnapshotLines& reader, const std::string& path, std::uint64_t fileBytes, ScanHost& host,
                         IgnoredEntries& ignored) {
   ProgressMeter progress(host, fileBytes, 100);
-  CancelPoll poll(host);
   SnapshotEntries entries(reader, path, ignored);
   std::string previous;
-  for (bool first = true; entries.Next(); first = false) {
-    if (poll.Cancelled()) return NewerOrder::kCancelled;
-    if (entries.Kind() == EntryKind::kFolder) host.ShowStatus(ScanText(1, entries.Path()));
-    if (!first && !WalkOrderLess(previous, entries.Path())) return NewerOrder::kOther;
+  bool first = true, inOrder = true;
+  bool read = ReadNewer(entries, host, &progress, [&] {
+    inOrder = first || WalkOrderLess(previous, entries.Path());
+    first = false;
     previous.assign(entries.Path());
-    progress.Reach(entries.Position());
-  }
-  return NewerOrder::kWalkOrder;
+    return inOrder;
+  });
+  if (!read) return NewerOrder::kCancelled;
+  return inOrder ? NewerOrder::kWalkOrder : NewerOrder::kOther;
 }
 
 // The newer snapshot as the drive now: it feeds its entries, each file's with its details
@@ -121,22 +135,6 @@ class NewerSide : public PresentSide {
   SnapshotGaps& gaps_;
   const SnapshotEntries& feed_;
 };
-
-// Feeds the comparison the newer snapshot's entries, as the walk feeds it the drive's; false
-// when cancelled. Each file's details line goes with it where keepDetails. shown, for a newer
-// one read into the index whole: its folders are named and the progress runs 0 to 50 %, as
-// in the first reading.
-bool FeedNewer(SnapshotEntries& entries, SnapshotComparison& comparison, ScanHost& host, bool keepDetails,
-               ProgressMeter* shown) {
-  CancelPoll poll(host);
-  while (entries.Next()) {
-    if (poll.Cancelled()) return false;
-    if (shown && entries.Kind() == EntryKind::kFolder) host.ShowStatus(ScanText(1, entries.Path()));
-    comparison.Entry(entries.Path(), keepDetails ? entries.Details() : std::string_view());
-    if (shown) shown->Reach(entries.Position());
-  }
-  return true;
-}
 
 // The entries of the newer snapshot left after the older one struck its own off, in name order,
 // but for those that the older one's record says it could not read (olderGaps).
@@ -224,10 +222,16 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
   ComparisonShown shown{.scanPass = 2, .percentDivisor = 100, .percentOffset = 50, .showWhileFed = true};
   SnapshotComparison comparison(platform, host, options, job.sink, older, ignored, newerSide, &newer, !sideBySide,
                                 shown);
+  // Read into the index whole, it shows its folders and progress as the first reading does.
   std::optional<ProgressMeter> readWhole;
   if (!sideBySide) readWhole.emplace(host, pair.newer.fileBytes, 100);
   ChangesWritten written{true, {}, std::nullopt, {}};
-  if (!FeedNewer(newerEntries, comparison, host, keepDetails, readWhole ? &*readWhole : nullptr)) return written;
+  // The newer one feeds the comparison as the walk feeds it the drive.
+  bool fed = ReadNewer(newerEntries, host, readWhole ? &*readWhole : nullptr, [&] {
+    comparison.Entry(newerEntries.Path(), keepDetails ? newerEntries.Details() : std::string_view());
+    return true;
+  });
+  if (!fed) return written;
   if (newerRecord) CheckRecordBinding(platform, job.newPath, *newerRecord, newerRead);
   Findings findings = comparison.Finish();
   written.cancelled = findings.cancelled;
