@@ -10,6 +10,7 @@
 #include "report/closing_part.h"
 #include "report/deep_fields_now.h"
 #include "report/deleted_section.h"
+#include "report/drive_side.h"
 #include "report/entry_writers.h"
 #include "report/report_file.h"
 #include "report/report_format.h"
@@ -149,9 +150,21 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
   std::optional<LengthBuckets> current;
   if (job.options.wantNew) current.emplace();
   LengthBuckets* index = current ? &*current : nullptr;
-  UnreadFolderSet unread;
-  SnapshotComparison comparison(platform, host, job, snapshot, index, unread, ignored, deep.get());
-  if (job.options.wantNew) {
+  DriveSide drive(platform);
+  const UnreadFolderSet& unread = drive.Unread();
+  bool wantNew = job.options.wantNew;
+  ComparedSnapshot compared{.path = job.snapshotPath,
+                            .record = record,
+                            .lines = snapshot,
+                            .bytes = snapshotFile ? snapshotFile->Size() : 0,
+                            .drivePath = job.drivePath,
+                            .deep = deep.get()};
+  // After the walk, the snapshot's rest is the second half of the progress; without it, all.
+  ComparisonShown shown{
+      .scanPass = wantNew ? 2 : 1, .percentDivisor = wantNew ? 100 : 50, .percentOffset = wantNew ? 50 : 0};
+  SnapshotComparison comparison(platform, host, job.options, job.sink, compared, ignored, drive, index, job.byIndex,
+                                shown);
+  if (wantNew) {
     written.walked = WalkCurrentState(platform, host, job.drivePath, comparison, applied);
     // A walk cut short would pass what it missed over as neither new nor there: a cancel of
     // the walk, even by an Escape let go at once, cancels the pass.
@@ -159,9 +172,13 @@ ChangesWritten CompareAndReport(Platform& platform, ScanHost& host, const FindCh
     if (written.cancelled) return written;
   }
   std::vector<UnreadFolder> unreadFolders = written.walked ? written.walked->unreadFolders : std::vector<UnreadFolder>{};
-  Findings findings = comparison.Finish(snapshotFile ? snapshotFile->Size() : 0);
+  host.SetProgressRange(1, ProgressMeter::kUnits);
+  host.SetProgressPosition(1);
+  Findings findings = comparison.Finish();
   written.cancelled = findings.cancelled;
   if (written.cancelled) return written;
+  findings.mountRoots = drive.MountRootsMet();
+  findings.notEntered = drive.FoldersNotEnteredMet();
   if (record) CheckRecordBinding(platform, job.snapshotPath, *record, read);
   if (deep) deep->End();
   std::optional<SnapshotGaps> gaps;

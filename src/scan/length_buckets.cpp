@@ -12,8 +12,8 @@ int LengthBuckets::BucketOf(std::string_view path) {
   return static_cast<int>(std::clamp<std::size_t>(path.size(), 1, kBucketCount));
 }
 
-void LengthBuckets::Add(std::string_view path, std::string_view carried) {
-  buckets_[BucketOf(path)].Insert(path, carried);
+bool LengthBuckets::Add(std::string_view path, std::string_view carried) {
+  return buckets_[BucketOf(path)].Insert(path, carried);
 }
 
 std::optional<std::string_view> LengthBuckets::Find(std::string_view path) const {
@@ -44,13 +44,18 @@ std::size_t LengthBuckets::Count(int bucket) const {
 }
 
 void LengthBuckets::ForEachEntry(int bucket, const std::function<void(std::string_view path)>& visit) const {
+  ForEachCarrying(bucket, [&](std::string_view path, std::string_view) { visit(path); });
+}
+
+void LengthBuckets::ForEachCarrying(
+    int bucket, const std::function<void(std::string_view path, std::string_view carried)>& visit) const {
   if (isGathered_ && bucket == 1) {
-    for (const PathRef& ref : gathered_) visit(View(ref));
+    for (const PathRef& ref : gathered_) visit(View(ref), Carried(ref));
     return;
   }
   std::vector<PathRef> refs;
   AppendRefs(bucket, refs);
-  for (const PathRef& ref : InNameOrder(std::move(refs))) visit(View(ref));
+  for (const PathRef& ref : InNameOrder(std::move(refs))) visit(View(ref), Carried(ref));
 }
 
 std::vector<std::string> LengthBuckets::Entries(int bucket) const {

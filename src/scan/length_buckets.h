@@ -26,9 +26,9 @@ class LengthBuckets {
   // The bucket that holds a path of this length.
   static int BucketOf(std::string_view path);
 
-  // Adds nothing when the path is present. A path may carry bytes of its own (a file's
-  // packed details), which Find gives back.
-  void Add(std::string_view path, std::string_view carried = {});
+  // Adds nothing when the path is present, and is false then. A path may carry bytes of its
+  // own (a file's packed details), which Find gives back.
+  bool Add(std::string_view path, std::string_view carried = {});
   // The bytes that a present path carries; null when the path is not present.
   std::optional<std::string_view> Find(std::string_view path) const;
   // Removes the path when present.
@@ -42,6 +42,9 @@ class LengthBuckets {
   std::size_t Count(int bucket) const;
   // The entries of a bucket in name order; bucket 1 after Gather lists all of them.
   void ForEachEntry(int bucket, const std::function<void(std::string_view path)>& visit) const;
+  // The same, with the bytes that each path carries.
+  void ForEachCarrying(int bucket,
+                       const std::function<void(std::string_view path, std::string_view carried)>& visit) const;
   std::vector<std::string> Entries(int bucket) const;
 
  private:
@@ -51,6 +54,7 @@ class LengthBuckets {
   };
 
   std::string_view View(const PathRef& ref) const { return buckets_[ref.bucket].View(ref.handle); }
+  std::string_view Carried(const PathRef& ref) const { return buckets_[ref.bucket].Carried(ref.handle); }
   // The references of the given entries in name order.
   std::vector<PathRef> InNameOrder(std::vector<PathRef> refs) const;
   void AppendRefs(int bucket, std::vector<PathRef>& refs) const;

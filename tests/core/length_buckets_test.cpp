@@ -69,6 +69,23 @@ TEST(LengthBuckets, KeepsAPathOnceAndAPathLongerThanAnArenaChunk) {
   EXPECT_EQ(buckets.Count(300), 0u);
 }
 
+// A path given again keeps what it carried first, and says so: diff refuses a newer snapshot
+// that lists an entry twice by it. What a path carries is given back in name order after
+// Gather, where the bucket's table is gone.
+TEST(LengthBuckets, AddTellsAPathGivenAgainAndGatherKeepsWhatEachCarries) {
+  LengthBuckets buckets;
+  EXPECT_TRUE(buckets.Add("C:\\b.txt", "FS: 2"));
+  EXPECT_FALSE(buckets.Add("C:\\b.txt", "FS: 3"));
+  EXPECT_TRUE(buckets.Add("C:\\c\\", ""));
+  EXPECT_TRUE(buckets.Add("C:\\a.txt", "FS: 1"));
+  buckets.Gather();
+  std::vector<std::string> visited;
+  buckets.ForEachCarrying(1, [&](std::string_view path, std::string_view carried) {
+    visited.push_back(std::string(path) + "|" + std::string(carried));
+  });
+  EXPECT_EQ(visited, (std::vector<std::string>{"C:\\a.txt|FS: 1", "C:\\b.txt|FS: 2", "C:\\c\\|"}));
+}
+
 // On a case-sensitive file system C:\Windows\ and C:\windows\ are two folders: striking one
 // for the other would hide a new one.
 TEST(LengthBuckets, RemoveMatchesExactBytesOnly) {
