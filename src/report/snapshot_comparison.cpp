@@ -1,11 +1,11 @@
 #include "report/snapshot_comparison.h"
 
 #include "platform/io_error.h"
+#include "platform/name_order.h"
 #include "report/closing_part.h"
 #include "scan/packed_details.h"
 #include "scan/progress.h"
 #include "scan/status_texts.h"
-#include "scan/walk_order.h"
 #include "snapshot/details_line.h"
 
 namespace driftmark {

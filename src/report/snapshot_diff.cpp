@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/io_error.h"
+#include "platform/name_order.h"
 #include "platform/program_path.h"
 #include "report/change_list.h"
 #include "report/closing_part.h"
@@ -16,11 +17,9 @@
 #include "report/report_section.h"
 #include "report/snapshot_gaps.h"
 #include "scan/cancel_poll.h"
-#include "scan/name_order.h"
 #include "scan/path_table.h"
 #include "scan/progress.h"
 #include "scan/status_texts.h"
-#include "scan/walk_order.h"
 #include "snapshot/snapshot_format.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
