@@ -103,8 +103,11 @@ void TDriftmark::FindChangesClick() {
     return;
   }
   EnterBusyState();
-  FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, snapFileName_->currentText().toStdString(),
-                     {WantNew, WantModified, WantDeleted}, false};
+  FindChangesJob job{.drivePath = DrivePath,
+                     .reportDir = ReportDir,
+                     .snapshotPath = CurrentSnapshotPath,
+                     .snapshotName = snapFileName_->currentText().toStdString(),
+                     .options = {.wantNew = WantNew, .wantModified = WantModified, .wantDeleted = WantDeleted}};
   ScannedDrivePath = job.drivePath;
   LastScan = LastScanKind::kNone;  // a repaint meanwhile shows no earlier scan's outcome
   changesFound_.clear();
