@@ -45,8 +45,10 @@ int RunChangesPhase(const std::string& treeFolder, const std::string& workFolder
   BenchPlatform platform(treeFolder, workFolder);
   HeadlessHost host;
   std::string snapshotPath = platform.ProgramPath(snapshotHostPath).value_or(snapshotHostPath);
-  FindChangesJob job{BenchPlatform::TreeRoot(), platform.WorkingFolder() + "Reports\\", snapshotPath,
-                     NameOf(snapshotPath), ChangeOptions{}, false};
+  FindChangesJob job{.drivePath = BenchPlatform::TreeRoot(),
+                     .reportDir = platform.WorkingFolder() + "Reports\\",
+                     .snapshotPath = snapshotPath,
+                     .snapshotName = NameOf(snapshotPath)};
   auto start = std::chrono::steady_clock::now();
   FindChangesOutcome outcome = FindChanges(platform, host, job);
   PrintReportRun(SecondsSince(start), platform, outcome.reportPath, outcome.cancelled);
@@ -58,9 +60,9 @@ int RunDiffPhase(const std::string& treeFolder, const std::string& workFolder, c
   std::setlocale(LC_ALL, "");
   BenchPlatform platform(treeFolder, workFolder);
   HeadlessHost host;
-  SnapshotDiffJob job{platform.ProgramPath(olderHostPath).value_or(olderHostPath),
-                      platform.ProgramPath(newerHostPath).value_or(newerHostPath),
-                      platform.WorkingFolder() + "Reports\\", ChangeOptions{}, false};
+  SnapshotDiffJob job{.oldPath = platform.ProgramPath(olderHostPath).value_or(olderHostPath),
+                      .newPath = platform.ProgramPath(newerHostPath).value_or(newerHostPath),
+                      .reportDir = platform.WorkingFolder() + "Reports\\"};
   auto start = std::chrono::steady_clock::now();
   SnapshotDiffOutcome outcome = DiffSnapshots(platform, host, job);
   PrintReportRun(SecondsSince(start), platform, outcome.reportPath, outcome.cancelled);

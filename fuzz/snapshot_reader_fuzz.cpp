@@ -115,7 +115,11 @@ void CompareWithDrive(const std::uint8_t* data, std::size_t size) {
   bench::HeadlessHost host;
   std::string reports = "W:\\Reports\\";
   try {
-    FindChangesOutcome outcome = FindChanges(*scene.platform, host, {"B:\\", reports, "W:\\Snapshots\\fuzz.txt", "fuzz.txt", {}});
+    FindChangesOutcome outcome = FindChanges(*scene.platform, host,
+                                             {.drivePath = "B:\\",
+                                              .reportDir = reports,
+                                              .snapshotPath = "W:\\Snapshots\\fuzz.txt",
+                                              .snapshotName = "fuzz.txt"});
     // A report left behind would fill the disk over a long run.
     if (!scene.platform->DeleteFile(outcome.reportPath)) std::abort();
   } catch (const IoError&) {

@@ -114,8 +114,11 @@ void TDriftmark::FindChangesClick() {
     dialogs_->ShowHint(this, missing);
     return;
   }
-  FindChangesJob job{DrivePath, ReportDir, CurrentSnapshotPath, snapFileName_->currentText().toStdString(),
-                     {WantNew, WantModified, WantDeleted}, false};
+  FindChangesJob job{.drivePath = DrivePath,
+                     .reportDir = ReportDir,
+                     .snapshotPath = CurrentSnapshotPath,
+                     .snapshotName = snapFileName_->currentText().toStdString(),
+                     .options = {.wantNew = WantNew, .wantModified = WantModified, .wantDeleted = WantDeleted}};
   if (!VerifiedAsTheDriveAsks(job)) return;
   EnterBusyState();
   ScannedDrivePath = job.drivePath;

@@ -89,8 +89,13 @@ class Session {
       throw IoError(snapshot, "a snapshot of " + platform_.DriveRootText(root) + ", not of " +
                                   platform_.DriveRootText(drive.Root()));
     ClaimOutputs({snapshot}, &drive);
-    FindChangesJob job{drive.Root(),          ReportDir(), snapshot, NameOf(snapshot), Options(),
-                       request_.anyFileSystem, RulesToApply(drive)};
+    FindChangesJob job{.drivePath = drive.Root(),
+                       .reportDir = ReportDir(),
+                       .snapshotPath = snapshot,
+                       .snapshotName = NameOf(snapshot),
+                       .options = Options(),
+                       .anyFileSystem = request_.anyFileSystem,
+                       .rules = RulesToApply(drive)};
     job.signedBy = Verified({snapshot}, key);
     WarnOfOtherFileSystem(job.snapshotPath);
     auto writeInto = [&](TextWriter& into) { return WriteChangesReport(platform_, host_, job, platform_.Now(), into); };
@@ -112,8 +117,11 @@ class Session {
 
   int Diff() {
     std::optional<SigningKey> key = KeyToVerify();
-    SnapshotDiffJob job{ProgramPathOf(platform_, request_.oldSnapshot), ProgramPathOf(platform_, request_.newSnapshot),
-                        "", Options(), request_.anyFileSystem};
+    SnapshotDiffJob job{.oldPath = ProgramPathOf(platform_, request_.oldSnapshot),
+                        .newPath = ProgramPathOf(platform_, request_.newSnapshot),
+                        .reportDir = "",  // set below where the report goes to the Reports folder
+                        .options = Options(),
+                        .anyFileSystem = request_.anyFileSystem};
     // A file named that is no snapshot is told as what it is; the pair's drives are compared
     // as the report is made.
     for (const std::string* path : {&job.oldPath, &job.newPath}) SnapshotDriveOf(platform_, *path);

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/byte_arena.h"
+#include "platform/byte_arena.h"
 
 namespace driftmark {
 

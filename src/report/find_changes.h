@@ -20,7 +20,7 @@ struct FindChangesJob {
   std::string reportDir;     // the Reports folder, made when missing
   std::string snapshotPath;  // the snapshot compared against
   std::string snapshotName;  // as the title of the report quotes it
-  ChangeOptions options;
+  ChangeOptions options = {};
   // Compares even where the snapshot's record names another file system than the drive's.
   bool anyFileSystem = false;
   // Today's rules: what they or the snapshot's recorded rules leave out is not compared.

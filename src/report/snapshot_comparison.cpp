@@ -1,9 +1,9 @@
 #include "report/snapshot_comparison.h"
 
+#include "platform/name_order.h"
 #include "report/closing_part.h"
 #include "report/deep_change_items.h"
 #include "scan/status_texts.h"
-#include "scan/walk_order.h"
 #include "snapshot/snapshot_record_file.h"
 
 namespace driftmark {

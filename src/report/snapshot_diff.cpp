@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/io_error.h"
+#include "platform/name_order.h"
 #include "platform/program_path.h"
 #include "report/closing_part.h"
 #include "report/deleted_section.h"
@@ -20,7 +21,6 @@
 #include "scan/length_buckets.h"
 #include "scan/progress.h"
 #include "scan/status_texts.h"
-#include "scan/walk_order.h"
 #include "snapshot/snapshot_format.h"
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"

@@ -14,7 +14,7 @@ struct SnapshotDiffJob {
   std::string oldPath;    // the older snapshot, whose name the report's title quotes
   std::string newPath;    // the newer one, which stands for the drive as it is now
   std::string reportDir;  // the Reports folder, made when missing
-  ChangeOptions options;
+  ChangeOptions options = {};
   // Compares even where the snapshots' records name two file systems.
   bool anyFileSystem = false;
   // Told of each entry as the comparison finds it, beside the report; none when null.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/folder_name_order.h"
+#include "platform/name_order.h"
 #include "scan/packed_details.h"
 #include "scan/status_texts.h"
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/folder_name_order.h"
 #include "platform/io_error.h"
 #include "platform/name_mapping.h"
+#include "platform/name_order.h"
 #include "platform/program_path.h"
 #include "scan/folder_read_ahead.h"
 #include "scan/folder_rules.h"

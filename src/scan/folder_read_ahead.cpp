@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/folder_name_order.h"
+#include "platform/name_order.h"
 #include "scan/folder_rules.h"
 #include "scan/listing_errors.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "scan/name_order.h"
+#include "platform/name_order.h"
 
 namespace driftmark {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/collation.h"
 #include "platform/io_error.h"
+#include "platform/name_order.h"
 #include "platform/text_file.h"
 #include "snapshot/details_line.h"
 #include "snapshot/snapshot_reading.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/folder_name_order.h"
 #include "platform/local_times.h"
+#include "platform/name_order.h"
 #include "platform/records.h"
 #include "platform/text_file.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scan/walk_order.h"
+#include "platform/name_order.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"

@@ -181,7 +181,8 @@ TEST(FolderNotReadByASnapshot, IsNeitherNewNorDeletedInADiff) {
        {Way{unread, whole, testing::FoldersNotCheckedPart({{"C:\\big\\", NotReadFullyBySnapshotText(EIO, "the older snapshot", "new")}})},
         Way{whole, unread,
             testing::FoldersNotCheckedPart({{"C:\\big\\", NotReadFullyBySnapshotText(EIO, "the newer snapshot", "deleted")}})}}) {
-    SnapshotDiffOutcome outcome = DiffSnapshots(scene.platform, scene.host, {way.older, way.newer, "D:\\Reports\\", {}, false});
+    SnapshotDiffOutcome outcome = DiffSnapshots(
+        scene.platform, scene.host, {.oldPath = way.older, .newPath = way.newer, .reportDir = "D:\\Reports\\"});
     Lines report = scene.LinesOf(outcome.reportPath);
     ASSERT_GT(report.size(), 3u);
     EXPECT_EQ(Lines(report.begin() + 3, report.end()),
@@ -329,7 +330,11 @@ TEST_F(DamagedExt4Test, TakeSnapshotGoesOnAndNamesTheFolder) {
 
 TEST_F(DamagedExt4Test, FindChangesReportsNothingChangedAndNamesTheFolder) {
   FindChangesOutcome outcome =
-      FindChanges(scene_.platform, scene_.host, {"E:\\", "D:\\Reports\\", snapshot_, NameOf(snapshot_), {}, false});
+      FindChanges(scene_.platform, scene_.host,
+                  {.drivePath = "E:\\",
+                   .reportDir = "D:\\Reports\\",
+                   .snapshotPath = snapshot_,
+                   .snapshotName = NameOf(snapshot_)});
   Lines report = scene_.ReportOf(outcome);
   ASSERT_GT(report.size(), 3u);
   EXPECT_EQ(Lines(report.begin() + 3, report.end()),

@@ -94,7 +94,12 @@ class FindChangesTest : public ::testing::Test {
   }
 
   FindChangesOutcome Find(const std::string& snapshotPath, ChangeOptions options = {}) {
-    return FindChanges(platform, host, {"C:\\", "D:\\Reports\\", snapshotPath, NameOf(snapshotPath), options, false});
+    return FindChanges(platform, host,
+                       {.drivePath = "C:\\",
+                        .reportDir = "D:\\Reports\\",
+                        .snapshotPath = snapshotPath,
+                        .snapshotName = NameOf(snapshotPath),
+                        .options = options});
   }
 
   Lines ReportOf(const FindChangesOutcome& outcome) { return testing::ReadLines(*platform.HostPath(outcome.reportPath)); }
@@ -198,7 +203,11 @@ TEST_P(FindChangesProgressTest, AdvancesByThePositionInTheSnapshotWhateverIsWant
   for (bool byIndex : {false, true}) {
     SCOPED_TRACE(byIndex ? "through the index" : "beside the walk");
     host = RecordingHost();
-    FindChangesJob job{"C:\\", "D:\\Reports\\", snapshot, NameOf(snapshot), GetParam().options, false};
+    FindChangesJob job{.drivePath = "C:\\",
+                       .reportDir = "D:\\Reports\\",
+                       .snapshotPath = snapshot,
+                       .snapshotName = NameOf(snapshot),
+                       .options = GetParam().options};
     job.byIndex = byIndex;
     FindChangesOutcome outcome = FindChanges(platform, host, job);
     Lines sections;

@@ -111,7 +111,7 @@ TEST_F(IgnoreRulesScene, DiffLeavesOutWhatEitherSnapshotsRulesLeftOut) {
   std::string newer = TakeSnapshotOfC(RulesOf({"logs/"}));
   RecordingHost diffHost;
   SnapshotDiffOutcome outcome =
-      DiffSnapshots(platform, diffHost, {older, newer, "D:\\Reports\\", ChangeOptions{}, false});
+      DiffSnapshots(platform, diffHost, {.oldPath = older, .newPath = newer, .reportDir = "D:\\Reports\\"});
   Lines report = LinesOf(outcome.reportPath);
   EXPECT_EQ(std::vector<std::string>(report.begin() + 3, report.end()),
             Join({Section("New Files"), Section("Modified Files"), Section("Deleted Files/Directories"),

@@ -269,7 +269,10 @@ class SideBySideTest : public ::testing::TestWithParam<std::tuple<TreeCase, Orde
   Outcome Find(const std::string& snapshot, bool byIndex) {
     RecordingHost host;
     EventRecorder recorder;
-    FindChangesJob job{"C:\\", "D:\\Reports\\", snapshot, NameOf(snapshot), {}, false};
+    FindChangesJob job{.drivePath = "C:\\",
+                       .reportDir = "D:\\Reports\\",
+                       .snapshotPath = snapshot,
+                       .snapshotName = NameOf(snapshot)};
     job.sink = &recorder;
     job.byIndex = byIndex;
     FindChangesOutcome outcome = FindChanges(scene.platform, host, job);
@@ -279,7 +282,7 @@ class SideBySideTest : public ::testing::TestWithParam<std::tuple<TreeCase, Orde
   Outcome Diff(const std::string& older, const std::string& newer, bool byIndex) {
     RecordingHost host;
     EventRecorder recorder;
-    SnapshotDiffJob job{older, newer, "D:\\Reports\\", {}, false};
+    SnapshotDiffJob job{.oldPath = older, .newPath = newer, .reportDir = "D:\\Reports\\"};
     job.sink = &recorder;
     job.byIndex = byIndex;
     SnapshotDiffOutcome outcome = DiffSnapshots(scene.platform, host, job);
@@ -341,7 +344,8 @@ TEST(SideBySideDiffTest, EscapeInALongRunOfNewEntriesCancelsIt) {
     if (!host.statuses.empty() && host.statuses.back().starts_with("Scan 2: ")) ++probesWhileComparing;
     return probesWhileComparing > 5;
   };
-  SnapshotDiffOutcome outcome = DiffSnapshots(scene.platform, host, {older, newer, "D:\\Reports\\", {}, false});
+  SnapshotDiffOutcome outcome =
+      DiffSnapshots(scene.platform, host, {.oldPath = older, .newPath = newer, .reportDir = "D:\\Reports\\"});
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_GT(probesWhileComparing, 5);
   EXPECT_EQ(testing::ListingOrder(scene.work.Path() + "/Reports"), Lines{}) << "a report was left";

@@ -288,11 +288,15 @@ TEST(SnapshotRecordFile, TheComparisonOfTwoSnapshotsRefusesTwoFileSystems) {
   scene.platform.SetFileSystem('C', "uuid-b", "/dev/sdb1");
   scene.platform.now.second += 1;
   std::string newer = scene.TakeSnapshotOfC();
-  IoError error = ExpectIoError([&] { DiffSnapshots(scene.platform, scene.host, {older, newer, "D:\\Reports\\", {}, false}); });
+  IoError error = ExpectIoError([&] {
+    DiffSnapshots(scene.platform, scene.host, {.oldPath = older, .newPath = newer, .reportDir = "D:\\Reports\\"});
+  });
   EXPECT_EQ(error.Path(), newer);
   EXPECT_NE(error.Reason().find("(UUID uuid-b)"), std::string::npos) << error.Reason();
   EXPECT_NE(error.Reason().find("(UUID uuid-a)"), std::string::npos) << error.Reason();
-  SnapshotDiffOutcome anyway = DiffSnapshots(scene.platform, scene.host, {older, newer, "D:\\Reports\\", {}, true});
+  SnapshotDiffOutcome anyway = DiffSnapshots(
+      scene.platform, scene.host,
+      {.oldPath = older, .newPath = newer, .reportDir = "D:\\Reports\\", .anyFileSystem = true});
   EXPECT_FALSE(anyway.counts.Any());
 }
 

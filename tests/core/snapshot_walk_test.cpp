@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/collation.h"
 #include "platform/io_error.h"
 #include "platform/name_mapping.h"
+#include "platform/name_order.h"
 #include "snapshot/details_line.h"
 #include "support/case_names.h"
 #include "support/expect_io_error.h"

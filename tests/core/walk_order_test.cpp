@@ -1,4 +1,4 @@
-#include "scan/walk_order.h"
+#include "platform/name_order.h"
 
 #include <gtest/gtest.h>
 

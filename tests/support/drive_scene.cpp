@@ -86,7 +86,13 @@ std::string DriveScene::TakeSnapshotOfC(const IgnoreRules& rules) {
 FindChangesOutcome DriveScene::Find(const std::string& snapshotPath, ChangeOptions options, bool anyFileSystem,
                                     const IgnoreRules& rules) {
   return FindChanges(platform, host,
-                     {"C:\\", "D:\\Reports\\", snapshotPath, NameOf(snapshotPath), options, anyFileSystem, rules});
+                     {.drivePath = "C:\\",
+                      .reportDir = "D:\\Reports\\",
+                      .snapshotPath = snapshotPath,
+                      .snapshotName = NameOf(snapshotPath),
+                      .options = options,
+                      .anyFileSystem = anyFileSystem,
+                      .rules = rules});
 }
 
 Lines DriveScene::ReportOf(const FindChangesOutcome& outcome) { return LinesOf(outcome.reportPath); }

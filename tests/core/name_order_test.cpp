@@ -1,10 +1,11 @@
-#include "platform/collation.h"
+#include "platform/name_order.h"
 #include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace driftmark {
@@ -19,15 +20,28 @@ struct OrderCase {
   std::string second;
 };
 
+enum class Sort { kByKeys, kAsFolder };  // NameOrder, FolderNameOrder
+
+// Whether a sorts before b where the two are sorted that way.
+bool SortsFirst(Sort sort, std::string_view a, std::string_view b) {
+  const std::string_view names[] = {a, b};
+  auto nameAt = [&](std::size_t i) { return names[i]; };
+  std::size_t first = sort == Sort::kByKeys ? NameOrder(2, nameAt).front() : FolderNameOrder().Of(2, nameAt).front();
+  return a != b && first == 0;
+}
+
 class NameOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
-// Each pair is in order: the first sorts before the second, whether compared directly or by keys.
+// Each pair is in order: the first sorts before the second, whether compared directly, by keys
+// or as a folder's names.
 TEST_P(NameOrderTest, FirstSortsBeforeSecond) {
   const OrderCase& pair = GetParam();
   EXPECT_TRUE(NameLess(pair.first, pair.second)) << pair.label;
   EXPECT_FALSE(NameLess(pair.second, pair.first)) << pair.label;
-  EXPECT_TRUE(SortsBefore(SortKey(pair.first), pair.first, SortKey(pair.second), pair.second)) << pair.label;
-  EXPECT_FALSE(SortsBefore(SortKey(pair.second), pair.second, SortKey(pair.first), pair.first)) << pair.label;
+  for (Sort sort : {Sort::kByKeys, Sort::kAsFolder}) {
+    EXPECT_TRUE(SortsFirst(sort, pair.first, pair.second)) << pair.label;
+    EXPECT_FALSE(SortsFirst(sort, pair.second, pair.first)) << pair.label;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,7 +63,7 @@ TEST(NameOrder, DirectComparisonAgreesWithKeys) {
                                           "10",      "9",      "\xEF\xBF\xBD", "\xF0\x9F\x99\x82", "",  "Z\xFF"};
   for (const std::string& a : names) {
     for (const std::string& b : names) {
-      EXPECT_EQ(NameLess(a, b), SortsBefore(SortKey(a), a, SortKey(b), b)) << "'" << a << "' and '" << b << "'";
+      EXPECT_EQ(NameLess(a, b), SortsFirst(Sort::kByKeys, a, b)) << "'" << a << "' and '" << b << "'";
     }
   }
 }
@@ -67,8 +81,8 @@ TEST(NameOrder, PrintableAsciiNamesAgreeWithKeys) {
   for (int i = 0; i < 20000; ++i) {
     std::string a = randomName(i % 2 ? "" : "Re");
     std::string b = randomName(i % 3 ? "" : a.substr(0, a.size() / 2));
-    EXPECT_EQ(NameLess(a, b), SortsBefore(SortKey(a), a, SortKey(b), b)) << "'" << a << "' and '" << b << "'";
-    EXPECT_EQ(NameLess(b, a), SortsBefore(SortKey(b), b, SortKey(a), a)) << "'" << b << "' and '" << a << "'";
+    EXPECT_EQ(NameLess(a, b), SortsFirst(Sort::kByKeys, a, b)) << "'" << a << "' and '" << b << "'";
+    EXPECT_EQ(NameLess(b, a), SortsFirst(Sort::kByKeys, b, a)) << "'" << b << "' and '" << a << "'";
   }
 }
 

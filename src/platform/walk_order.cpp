@@ -1,15 +1,11 @@
-#include "scan/walk_order.h"
+#include "platform/name_order.h"
 
 #include <algorithm>
-
-#include "platform/collation.h"
 
 namespace driftmark {
 namespace {
 
 std::string_view FolderOf(std::string_view path) { return path.substr(0, path.rfind('\\') + 1); }
-
-bool NamesLess(std::string_view a, std::string_view b) { return SortableLess(Sortable(a), Sortable(b)); }
 
 // The name that follows `start` in a folder path, up to its backslash.
 std::string_view NameAt(std::string_view folder, std::size_t start) {
@@ -26,7 +22,7 @@ bool WalkOrderLess(std::string_view a, std::string_view b) {
     std::string_view nameB = b.substr(folderB.size());
     // The folder's own entry (no name) first, then its files.
     if (nameA.empty() || nameB.empty()) return nameA.empty() && !nameB.empty();
-    return NamesLess(nameA, nameB);
+    return NameLess(nameA, nameB);
   }
   // Where the two folders part: the names after their last shared backslash.
   std::size_t parted = std::mismatch(folderA.begin(), folderA.end(), folderB.begin(), folderB.end()).first -
@@ -35,7 +31,7 @@ bool WalkOrderLess(std::string_view a, std::string_view b) {
   // An entry of a folder comes before every entry below its subfolders.
   if (shared == folderA.size()) return true;
   if (shared == folderB.size()) return false;
-  return NamesLess(NameAt(folderB, shared), NameAt(folderA, shared));
+  return NameLess(NameAt(folderB, shared), NameAt(folderA, shared));
 }
 
 }  // namespace driftmark

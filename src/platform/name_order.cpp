@@ -1,4 +1,4 @@
-#include "platform/collation.h"
+#include "platform/name_order.h"
 
 #include <unicode/ucol.h>
 #include <unicode/uset.h>
@@ -133,6 +133,8 @@ bool RankedLess(const std::array<unsigned char, 128>& ranks, std::string_view a,
 
 }  // namespace
 
+namespace name_order_parts {
+
 std::string SortKey(std::string_view name) {
   thread_local std::vector<UChar> text(256);
   thread_local std::string key(512, '\0');
@@ -169,10 +171,18 @@ bool SortableLess(const SortableName& a, const SortableName& b) {
   UErrorCode status = U_ZERO_ERROR;
   UCollationResult order = ucol_strcollUTF8(Collator(), a.name.data(), static_cast<int32_t>(a.name.size()),
                                             b.name.data(), static_cast<int32_t>(b.name.size()), &status);
-  if (U_FAILURE(status)) return SortsBefore(SortKey(a.name), a.name, SortKey(b.name), b.name);
+  if (U_FAILURE(status)) {  // their keys order them as the collator does
+    int byKey = SortKey(a.name).compare(SortKey(b.name));
+    order = byKey < 0 ? UCOL_LESS : byKey > 0 ? UCOL_GREATER : UCOL_EQUAL;
+  }
   return order != UCOL_EQUAL ? order == UCOL_LESS : a.name < b.name;
 }
 
-bool NameLess(std::string_view a, std::string_view b) { return SortableLess(Sortable(a), Sortable(b)); }
+}  // namespace name_order_parts
+
+bool NameLess(std::string_view a, std::string_view b) {
+  using name_order_parts::Sortable;
+  return name_order_parts::SortableLess(Sortable(a), Sortable(b));
+}
 
 }  // namespace driftmark

@@ -1,4 +1,4 @@
-#include "scan/byte_arena.h"
+#include "platform/byte_arena.h"
 
 #include <algorithm>
 #include <cstring>
