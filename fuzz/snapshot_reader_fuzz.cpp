@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the snapshot reader: every reading rule on every line, the entry
 // writers that quote a stored details line, and a whole Find Changes pass against a small
-// drive; and to the readers of a snapshot's record, its deep record and the letter table. A bad file may make the pass stop with an error that names it; it must never crash,
-// hang, read or write out of bounds, or exhaust memory. The same bytes go to the report reader,
+// drive; and to the readers of a snapshot's record, its deep record, its signature, a key, the
+// letter table and ignore rules. A bad file may make the pass stop with an error that names
+// it; it must never crash, hang, read or write out of bounds, or exhaust memory. The same bytes go to the report reader,
 // which must read them or refuse them with an error that names the file.
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "headless_host.h"
 #include "platform/io_error.h"
 #include "platform/letter_table.h"
+#include "platform/signing_key.h"
 #include "report/deep_change_items.h"
 #include "report/entry_writers.h"
 #include "report/find_changes.h"
@@ -32,6 +34,7 @@
 #include "snapshot/snapshot_lines.h"
 #include "snapshot/snapshot_reading.h"
 #include "snapshot/snapshot_record.h"
+#include "snapshot/snapshot_signature.h"
 
 namespace driftmark {
 namespace {
@@ -272,6 +275,39 @@ void ReadIgnoreRules(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 }  // namespace driftmark
 
+namespace driftmark {
+namespace {
+
+// The bytes as the signature beside a snapshot, and as a key's PEM text: refused with the
+// reason, never taken for a signature that the key made, nor for a key.
+void ReadSignatureAndKey(const std::uint8_t* data, std::size_t size) {
+  Scene& scene = TheScene();
+  static const SigningKey key = SigningKey::Generate();
+  std::ofstream(scene.snapshotHost, std::ios::binary | std::ios::trunc) << "0\r\n";
+  std::ofstream(scene.snapshotHost + ".sig", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  try {
+    VerifySnapshot(*scene.platform, "W:\\Snapshots\\fuzz.txt", key);
+    std::abort();  // a forgery: no input here was signed by the key
+  } catch (const IoError&) {
+    // Damaged, of another key, or of other bytes: said.
+  }
+  std::string_view pem(reinterpret_cast<const char*>(data), size);
+  for (auto read : {+[](std::string_view text) { SigningKey::PublicFromPem(text); },
+                    +[](std::string_view text) { SigningKey::RequirePrivatePem(text); },
+                    +[](std::string_view text) { SigningKey::PrivateFromPem(text, "fuzz"); }}) {
+    try {
+      read(pem);
+    } catch (const std::invalid_argument&) {
+      // No key of that kind, or a wrong passphrase: said.
+    }
+  }
+  std::filesystem::remove(scene.snapshotHost + ".sig");
+}
+
+}  // namespace
+}  // namespace driftmark
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   driftmark::ReadRecord(data, size);
   driftmark::ReadDeepRecord(data, size);
@@ -280,5 +316,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   driftmark::ReadEveryLine(data, size);
   driftmark::CompareWithDrive(data, size);
   driftmark::ReadIgnoreRules(data, size);
+  driftmark::ReadSignatureAndKey(data, size);
   return 0;
 }
