@@ -143,8 +143,11 @@ metrics=$collector/driftmark.prom
 [ "$(stat -c %a "$metrics" 2>/dev/null)" = 644 ] && grep -q '^driftmark_new_entries{' "$metrics" ||
   failed "no metrics readable by others in $metrics"
 
-# Written by the runs: the data folder alone, and the metrics file.
-written=$(find "$scratch/home" "$scratch/tmp" /tmp /var/tmp /dev/shm -xdev -user nobody -newer "$scratch/started" 2>/dev/null)
+# Written by the runs: the data folder alone, and the metrics file. The scratch folder itself
+# (its data folder and the traces) may lie below /tmp, where the build folder does; its home and
+# temporary folders are searched by name.
+written=$(find "$scratch/home" "$scratch/tmp" /tmp /var/tmp /dev/shm -xdev -path "$scratch" -prune -o \
+  -user nobody -newer "$scratch/started" -print 2>/dev/null)
 [ -z "$written" ] || failed "the program wrote outside its data folder: $written"
 [ -z "$(find "$scratch/home" "$scratch/tmp" -mindepth 1)" ] || failed "the home or temporary folder is not empty"
 
