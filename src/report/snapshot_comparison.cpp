@@ -104,6 +104,9 @@ bool SnapshotComparison::NextEntry() {
       reader_.NextDetails(details_);
       if (deep_) recordedDeep_ = deep_->Next(path_);
       if (deep_ && !findings_.contentsKind) findings_.contentsKind = DigestKindOf(recordedDeep_.contents);
+    } else {
+      details_.clear();
+      if (deep_ && deep_->HoldsFolders()) recordedDeep_ = deep_->Next(path_);
     }
     leftOut_ = ignored_.LeavesOut(path_);
     if (inOrder_ && hadEntry && !WalkOrderLess(previousPath_, path_)) inOrder_ = false;
@@ -155,6 +158,13 @@ void SnapshotComparison::CompareFolder(std::string_view path, std::optional<std:
   Presence presence = PresenceOf(Lookup(path, walked), record_, true);
   if (presence == Presence::kGone && job_.options.wantDeleted) Deleted(path, "");
   if (presence != Presence::kGone && !matched && current_) current_->Remove(path);
+  // A folder that matched is modified only in what its deep record holds of it.
+  if (presence == Presence::kThere && job_.options.wantModified && deep_ && deep_->HoldsFolders())
+    if (std::optional<std::vector<DeepChange>> deepChanges = FolderDeepChangesOf(path);
+        deepChanges && !deepChanges->empty()) {
+      described_.clear();
+      Modified(path, std::move(deepChanges));
+    }
 }
 
 // Into record_: from what the walk gave of it, else from the index of what the walk kept,
@@ -175,6 +185,11 @@ std::optional<std::vector<DeepChange>> SnapshotComparison::DeepChangesOf(std::st
   if (resolver_.Lookup(path, deepNow_) != LookupStatus::kFound) return std::nullopt;
   CompleteDeepFields(resolver_, path, deepNow_.deep, DigestKindOf(recordedDeep_.contents));
   return DeepChanges(recordedDeep_, deepNow_.deep);
+}
+
+std::optional<std::vector<DeepChange>> SnapshotComparison::FolderDeepChangesOf(std::string_view path) {
+  if (resolver_.Lookup(path, deepNow_) != LookupStatus::kFound || !deepNow_.IsDirectory()) return std::nullopt;
+  return FolderDeepChanges(recordedDeep_, deepNow_.deep);
 }
 
 void SnapshotComparison::Modified(std::string_view path, std::optional<std::vector<DeepChange>> deepChanges) {

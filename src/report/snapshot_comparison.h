@@ -96,6 +96,8 @@ class SnapshotComparison : public CurrentEntrySink {
   LookupStatus Lookup(std::string_view path, std::optional<std::string_view>& walked);
   // What differs from the deep record; none where the file is gone since.
   std::optional<std::vector<DeepChange>> DeepChangesOf(std::string_view path);
+  // The same of a folder, looked up afresh.
+  std::optional<std::vector<DeepChange>> FolderDeepChangesOf(std::string_view path);
   void Modified(std::string_view path, std::optional<std::vector<DeepChange>> deepChanges);
   void Deleted(std::string_view path, std::string_view details);
 
@@ -114,8 +116,8 @@ class SnapshotComparison : public CurrentEntrySink {
   std::string_view path_;  // in line_
   EntryKind kind_ = EntryKind::kNone;
   bool leftOut_ = false;
-  std::string details_;      // of a file
-  DeepFields recordedDeep_;  // of a file
+  std::string details_;      // of a file; empty of a folder
+  DeepFields recordedDeep_;  // of a file, and of a folder where the deep record holds folders
   // Whether the entries so far came in the walk's order, and so are matched as the walk goes.
   bool inOrder_;
   std::string previousPath_;
