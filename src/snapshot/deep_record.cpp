@@ -12,7 +12,7 @@ namespace driftmark {
 namespace {
 
 constexpr std::string_view kNote =
-    "# The deep fields of the files of the snapshot of the same name, less \".deep\"; described in "
+    "# The deep fields of the folders and files of the snapshot of the same name, less \".deep\"; described in "
     "docs/file-formats.md of its source.";
 
 template <typename Number>

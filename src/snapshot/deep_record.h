@@ -83,8 +83,9 @@ std::vector<DeepChange> DeepChanges(const DeepFields& recorded, const DeepFields
 std::vector<DeepChange> FolderDeepChanges(const DeepFields& recorded, const DeepFields& now);
 
 // Reads a deep record beside the snapshot that it belongs to, one file at a time in the
-// snapshot's order, and each folder too where it holds folders. Throws IoError naming the deep record, and the line, where it is no deep
-// record, is damaged or lists other files than the snapshot.
+// snapshot's order, and each folder too where it holds folders. Throws IoError naming the deep
+// record, and the line, where it is no deep record, is damaged or lists other files than the
+// snapshot.
 class DeepRecordReader {
  public:
   DeepRecordReader(std::unique_ptr<InputFile> file, const std::string& path);
