@@ -36,7 +36,7 @@ std::string WriteSnapshot(Platform& platform, std::size_t files) {
     record.lastWriteTime = record.creationTime = record.lastAccessTime = 133000000000000000;
     for (std::size_t folder = 0; folder * kFilesPerFolder < files; ++folder) {
       std::string path = "B:\\projects\\p" + std::to_string(folder / 1000) + "\\src" + std::to_string(folder) + "\\";
-      writer.BeginFolder(path);
+      writer.BeginFolder(path, DeepFields{});  // no deep record: the fields are not written
       for (std::size_t i = 0; i < kFilesPerFolder && folder * kFilesPerFolder + i < files; ++i) {
         record.name = "source_file_" + std::to_string(i) + ".cpp";
         record.sizeLow = static_cast<std::uint32_t>(1000 + i * 37);

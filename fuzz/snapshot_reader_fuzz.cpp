@@ -212,7 +212,9 @@ void ReadDeepRecord(const std::uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     std::size_t name = paths[i].rfind('\\') + 1;
     AppendDeepLine(text, std::string_view(paths[i]).substr(0, name), std::string_view(paths[i]).substr(name), read[i]);
-    if (i > 0) DeepChanges(read[i - 1], read[i]);
+    if (i == 0) continue;
+    DeepChanges(read[i - 1], read[i]);
+    FolderDeepChanges(read[i - 1], read[i]);
   }
   DeepRecordReader again(std::make_unique<PiecewiseFile>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                          "F:\\again.deep");

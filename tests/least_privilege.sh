@@ -102,6 +102,10 @@ run() {
   out=$(cat "$scratch/out")
   err=$(cat "$scratch/err")
 }
+# The administrator lets the user write the collector's folder, before the first snapshot: a
+# folder's mode and group are in the deep record, and a later change of them is a change.
+chgrp nogroup "$collector"
+chmod 0775 "$collector"
 touch "$scratch/started"
 sleep 0.01
 
@@ -133,10 +137,8 @@ out=$(cat "$scratch/out") err=$(cat "$scratch/err")
 expect "changes as root with the reader's snapshot" 0 "^No Changes" ""
 
 # The report as its unit runs it, in its umask, keeping the newest 30 and writing metrics into
-# the collector's folder, which an administrator let the user write; node_exporter's user,
+# the collector's folder, which the administrator let the user write; node_exporter's user,
 # another, reads them.
-chgrp nogroup "$collector"
-chmod 0775 "$collector"
 run changes --quiet --keep 30 "$drive" --metrics "$collector/driftmark.prom"
 expect "changes --keep 30 --metrics as the unit runs it" 0 "^$data/Reports/Changes Of [A-Z] on .*\\.txt\$" ""
 metrics=$collector/driftmark.prom

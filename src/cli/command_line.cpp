@@ -118,8 +118,8 @@ void DescribeCommands(CLI::App& app, Request& request) {
   AddKeepOption(*snapshot, request, "snapshots");
   AddRuleOptions(*snapshot, request);
   snapshot->add_flag("--deep", request.deep,
-                     "Record beside it, for every file, its change time, mode, owner, group, inode, links and link "
-                     "target, which changes then compares too");
+                     "Record beside it, for every folder and file, its change time, mode, owner, group, inode, links "
+                     "and link target, which changes then compares too");
   snapshot
       ->add_flag("--contents", request.contents,
                  "With --deep: record a digest of each regular file's bytes too, which changes then reads again")

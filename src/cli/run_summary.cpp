@@ -82,7 +82,7 @@ std::string MetricsText(const RunSummary& summary) {
                 summary.counts.modifiedEntries);
   if (summary.counts.deepChanges)
     metrics.Gauge("driftmark_deep_changed_entries",
-                  "Files that the last run listed as modified whose deep record shows a change of the kind.",
+                  "Files and folders that the last run listed as modified whose deep record shows a change of the kind.",
                   *summary.counts.deepChanges);
   metrics.Gauge("driftmark_deleted_entries", "Files and folders that the last run listed as deleted.",
                 summary.counts.deletedEntries);

@@ -38,6 +38,7 @@ struct DeepFields {
 
   bool IsLink() const { return (mode & 0170000) == 0120000; }
   bool IsRegular() const { return (mode & 0170000) == 0100000; }
+  bool IsFolder() const { return (mode & 0170000) == 0040000; }
   bool operator==(const DeepFields&) const = default;
 };
 

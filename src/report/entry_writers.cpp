@@ -83,6 +83,10 @@ void WriteModifiedFileEntry(const CurrentValues& now, TextWriter& report, std::s
     WriteDetail(report, {kNewModifiedLine.label, now.lastWriteDate, kValueSeparator, kNewModifiedLine.secondLabel,
                          now.lastWriteTime});
   }
+  WriteModifiedFolderEntry(report, deepChanges);
+}
+
+void WriteModifiedFolderEntry(TextWriter& report, const std::vector<DeepChange>& deepChanges) {
   if (!deepChanges.empty()) WriteDetail(report, std::string(kChangedLabel).append(ChangedText(deepChanges)));
   report.WriteLine("");
 }

@@ -54,6 +54,10 @@ inline void WriteModifiedFileEntry(const DirectoryRecord& record, TextWriter& re
   WriteModifiedFileEntry(CurrentValuesOf(record), report, storedDetails, deepChanges);
 }
 
+// Of a folder whose deep fields changed: the line "Changed: " and what did, and the empty line
+// (which ends a file's entry too).
+void WriteModifiedFolderEntry(TextWriter& report, const std::vector<DeepChange>& deepChanges);
+
 // The stored size and attribute code, creation date and time, last-write date and time.
 void WriteDeletedFileEntry(TextWriter& report, std::string_view storedDetails);
 

@@ -83,8 +83,13 @@ ChangeCounts WriteSections(Platform& platform, TextWriter& report, const FindCha
     PathResolver resolver(platform);
     findings.modified.ForEach([&](std::string_view path, std::string_view details, std::string_view) {
       auto deep = findings.deepChanges.find(path);
-      if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report))
-        WriteModifiedFileEntry(record, report, details, deep == findings.deepChanges.end() ? kNoDeepChanges : deep->second);
+      const std::vector<DeepChange>& deepChanges = deep == findings.deepChanges.end() ? kNoDeepChanges : deep->second;
+      if (path.ends_with('\\')) {
+        section.BeginDetailedEntry(path);
+        WriteModifiedFolderEntry(report, deepChanges);
+      } else if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report)) {
+        WriteModifiedFileEntry(record, report, details, deepChanges);
+      }
     });
     counts.modifiedEntries = section.End();
     if (findings.deepCompared) counts.deepChanges = DeepChangeCountsOf(findings);

@@ -166,7 +166,9 @@ class ReportReader {
     index_.paths += line_;
     NextOrCut();
     bool details = false;
-    for (; !entry.folder && line_.starts_with(kDetailIndent); NextOrCut(), details = true)
+    // A modified folder holds the line of what changed in its deep fields.
+    bool detailed = !entry.folder || kind == ChangeKind::kModified;
+    for (; detailed && line_.starts_with(kDetailIndent); NextOrCut(), details = true)
       ReadDetail(std::string_view(line_).substr(kDetailIndent.size()), entry);
     Expect(entry.folder || details, "should hold the details of the file above: the report is damaged");
     Expect(line_.empty(), "should be the empty line that ends the entry above: the report is damaged");

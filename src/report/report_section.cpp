@@ -20,11 +20,15 @@ ReportSection::ReportSection(TextWriter& report, std::string_view title) : repor
 }
 
 bool ReportSection::BeginEntry(std::string_view path) {
-  ++entries_;
-  report_.WriteLine(path);
+  BeginDetailedEntry(path);
   bool isFolder = !path.empty() && path.back() == '\\';
   if (isFolder) report_.WriteLine("");
   return !isFolder;
+}
+
+void ReportSection::BeginDetailedEntry(std::string_view path) {
+  ++entries_;
+  report_.WriteLine(path);
 }
 
 std::int64_t ReportSection::End() {

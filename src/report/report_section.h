@@ -20,6 +20,9 @@ class ReportSection {
   // Writes an entry's path. A folder (the path ends with a backslash) is then done with an
   // empty line; for a file the answer is true and the caller writes its detail lines.
   bool BeginEntry(std::string_view path);
+  // Writes an entry's path alone, a folder's too: the caller writes its detail lines and the
+  // empty line that ends it.
+  void BeginDetailedEntry(std::string_view path);
   // Returns the number of entries that the section lists.
   std::int64_t End();
 

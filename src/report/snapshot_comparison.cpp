@@ -135,6 +135,11 @@ void SnapshotComparison::CompareFolder(std::string_view path, std::optional<std:
   Presence presence = Look(path, true, fed);
   if (presence == Presence::kGone && options_.wantDeleted) Deleted(path, "");
   if (presence != Presence::kGone && !matched && current_) current_->Remove(path);
+  // A folder that matched is modified only in what its deep record holds of it.
+  if (presence == Presence::kThere && options_.wantModified && snapshot_.deep && snapshot_.deep->HoldsFolders())
+    if (std::optional<std::vector<DeepChange>> deepChanges = FolderDeepChangesOf(path);
+        deepChanges && !deepChanges->empty())
+      Modified(path, std::move(deepChanges));
 }
 
 // From what the feed gave of it, else from the index of what the feed kept, else from the
@@ -153,6 +158,13 @@ std::optional<std::vector<DeepChange>> SnapshotComparison::DeepChangesOf(std::st
   if (!now) return std::nullopt;
   deepNow_ = std::move(*now);
   return DeepChanges(recorded, deepNow_);
+}
+
+std::optional<std::vector<DeepChange>> SnapshotComparison::FolderDeepChangesOf(std::string_view path) {
+  std::optional<DeepFields> now = present_.DeepFieldsOf(path, std::nullopt);
+  if (!now || !now->IsFolder()) return std::nullopt;
+  deepNow_ = std::move(*now);
+  return FolderDeepChanges(entries_.Deep(), deepNow_);
 }
 
 void SnapshotComparison::Modified(std::string_view path, std::optional<std::vector<DeepChange>> deepChanges) {

@@ -135,6 +135,8 @@ class SnapshotComparison : public CurrentEntrySink {
   // What differs from the deep record; none where the file is gone since. deepNow_ then holds
   // the fields as they are now.
   std::optional<std::vector<DeepChange>> DeepChangesOf(std::string_view path);
+  // The same of a folder, looked up afresh.
+  std::optional<std::vector<DeepChange>> FolderDeepChangesOf(std::string_view path);
   void Modified(std::string_view path, std::optional<std::vector<DeepChange>> deepChanges);
   void Deleted(std::string_view path, std::string_view details);
   // Leaves the order: the entries read so far are kept, to tell one listed again.

@@ -9,7 +9,7 @@ SnapshotEntries::SnapshotEntries(SnapshotLines& lines, const std::string& snapsh
     : lines_(lines), snapshotPath_(snapshotPath), ignored_(ignored), drivePath_(drivePath), deepRecord_(deep) {}
 
 // An entry left out is still checked, and its deep fields read past: the deep record lists
-// every file of the snapshot.
+// every file of the snapshot, and every folder where it holds folders.
 bool SnapshotEntries::Next() {
   while (lines_.Next(line_)) {
     kind_ = ClassifyLine(line_, path_);
@@ -20,6 +20,8 @@ bool SnapshotEntries::Next() {
     if (kind_ == EntryKind::kFile) {
       lines_.NextDetails(details_);
       if (deepRecord_) deep_ = deepRecord_->Next(path_);
+    } else if (deepRecord_ && deepRecord_->HoldsFolders()) {
+      deep_ = deepRecord_->Next(path_);
     }
     if (!ignored_.LeavesOut(path_)) return true;
   }

@@ -15,7 +15,8 @@ class OrderedEntries : public WalkVisitor {
  public:
   OrderedEntries(CurrentEntrySink& sink, ScanHost& host) : sink_(sink), host_(host) {}
 
-  void EnterFolder(const std::string& folderPath, bool isRoot, const std::shared_ptr<Folder>&) override {
+  void EnterFolder(const std::string& folderPath, bool isRoot, const std::shared_ptr<Folder>&,
+                   const DeepFields&) override {
     host_.ShowStatus(isRoot ? NewFilesText(folderPath) : ScanText(1, folderPath));
   }
 

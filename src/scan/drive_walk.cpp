@@ -34,6 +34,7 @@ struct PendingFolder {
   bool mountRoot = false;
   WalkPlace place;
   std::shared_ptr<FolderRead> read;  // once given to the read-ahead
+  DeepFields deep;  // as the parent's listing found it
 };
 
 // A folder that could not be opened for want of descriptors would be recorded without its
@@ -94,6 +95,7 @@ struct NextFolder {
   WalkPlace place;
   std::shared_ptr<Folder> folder;  // null when it cannot be opened, or is another file system's root
   std::shared_ptr<FolderRead> read;  // when a thread went ahead with it
+  DeepFields deep;  // as the parent's listing found it
 };
 
 // The walk's folders still to visit, and the reads of the next ones given to the read-ahead.
@@ -154,7 +156,7 @@ class FolderStack {
   NextFolder Pop(Platform& platform, WalkCounts& counts) {
     PendingFolder pending = std::move(stack_.back());
     stack_.pop_back();
-    NextFolder next{pending.path + "\\", std::move(pending.place), nullptr, nullptr};
+    NextFolder next{pending.path + "\\", std::move(pending.place), nullptr, nullptr, std::move(pending.deep)};
     // A read the walk claims is its own: its opening is dropped, as the walk opens the folder.
     bool claimed = pending.read && pending.read->Claim().has_value();
     if (pending.read) readAhead_->Taken(*pending.read, claimed);
@@ -261,15 +263,23 @@ void VisitFile(WalkVisitor& visitor, const NextFolder& current, ListedEntry& ent
   visitor.VisitFile(current.path, entry.record);
 }
 
+// The root has no parent to list it: its handle tells its fields.
+DeepFields RootDeepFields(Folder* root) {
+  DirectoryRecord itself;
+  if (root && root->Lookup(".", itself) == LookupStatus::kFound) return itself.deep;
+  return {};
+}
+
 }  // namespace
 
 WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisitor& visitor, ProgressMeter& progress,
                      CancelPoll& poll, const IgnoreRules& rules) {
   WalkCounts counts;
-  NextFolder current{WithTrailingSeparator(drivePath), {}, nullptr, nullptr};
+  NextFolder current{WithTrailingSeparator(drivePath), {}, nullptr, nullptr, {}};
   FolderStack stack(platform, poll, rules, current.path.size());
   current.folder = Checked(platform.OpenDriveRoot(drivePath), current.path, counts);
-  visitor.EnterFolder(current.path, true, current.folder);
+  current.deep = RootDeepFields(current.folder.get());
+  visitor.EnterFolder(current.path, true, current.folder, current.deep);
   ListingAsWeGo listing(rules, current.path.size());
   ListedEntry entry;
   for (;;) {
@@ -282,7 +292,8 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
         const DirectoryRecord& record = entry.record;
         progress.Advance(record.allocatedBytes);
         if (record.IsDirectory()) {
-          stack.Push({current.folder, entry.hostName, current.path + record.name, record.mountRoot, {}, nullptr});
+          stack.Push(
+              {current.folder, entry.hostName, current.path + record.name, record.mountRoot, {}, nullptr, record.deep});
           ++subfolders;
           ++counts.folders;
         } else {
@@ -310,7 +321,7 @@ WalkCounts WalkDrive(Platform& platform, const std::string& drivePath, WalkVisit
     stack.ReadAhead();
     current = NextFolder();  // its descriptor goes before the next folder is opened
     current = stack.Pop(platform, counts);
-    visitor.EnterFolder(current.path, false, current.folder);
+    visitor.EnterFolder(current.path, false, current.folder, current.deep);
     if (counts.cancelled) break;
   }
   return counts;

@@ -17,8 +17,10 @@ class WalkVisitor {
  public:
   virtual ~WalkVisitor() = default;
   // The walk enters a folder (the root first); its path ends with a backslash. Its handle is
-  // null where it cannot be opened or is another file system's root.
-  virtual void EnterFolder(const std::string& folderPath, bool isRoot, const std::shared_ptr<Folder>& folder) = 0;
+  // null where it cannot be opened or is another file system's root. Its own deep fields are
+  // those its parent's listing found (the root's, its handle's; none where it has no handle).
+  virtual void EnterFolder(const std::string& folderPath, bool isRoot, const std::shared_ptr<Folder>& folder,
+                           const DeepFields& deep) = 0;
   // A file (anything but a folder, links included) of the folder being listed.
   virtual void VisitFile(const std::string& folderPath, const DirectoryRecord& record) = 0;
   // The listing of the folder entered last has ended; it was not read fully where it could not

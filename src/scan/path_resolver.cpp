@@ -16,8 +16,12 @@ LookupStatus PathResolver::Lookup(std::string_view path, DirectoryRecord& record
   LookupStatus status = EnterParent(path, hostLeaf_);
   if (status != LookupStatus::kFound) return status;
   if (!hostLeaf_.empty()) return LookupExact(hostLeaf_, record);
+  // The root has no name in a parent: its own fields are those of "." in it.
+  DirectoryRecord itself;
+  bool told = chain_.back().folder->Lookup(".", itself) == LookupStatus::kFound;
   record = DirectoryRecord();
   record.attributes = kDirectory;
+  if (told) record.deep = itself.deep;
   return status;
 }
 

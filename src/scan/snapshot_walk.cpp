@@ -23,8 +23,9 @@ class SnapshotRecorder : public WalkVisitor {
   SnapshotRecorder(SnapshotWriter& writer, ScanHost& host, bool deep, DigestedDeepLines* digested)
       : writer_(writer), host_(host), deep_(deep), digested_(digested) {}
 
-  void EnterFolder(const std::string& folderPath, bool, const std::shared_ptr<Folder>& folder) override {
-    writer_.BeginFolder(folderPath);
+  void EnterFolder(const std::string& folderPath, bool, const std::shared_ptr<Folder>& folder,
+                   const DeepFields& deep) override {
+    writer_.BeginFolder(folderPath, deep);
     if (digested_) digested_->EnterFolder(folder);
     host_.ShowStatus(CurrentlyScanningText(folderPath));
   }

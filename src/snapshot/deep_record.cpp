@@ -12,7 +12,7 @@ namespace driftmark {
 namespace {
 
 constexpr std::string_view kNote =
-    "# The deep fields of the files of the snapshot of the same name, less \".deep\"; described in "
+    "# The deep fields of the folders and files of the snapshot of the same name, less \".deep\"; described in "
     "docs/file-formats.md of its source.";
 
 template <typename Number>
@@ -139,9 +139,20 @@ std::vector<DeepChange> DeepChanges(const DeepFields& recorded, const DeepFields
   return changes;
 }
 
+std::vector<DeepChange> FolderDeepChanges(const DeepFields& recorded, const DeepFields& now) {
+  std::vector<DeepChange> changes = DeepChanges(recorded, now);
+  std::erase_if(changes, [](const DeepChange& change) {
+    return change.kind != DeepChangeKind::kMode && change.kind != DeepChangeKind::kOwner &&
+           change.kind != DeepChangeKind::kGroup;
+  });
+  return changes;
+}
+
 DeepRecordReader::DeepRecordReader(std::unique_ptr<InputFile> file, const std::string& path)
     : lines_(std::move(file), path, "deep record"), path_(path) {
-  if (!lines_.Next(line_) || line_ != kDeepFormatLine)
+  bool read = lines_.Next(line_);
+  holdsFolders_ = read && line_ == kDeepFormatLine;
+  if (!holdsFolders_ && (!read || line_ != kFilesOnlyDeepFormatLine))
     throw IoError(path_, "no deep record: its first line does not read \"" + std::string(kDeepFormatLine) + "\"");
 }
 

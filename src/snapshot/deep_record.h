@@ -17,8 +17,10 @@ namespace driftmark {
 // The deep record of the snapshot at a path: the same path with ".deep" added.
 inline std::string DeepRecordPathOf(const std::string& snapshotPath) { return snapshotPath + ".deep"; }
 inline constexpr std::string_view kDeepSuffix = ".deep";
-// A deep record's first line.
-inline constexpr std::string_view kDeepFormatLine = "Driftmark deep record 1";
+// A deep record's first line: of this version, whose lines name folders too, and of the
+// earlier one, which named files alone.
+inline constexpr std::string_view kDeepFormatLine = "Driftmark deep record 2";
+inline constexpr std::string_view kFilesOnlyDeepFormatLine = "Driftmark deep record 1";
 
 // What a snapshot records beside it: nothing more, the deep fields, or those and a digest of
 // each regular file's bytes.
@@ -32,7 +34,8 @@ struct DeepRequest {
 // The deep record's first lines: its format and a note on what it is.
 std::string DeepRecordHead();
 // The line of one file: its path (a folder path and a name) and its deep fields,
-// tab-separated, with its line end (docs/file-formats.md).
+// tab-separated, with its line end (docs/file-formats.md). A folder's own line has its path
+// and an empty name.
 void AppendDeepLine(std::string& text, std::string_view folderPath, std::string_view name, const DeepFields& fields);
 
 // The bits of a mode that tell the file's type, and those of its permissions (setuid, setgid
@@ -75,15 +78,22 @@ struct DeepChange {
 // are an item with the reason: they were not checked, and so are no proof that nothing
 // changed. A file that differs in that item alone is not known to have changed.
 std::vector<DeepChange> DeepChanges(const DeepFields& recorded, const DeepFields& now);
+// The same of a folder: its mode, owner and group alone. Its links and change time move with
+// every entry added or removed in it, and would name every folder whose files changed.
+std::vector<DeepChange> FolderDeepChanges(const DeepFields& recorded, const DeepFields& now);
 
 // Reads a deep record beside the snapshot that it belongs to, one file at a time in the
-// snapshot's order. Throws IoError naming the deep record, and the line, where it is no deep
-// record, is damaged or lists other files than the snapshot.
+// snapshot's order, and each folder too where it holds folders. Throws IoError naming the deep
+// record, and the line, where it is no deep record, is damaged or lists other files than the
+// snapshot.
 class DeepRecordReader {
  public:
   DeepRecordReader(std::unique_ptr<InputFile> file, const std::string& path);
 
-  // The fields recorded for the snapshot's next file, whose path is given.
+  // Whether it holds the folders' lines: an earlier version's deep record holds files alone.
+  bool HoldsFolders() const { return holdsFolders_; }
+  // The fields recorded for the snapshot's next file, or folder where it holds folders, whose
+  // path is given.
   const DeepFields& Next(std::string_view path);
   // That no line is left once the snapshot is read whole.
   void End();
@@ -94,6 +104,7 @@ class DeepRecordReader {
 
   SnapshotLines lines_;
   std::string path_;
+  bool holdsFolders_ = true;
   std::string line_;
   DeepFields fields_;
 };

@@ -21,11 +21,14 @@ void SnapshotWriter::WriteUsedBytes(std::uint64_t usedBytes) {
   file_.WriteLine("");
 }
 
-void SnapshotWriter::BeginFolder(const std::string& folderPath) {
+void SnapshotWriter::BeginFolder(const std::string& folderPath, const DeepFields& deep) {
   if (anyFolder_) file_.WriteLine("");
   anyFolder_ = true;
   file_.Append(kFolderLabel);
   file_.WriteLine(folderPath);
+  if (!deep_) return;
+  folder_.deep = deep;
+  deep_->Add(folderPath, folder_);
 }
 
 // The records of earlier folders are overwritten, so that their names' buffers serve again.

@@ -194,6 +194,25 @@ TEST_F(ChangeViewerTest, ShowsWhatTheDeepRecordShowsChanged) {
   EXPECT_FALSE(Entries().model()->index(0, EntryModel::kNewSize).data(Qt::FontRole).isValid()) << "the size stayed";
 }
 
+// A folder made world-writable is a modified folder of its parent, with its Changed column.
+TEST_F(ChangeViewerTest, ShowsAFolderWhoseModeChanged) {
+  std::string folder = scene.drive.Path() + "/cron.d";
+  scene.Put("cron.d/job", "job");
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  RecordingHost host;
+  std::string snapshot = TakeSnapshot(scene.platform, host, "C:\\", "D:\\Snapshots\\", IgnoreRules(), {true}).path;
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));  // change times move in ticks
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  Open(scene.Find(snapshot).reportPath);
+  Folders().setCurrentIndex(Row(QStringLiteral("C:"), {}));
+  ASSERT_EQ(Entries().model()->rowCount(), 1);
+  EXPECT_EQ(EntryCell(0, EntryModel::kName), QStringLiteral("cron.d"));
+  EXPECT_EQ(EntryCell(0, EntryModel::kChange), QStringLiteral("Modified folder"));
+  QModelIndex changed = Entries().model()->index(0, EntryModel::kChanged);
+  EXPECT_EQ(changed.data().toString(), QStringLiteral("mode 0755 -> 0777"));
+  EXPECT_TRUE(changed.data(Qt::FontRole).value<QFont>().bold());
+}
+
 TEST_F(ChangeViewerTest, FiltersByKindAndPatternAsTyped) {
   Open(ReportOfChanges());
   viewer->findChildren<QCheckBox*>().at(0)->setChecked(false);  // New

@@ -115,6 +115,38 @@ TEST_F(DeepChangesCommandTest, JsonAndMetricsCountModifiedFilesByKind) {
   EXPECT_EQ(promtool.status, 0) << promtool.output;
 }
 
+// A folder whose mode changed counts and is named as a modified file is: in the JSON line's
+// counts, the metrics' series and an "updated" event of type dir that names what changed.
+TEST_F(DeepChangesCommandTest, AFolderWhoseModeChangedIsCountedAndNamedLikeAFile) {
+  std::string folder = scene.drive.Path() + "/cron.d";
+  scene.Put("cron.d/job", "job");
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(Cli({"snapshot", "C:", "--deep"}).status, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  std::string metrics = scene.work.Path() + "/driftmark.prom";
+  CliRun run = Cli({"changes", "C:", "--json", "--metrics", metrics});
+  EXPECT_EQ(run.status, 1) << run.err;
+  Json summary = Json::parse(run.out);
+  EXPECT_EQ(summary["modified"], 1) << run.out;
+  EXPECT_EQ(summary["changed"]["mode"], 1) << run.out;
+  EXPECT_EQ(summary["changed"]["change_time"], 0) << run.out;
+  std::string labels = "command=\"changes\",drive=\"C:\",mount_point=\"" + scene.drive.Path() + "\"";
+  std::string written = ReadBytes(metrics);
+  EXPECT_NE(written.find("driftmark_modified_entries{" + labels + "} 1\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("driftmark_deep_changed_entries{" + labels + ",kind=\"mode\"} 1\n"), std::string::npos)
+      << written;
+
+  CliRun events = Cli({"changes", "C:", "--format", "ndjson"});
+  EXPECT_EQ(events.status, 1) << events.err;
+  std::vector<Json> lines = CheckedByJq(events.out, R"(.file.type == "dir" and .event.action == "updated")");
+  ASSERT_EQ(lines.size(), 1u) << events.out;
+  EXPECT_EQ(lines[0]["driftmark"]["path"], "C:\\cron.d\\");
+  EXPECT_EQ(lines[0]["file"]["mode"], "0777") << events.out;
+  EXPECT_EQ(lines[0]["driftmark"]["old"]["mode"], "0755") << events.out;
+  EXPECT_EQ(lines[0]["driftmark"]["changed"], Json::parse(R"([{"kind":"mode","detail":"mode 0755 -> 0777"}])"));
+}
+
 // The same with the snapshot alone: neither the JSON line nor the metrics count by kind.
 TEST_F(DeepChangesCommandTest, WithoutADeepRecordThereIsNothingToCount) {
   SnapshotThenSetuid({"snapshot", "C:"});
