@@ -36,7 +36,7 @@ void TDriftmark::IgnoreRulesClick() {
       if (!key.empty()) PublicKeyFile(key);
       SaveDriveRules(platform_, drive, rules);
       SaveDeepRequest(platform_, drive, deep);
-      SaveKeyPath(platform_, drive, key);
+      SaveKeyPath(drive, platform_, key);
       return QString();
     } catch (const IoError& error) {
       std::optional<std::string> host = platform_.HostPath(error.Path());

@@ -33,19 +33,20 @@ QString DateText(const QDateTime& time) {
 PropertiesDialog::PropertiesDialog(const QFileInfo& entry, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("%1 Properties").arg(entry.fileName()));
   auto* fields = new QFormLayout;
-  auto addField = [&](const char* objectName, const char* label, const QString& value) {
+  // A row as the form shows it, and the name that finds its value.
+  auto addField = [&](const char* label, const QString& value, const char* objectName) {
     auto* valueLabel = new QLabel(value);
     valueLabel->setObjectName(QLatin1String(objectName));
     valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fields->addRow(QString::fromLatin1(label), valueLabel);
   };
-  addField("name", "Name:", entry.fileName());
-  addField("type", "Type:", TypeText(entry));
-  addField("location", "Location:", QDir::toNativeSeparators(entry.absolutePath()));
-  addField("size", "Size:", SizeText(entry));
-  addField("created", "Created:", DateText(entry.birthTime()));
-  addField("modified", "Modified:", DateText(entry.lastModified()));
-  addField("accessed", "Accessed:", DateText(entry.lastRead()));
+  addField("Name:", entry.fileName(), "name");
+  addField("Type:", TypeText(entry), "type");
+  addField("Location:", QDir::toNativeSeparators(entry.absolutePath()), "location");
+  addField("Size:", SizeText(entry), "size");
+  addField("Created:", DateText(entry.birthTime()), "created");
+  addField("Modified:", DateText(entry.lastModified()), "modified");
+  addField("Accessed:", DateText(entry.lastRead()), "accessed");
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);

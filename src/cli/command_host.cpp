@@ -13,15 +13,15 @@ constexpr int kBarPlaces = 20;
 
 }  // namespace
 
-std::string ProgressLine(int percent, std::int64_t filesPerSecond, std::string_view status, int columns) {
-  percent = std::clamp(percent, 0, 100);
+std::string ProgressLine(const ProgressReading& reading, int columns) {
+  int percent = std::clamp(reading.percent, 0, 100);
   int filled = percent * kBarPlaces / 100;
   std::string line = std::string("[").append(filled, '#').append(kBarPlaces - filled, '-').append("] ");
   std::string number = std::to_string(percent);
-  line += std::string(3 - number.size(), ' ') + number + "%  " + std::to_string(filesPerSecond) + " files/s  ";
+  line += std::string(3 - number.size(), ' ') + number + "%  " + std::to_string(reading.filesPerSecond) + " files/s  ";
   // The last column stays free: a line that fills it makes some terminals wrap.
   int room = std::max(columns - 1 - static_cast<int>(line.size()), 0);
-  return line + FittedFromEnd(TerminalSafe(status), static_cast<std::size_t>(room));
+  return line + FittedFromEnd(TerminalSafe(reading.status), static_cast<std::size_t>(room));
 }
 
 CommandHost::CommandHost(Console& console, bool drawProgress, const std::atomic<bool>& cancelRequested)
@@ -63,7 +63,8 @@ void CommandHost::RedrawWhenDue() {
   Clock::time_point now = Clock::now();
   if (now - lastDrawn_ < kRedrawInterval) return;
   lastDrawn_ = now;
-  console_.err << '\r' << ProgressLine(percent_, Rate(now), status_, console_.columns) << "\033[K" << std::flush;
+  ProgressReading reading{.percent = percent_, .filesPerSecond = Rate(now), .status = status_};
+  console_.err << '\r' << ProgressLine(reading, console_.columns) << "\033[K" << std::flush;
   drawn_ = true;
 }
 

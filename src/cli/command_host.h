@@ -11,9 +11,16 @@
 
 namespace driftmark {
 
+// Where a scan is, as its progress line shows it.
+struct ProgressReading {
+  int percent = 0;
+  std::int64_t filesPerSecond = 0;
+  std::string_view status;  // the folder being read
+};
+
 // The progress line: a bar of 20 places, the percentage, the files scanned per second and
-// the status (the folder being read), cut to fit the terminal's width.
-std::string ProgressLine(int percent, std::int64_t filesPerSecond, std::string_view status, int columns);
+// the status, cut to fit the terminal's width (columns).
+std::string ProgressLine(const ProgressReading& reading, int columns);
 
 // The scan host of the command line. While a scan runs it keeps a progress line on standard
 // error, when that is a terminal and progress is wanted: redrawn at most ten times a second,

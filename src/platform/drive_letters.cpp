@@ -208,6 +208,7 @@ LetterAssignment AssignDriveLetters(const std::optional<std::string>& recordedTa
   std::sort(table.begin(), table.end(),
             [](const Entry& a, const Entry& b) { return a.record.letter < b.record.letter; });
   std::vector<LetterRecord> records;
+  records.reserve(table.size());
   for (Entry& entry : table) records.push_back(std::move(entry.record));
   std::vector<std::string> notes = SharedUuidNotes(drives);
   return {std::move(drives), LetterTableText(records), "", std::move(notes)};

@@ -1,6 +1,7 @@
 #include "platform/letter_table.h"
 
 #include <charconv>
+#include <cstddef>
 #include <optional>
 #include <set>
 
@@ -40,7 +41,7 @@ LetterRecord ReadRecord(std::string_view line) {
   for (std::size_t i = 1; i + 1 < words.size(); ++i) named.push_back(MountWordUnescaped(words[i]));
   std::optional<std::size_t> identityWords = IdentityWords(named);
   if (!identityWords) throw LetterTableDamage("the file system is not named by a UUID or a source");
-  record.place.assign(named.begin() + *identityWords, named.end());
+  record.place.assign(named.begin() + static_cast<std::ptrdiff_t>(*identityWords), named.end());
   named.resize(*identityWords);
   record.identity = std::move(named);
   return record;

@@ -77,11 +77,11 @@ std::unique_ptr<NewFile> LinuxNewFile::Create(const std::string& hostFolder, con
     close(folder);
     throw IoError(path, error);
   }
-  return std::unique_ptr<NewFile>(new LinuxNewFile(folder, descriptor, hiddenName, programFolder, name, taken));
+  return std::unique_ptr<NewFile>(new LinuxNewFile(descriptor, hiddenName, folder, programFolder, taken, name));
 }
 
-LinuxNewFile::LinuxNewFile(int folder, int descriptor, std::string hiddenName, std::string programFolder,
-                           std::string name, NameTaken taken)
+LinuxNewFile::LinuxNewFile(int descriptor, std::string hiddenName, int folder, std::string programFolder,
+                           NameTaken taken, std::string name)
     : folder_(folder),
       descriptor_(descriptor),
       hiddenName_(std::move(hiddenName)),

@@ -41,8 +41,8 @@ class LinuxNewFile : public NewFile {
   }
 
  private:
-  LinuxNewFile(int folder, int descriptor, std::string hiddenName, std::string programFolder, std::string name,
-               NameTaken taken);
+  LinuxNewFile(int descriptor, std::string hiddenName, int folder, std::string programFolder, NameTaken taken,
+               std::string name);
 
   // Gives the file the name asked for or, where it is taken, the first free numbered one.
   void NameFirstFree();

@@ -45,8 +45,8 @@ std::optional<std::string> FailureOf(const std::string& program, int status) {
 
 }  // namespace
 
-std::unique_ptr<Opener> LinuxOpener::Start(const std::string& program, const std::string& hostPath,
-                                           const std::optional<std::string>& workingFolder) {
+std::unique_ptr<Opener> LinuxOpener::Start(const std::string& program, const std::optional<std::string>& workingFolder,
+                                           const std::string& hostPath) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // A folder that is gone would fail the start as if the program were missing.
@@ -61,10 +61,10 @@ std::unique_ptr<Opener> LinuxOpener::Start(const std::string& program, const std
   if (error != 0) return std::make_unique<LinuxOpener>(program + " cannot be started: " + std::strerror(error));
   // Through syscall: glibc 2.36's header declares pidfd_open without C linkage.
   int endDescriptor = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  return std::make_unique<LinuxOpener>(program, child, endDescriptor);
+  return std::make_unique<LinuxOpener>(child, program, endDescriptor);
 }
 
-LinuxOpener::LinuxOpener(std::string program, pid_t child, int endDescriptor)
+LinuxOpener::LinuxOpener(pid_t child, std::string program, int endDescriptor)
     : program_(std::move(program)), child_(child), endDescriptor_(endDescriptor) {}
 
 LinuxOpener::~LinuxOpener() {

@@ -14,13 +14,13 @@ namespace driftmark {
 // watched through a pidfd, which becomes readable when it ends.
 class LinuxOpener : public Opener {
  public:
-  // Starts program (looked up in PATH) with hostPath as its one argument, in workingFolder
-  // when that is a folder.
-  static std::unique_ptr<Opener> Start(const std::string& program, const std::string& hostPath,
-                                       const std::optional<std::string>& workingFolder);
+  // Starts program (looked up in PATH) in workingFolder when that is a folder, with hostPath
+  // as its one argument.
+  static std::unique_ptr<Opener> Start(const std::string& program, const std::optional<std::string>& workingFolder,
+                                       const std::string& hostPath);
   // One that never started, for that reason.
   explicit LinuxOpener(std::string failure) : failure_(std::move(failure)) {}
-  LinuxOpener(std::string program, pid_t child, int endDescriptor);
+  LinuxOpener(pid_t child, std::string program, int endDescriptor);
   ~LinuxOpener() override;
   LinuxOpener(const LinuxOpener&) = delete;
   LinuxOpener& operator=(const LinuxOpener&) = delete;

@@ -303,7 +303,7 @@ LocalTime LinuxPlatform::Now() {
 std::unique_ptr<Opener> LinuxPlatform::OpenWithDefaultApp(const std::string& path, const std::string& workingFolder) {
   std::optional<std::string> host = HostPath(path);
   if (!host) return std::make_unique<LinuxOpener>("it lies on no drive");
-  return LinuxOpener::Start(OpenerProgram(), *host, HostPath(workingFolder));
+  return LinuxOpener::Start(OpenerProgram(), HostPath(workingFolder), *host);
 }
 
 // On a cold disk the threads keep their reads side by side only with many folders to choose

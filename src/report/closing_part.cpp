@@ -51,6 +51,7 @@ std::string_view WhoseRule(const IgnorePattern& pattern, const IgnoreRules& earl
 
 void WriteUnreadFolders(TextWriter& report, const std::vector<UnreadFolder>& folders) {
   std::vector<FolderNotChecked> listed;
+  listed.reserve(folders.size());
   for (const UnreadFolder& folder : folders) listed.push_back({folder.path, std::strerror(folder.error.number)});
   WriteFolderPart(report, kNotReadFullyTitle,
                   "Their listings failed: their files are reported neither as new nor as deleted, and the new files of "

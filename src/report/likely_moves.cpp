@@ -1,6 +1,7 @@
 #include "report/likely_moves.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <numeric>
 #include <tuple>
 
@@ -33,7 +34,8 @@ std::vector<Candidate> WithCounterparts(std::vector<Candidate> candidates) {
     bool kinds[2] = {false, false};
     for (end = begin; end < candidates.size() && key(candidates[end]) == key(candidates[begin]); ++end)
       kinds[candidates[end].added] = true;
-    if (kinds[0] && kinds[1]) kept.insert(kept.end(), candidates.begin() + begin, candidates.begin() + end);
+    if (kinds[0] && kinds[1]) kept.insert(kept.end(), candidates.begin() + static_cast<std::ptrdiff_t>(begin),
+                  candidates.begin() + static_cast<std::ptrdiff_t>(end));
   }
   std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) { return a.entry < b.entry; });
   return kept;

@@ -28,7 +28,7 @@ std::string LettersNamedIn(Platform& platform, const std::string& folderPath, st
     Result<ListingStep> step = (*folder)->NextName(name);
     if (!step) return kDriveLetters;
     if (*step == ListingStep::kEnd) return letters;
-    char letter = name.size() > prefix.size() ? name[prefix.size()] : 0;
+    char letter = name.size() > prefix.size() ? name[prefix.size()] : '\0';
     if (IsDatedFileName(name, prefix, letter) && letters.find(letter) == std::string::npos) letters += letter;
   }
 }

@@ -97,7 +97,7 @@ std::string SnapshotItself(const std::string& snapshotName) { return snapshotNam
 
 // Gives the file its name beside the snapshot's: false where that is taken. One named for
 // another number before moves, never over another file.
-bool NameBeside(Platform& platform, SnapshotFile& file, const std::string& folder, const std::string& snapshotName) {
+bool NameBeside(Platform& platform, const std::string& folder, SnapshotFile& file, const std::string& snapshotName) {
   std::string name = file.nameBeside(snapshotName);
   if (file.named.empty()) {
     file.file.NameAs(name);
@@ -140,7 +140,7 @@ std::string NameSnapshotFiles(Platform& platform, const std::string& folder, con
     for (;; number = FreeNumber(platform, folder, dated, number + 1)) {
       bool named = true;
       for (SnapshotFile& file : files)
-        if (named) named = NameBeside(platform, file, folder, NumberedSnapshotName(dated, number));
+        if (named) named = NameBeside(platform, folder, file, NumberedSnapshotName(dated, number));
       if (named) return files.back().named;
     }
   } catch (const IoError& error) {

@@ -127,7 +127,7 @@ std::string SavedKeyPath(Platform& platform, const std::string& drivePath) {
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
-void SaveKeyPath(Platform& platform, const std::string& drivePath, const std::string& keyPath) {
+void SaveKeyPath(const std::string& drivePath, Platform& platform, const std::string& keyPath) {
   std::string path = KeySettingPath(platform, drivePath);
   if (keyPath.empty()) return RemoveIfThere(platform, path);
   if (keyPath.find_first_of("\r\n") != std::string::npos)

@@ -42,7 +42,7 @@ std::string KeySettingPath(Platform& platform, const std::string& drivePath);
 // it cannot be read.
 std::string SavedKeyPath(Platform& platform, const std::string& drivePath);
 // Writes the setting whole (removes it for an empty path). Throws IoError naming the file.
-void SaveKeyPath(Platform& platform, const std::string& drivePath, const std::string& keyPath);
+void SaveKeyPath(const std::string& drivePath, Platform& platform, const std::string& keyPath);
 
 // The rules that leave out the program's own files, where its data folder lies on the drive:
 // its Snapshots and Reports, the letter table and the files of rules and settings. A snapshot or report

@@ -14,7 +14,7 @@ namespace {
 
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
-bool IsOfDrive(Platform& platform, const std::string& path, const std::string& drivePath) {
+bool IsOfDrive(const std::string& path, Platform& platform, const std::string& drivePath) {
   try {
     std::vector<std::string> lines = ReadFirstLines(platform.OpenFile(path), 3);
     return lines[0].size() < kMaxHeaderLine && RecordsDrive(lines[2], drivePath);
@@ -44,7 +44,7 @@ SnapshotList ListDriveSnapshots(Platform& platform, const std::string& snapshotD
     if (IsDotEntry(record.name) || record.IsDirectory() || (record.attributes & kSystem) ||
         IsUnfinishedFileName(record.name))
       continue;
-    if (!IsOfDrive(platform, snapshotDir + record.name, drivePath)) continue;
+    if (!IsOfDrive(snapshotDir + record.name, platform, drivePath)) continue;
     if (OfOtherFileSystem(platform, snapshotDir + record.name, drive)) {
       list.ofOtherFileSystems.push_back(record.name);
       continue;
@@ -58,20 +58,20 @@ SnapshotList ListDriveSnapshots(Platform& platform, const std::string& snapshotD
   return list;
 }
 
-std::string ClockText(int hour, int minute) {
-  int shown = hour <= 12 ? hour : hour - 12;
+std::string ClockText(const LocalTime& time) {
+  int shown = time.hour <= 12 ? time.hour : time.hour - 12;
   std::string text;
   AppendTwoDigits(text, shown);
   text += ':';
-  AppendTwoDigits(text, minute);
-  text += hour < 12 ? "am" : "pm";
+  AppendTwoDigits(text, time.minute);
+  text += time.hour < 12 ? "am" : "pm";
   return text;
 }
 
 std::string SnapshotTimeText(const LocalTime& written) {
   std::string text = "Snapshot taken on ";
   AppendDate(text, written);
-  text += " at " + ClockText(written.hour, written.minute);
+  text += " at " + ClockText(written);
   return text;
 }
 

@@ -22,7 +22,7 @@ struct SnapshotList {
 SnapshotList ListDriveSnapshots(Platform& platform, const std::string& snapshotDir, const std::string& drivePath);
 
 // "02:30pm" for 14:30: hours 0-12 as they are, 13-23 less 12, two digits each.
-std::string ClockText(int hour, int minute);
+std::string ClockText(const LocalTime& time);
 // "Snapshot taken on 19-6-2003 at 02:30pm".
 std::string SnapshotTimeText(const LocalTime& written);
 

@@ -42,7 +42,7 @@ QString EntryModel::ChangeText(std::uint64_t entry) const {
   return text;
 }
 
-QString EntryModel::Display(std::uint64_t entry, int column) const {
+QString EntryModel::Display(std::uint64_t entry, Column column) const {
   const ReportEntry& shown = view_.Index().entries[entry];
   const FileValues& side = column % 2 == 0 ? shown.before : shown.after;  // old columns are even
   switch (column) {
@@ -78,10 +78,11 @@ bool EntryModel::Differs(const ReportEntry& entry, int column) const {
 QVariant EntryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   std::uint64_t entry = EntryAt(index.row());
-  bool differs = Differs(view_.Index().entries[entry], index.column());
+  auto column = static_cast<Column>(index.column());
+  bool differs = Differs(view_.Index().entries[entry], column);
   switch (role) {
-    case Qt::DisplayRole: return Display(entry, index.column());
-    case Qt::ToolTipRole: return ToolTip(entry, index.column());
+    case Qt::DisplayRole: return Display(entry, column);
+    case Qt::ToolTipRole: return ToolTip(entry, column);
     case Qt::FontRole: {
       if (!differs) return {};
       QFont font;
@@ -95,7 +96,7 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
 
 // The entry's path; over the change, its whole text (a move names a path); over what changed,
 // each item on a line of its own, as the line is long.
-QString EntryModel::ToolTip(std::uint64_t entry, int column) const {
+QString EntryModel::ToolTip(std::uint64_t entry, Column column) const {
   const ReportEntry& shown = view_.Index().entries[entry];
   if (column == kChange) return ChangeText(entry);
   if (column == kChanged && shown.changedLength > 0)

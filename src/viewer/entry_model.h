@@ -43,9 +43,9 @@ class EntryModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  QString Display(std::uint64_t entry, int column) const;
+  QString Display(std::uint64_t entry, Column column) const;
   QString ChangeText(std::uint64_t entry) const;
-  QString ToolTip(std::uint64_t entry, int column) const;
+  QString ToolTip(std::uint64_t entry, Column column) const;
   bool Differs(const ReportEntry& entry, int column) const;
 
   const ChangeView& view_;

@@ -101,7 +101,7 @@ int FolderModel::rowCount(const QModelIndex& parent) const {
 
 int FolderModel::columnCount(const QModelIndex&) const { return kColumns; }
 
-QVariant FolderModel::Display(FolderTree::Id folder, int column) const {
+QVariant FolderModel::Display(FolderTree::Id folder, Column column) const {
   const FolderTree& tree = view_.Tree();
   const ChangeTotals& totals = tree.Totals(folder);
   if (column == kName) {
@@ -125,7 +125,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
   const FolderTree& tree = view_.Tree();
   std::int64_t note = tree.Note(folder);
   switch (role) {
-    case Qt::DisplayRole: return Display(folder, index.column());
+    case Qt::DisplayRole: return Display(folder, static_cast<Column>(index.column()));
     case Qt::TextAlignmentRole:
       return index.column() == kName ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     case kMarkRole: return static_cast<int>(note >= 0 ? Mark::kNoted : Mark::kNone);

@@ -33,7 +33,7 @@ class FolderModel : public QAbstractItemModel {
   void sort(int column, Qt::SortOrder order) override;
 
  private:
-  QVariant Display(FolderTree::Id folder, int column) const;
+  QVariant Display(FolderTree::Id folder, Column column) const;
   void SortRows();
 
   const ChangeView& view_;

@@ -81,7 +81,7 @@ TEST_F(SignedSnapshotWindowTest, FindChangesComparesOnlyASnapshotThatTheDrivesKe
   TDriftmark& w = ActiveAfterSnapshotOfC();
   std::string snapshot = w.CurrentSnapshotPath;
   std::string shown = Shown(snapshot);
-  SaveKeyPath(platform, "C:\\", publicPath);
+  SaveKeyPath("C:\\", platform, publicPath);
 
   w.FindChangesClick();
   EXPECT_EQ(dialogs->errors, std::vector<QString>{QString::fromStdString(

@@ -41,11 +41,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalSafeTest,
                          [](const auto& info) { return info.param.label; });
 
 TEST(ProgressLineTest, FitsTheTerminalKeepingTheFoldersEnd) {
-  EXPECT_EQ(ProgressLine(42, 1234, "Currently scanning: C:\\a\\", 80),
+  EXPECT_EQ(ProgressLine({.percent = 42, .filesPerSecond = 1234, .status = "Currently scanning: C:\\a\\"}, 80),
             "[########------------]  42%  1234 files/s  Currently scanning: C:\\a\\");
-  EXPECT_EQ(ProgressLine(100, 0, "Scan 2: C:\\very\\long\\folder\\", 50),
+  EXPECT_EQ(ProgressLine({.percent = 100, .filesPerSecond = 0, .status = "Scan 2: C:\\very\\long\\folder\\"}, 50),
             "[####################] 100%  0 files/s  ...older\\");
-  EXPECT_EQ(ProgressLine(5, 7, "Scan 1: C:\\\x1b[2J\\", 80),
+  EXPECT_EQ(ProgressLine({.percent = 5, .filesPerSecond = 7, .status = "Scan 1: C:\\\x1b[2J\\"}, 80),
             "[#-------------------]   5%  7 files/s  Scan 1: C:\\?[2J\\");
 }
 

@@ -211,7 +211,7 @@ void PrintTo(const ClockCase& c, std::ostream* out) { *out << c.hour << ":" << c
 class ClockTextTest : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(ClockTextTest, ShowsATwelveHourClock) {
-  EXPECT_EQ(ClockText(GetParam().hour, GetParam().minute), GetParam().text);
+  EXPECT_EQ(ClockText({.hour = GetParam().hour, .minute = GetParam().minute}), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, ClockTextTest,
