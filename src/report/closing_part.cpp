@@ -10,14 +10,19 @@
 namespace driftmark {
 namespace {
 
+// A closing part's heading and the line under it that says what the part means.
+struct PartTitle {
+  std::string_view heading;
+  std::string_view meaning;
+};
+
 // A heading, a line that says what it means, an empty line, then each item's line, its
 // detail and an empty line; nothing without items.
 template <typename Item, typename Line, typename Detail>
-void WritePart(TextWriter& report, std::string_view heading, std::string_view meaning, const std::vector<Item>& items,
-               Line line, Detail detail) {
+void WritePart(TextWriter& report, const PartTitle& title, const std::vector<Item>& items, Line line, Detail detail) {
   if (items.empty()) return;
-  WriteHeading(report, heading);
-  report.WriteLine(meaning);
+  WriteHeading(report, title.heading);
+  report.WriteLine(title.meaning);
   report.WriteLine("");
   for (const Item& item : items) {
     report.WriteLine(line(item));
@@ -26,10 +31,9 @@ void WritePart(TextWriter& report, std::string_view heading, std::string_view me
   }
 }
 
-void WriteFolderPart(TextWriter& report, std::string_view heading, std::string_view meaning,
-                     const std::vector<FolderNotChecked>& folders) {
+void WriteFolderPart(TextWriter& report, const PartTitle& title, const std::vector<FolderNotChecked>& folders) {
   WritePart(
-      report, heading, meaning, folders,
+      report, title, folders,
       [](const FolderNotChecked& folder) -> const std::string& { return folder.path; },
       [](const FolderNotChecked& folder) -> const std::string& { return folder.reason; });
 }
@@ -53,9 +57,10 @@ void WriteUnreadFolders(TextWriter& report, const std::vector<UnreadFolder>& fol
   std::vector<FolderNotChecked> listed;
   listed.reserve(folders.size());
   for (const UnreadFolder& folder : folders) listed.push_back({folder.path, std::strerror(folder.error.number)});
-  WriteFolderPart(report, kNotReadFullyTitle,
-                  "Their listings failed: their files are reported neither as new nor as deleted, and the new files of "
-                  "subfolders that their listings did not give are missing.",
+  WriteFolderPart(report,
+                  {.heading = kNotReadFullyTitle,
+                   .meaning = "Their listings failed: their files are reported neither as new nor as deleted, and the "
+                              "new files of subfolders that their listings did not give are missing."},
                   listed);
 }
 
@@ -78,26 +83,29 @@ void WriteIgnoreRules(TextWriter& report, const IgnoreRules& earlier, const Igno
   IgnoreRules applied = later;
   applied.AddAll(earlier);
   WritePart(
-      report, kIgnoreRulesTitle,
-      "What these rules leave out was neither walked nor compared: it is reported neither as new, nor as modified, "
-      "nor as deleted.",
+      report,
+      {.heading = kIgnoreRulesTitle,
+       .meaning = "What these rules leave out was neither walked nor compared: it is reported neither as new, nor as "
+                  "modified, nor as deleted."},
       applied.Patterns(), [](const IgnorePattern& pattern) -> const std::string& { return pattern.Text(); },
       [&](const IgnorePattern& pattern) { return WhoseRule(pattern, earlier, later, sides); });
 }
 
 void WriteFoldersNotChecked(TextWriter& report, const std::vector<FolderNotChecked>& folders) {
-  WriteFolderPart(report, kNotCheckedTitle,
-                  "What lies below them could not be compared with the snapshot in full: each reason says what was "
-                  "left out.",
+  WriteFolderPart(report,
+                  {.heading = kNotCheckedTitle,
+                   .meaning = "What lies below them could not be compared with the snapshot in full: each reason says "
+                              "what was left out."},
                   folders);
 }
 
 void WriteSignatureVerified(TextWriter& report, const std::string& fingerprint, RuleSides sides) {
   if (fingerprint.empty()) return;
   WritePart(
-      report, kSignatureTitle,
-      "The key of this fingerprint (the SHA-256 of its public key) signed the snapshot's bytes, its record's and its "
-      "deep record's, and they are unchanged since.",
+      report,
+      {.heading = kSignatureTitle,
+       .meaning = "The key of this fingerprint (the SHA-256 of its public key) signed the snapshot's bytes, its "
+                  "record's and its deep record's, and they are unchanged since."},
       std::vector<std::string>{fingerprint}, [](const std::string& key) -> const std::string& { return key; },
       [&](const std::string&) {
         return sides == RuleSides::kSnapshotAndToday ? "signed the snapshot compared" : "signed both snapshots";
