@@ -15,8 +15,7 @@ void ChangeList::Add(std::string_view path, std::string_view stored, std::string
 
 std::string_view ChangeList::PathOf(std::string_view entry) { return entry.substr(0, entry.find('\n')); }
 
-void ChangeList::ForEach(
-    const std::function<void(std::string_view path, std::string_view stored, std::string_view current)>& visit) const {
+void ChangeList::ForEach(const std::function<void(const ChangeEntry& entry)>& visit) const {
   std::vector<std::size_t> order =
       NameOrder(handles_.size(), [&](std::size_t i) { return PathOf(entries_.View(handles_[i])); });
   std::string_view previous;
@@ -30,7 +29,7 @@ void ChangeList::ForEach(
     previous = path;
     std::string_view details = entry.substr(path.size() + 1);
     std::size_t split = details.find('\n');
-    visit(path, details.substr(0, split), details.substr(split + 1));
+    visit({.path = path, .stored = details.substr(0, split), .current = details.substr(split + 1)});
   }
 }
 

@@ -8,6 +8,13 @@
 
 namespace driftmark {
 
+// One entry of a ChangeList as it is visited.
+struct ChangeEntry {
+  std::string_view path;
+  std::string_view stored;
+  std::string_view current;
+};
+
 // The modified or the deleted entries of a pass: each a path, the details line that the
 // snapshot stored and, where the pass has one to keep, the details line that stands for the
 // file now (the newer snapshot's, of two compared), listed in name order (case-insensitive in
@@ -16,8 +23,7 @@ namespace driftmark {
 class ChangeList {
  public:
   void Add(std::string_view path, std::string_view stored, std::string_view current = {});
-  void ForEach(
-      const std::function<void(std::string_view path, std::string_view stored, std::string_view current)>& visit) const;
+  void ForEach(const std::function<void(const ChangeEntry& entry)>& visit) const;
 
  private:
   // An entry is kept as path + LF + stored + LF + current: a line read from a snapshot holds no LF.

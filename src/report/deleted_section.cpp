@@ -8,8 +8,8 @@ namespace driftmark {
 
 std::int64_t WriteDeletedSection(TextWriter& report, const ChangeList& deleted) {
   ReportSection section(report, kDeletedTitle);
-  deleted.ForEach([&](std::string_view path, std::string_view details, std::string_view) {
-    if (section.BeginEntry(path)) WriteDeletedFileEntry(report, details);
+  deleted.ForEach([&](const ChangeEntry& entry) {
+    if (section.BeginEntry(entry.path)) WriteDeletedFileEntry(report, entry.stored);
   });
   return section.End();
 }

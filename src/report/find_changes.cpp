@@ -81,14 +81,15 @@ ChangeCounts WriteSections(Platform& platform, TextWriter& report, const FindCha
   if (options.wantModified) {
     ReportSection section(report, kModifiedFilesTitle);
     PathResolver resolver(platform);
-    findings.modified.ForEach([&](std::string_view path, std::string_view details, std::string_view) {
+    findings.modified.ForEach([&](const ChangeEntry& entry) {
+      std::string_view path = entry.path;
       auto deep = findings.deepChanges.find(path);
       const std::vector<DeepChange>& deepChanges = deep == findings.deepChanges.end() ? kNoDeepChanges : deep->second;
       if (path.ends_with('\\')) {
         section.BeginDetailedEntry(path);
         WriteModifiedFolderEntry(report, deepChanges);
       } else if (section.BeginEntry(path) && LookUpAgain(resolver, path, record, report)) {
-        WriteModifiedFileEntry(record, report, details, deepChanges);
+        WriteModifiedFileEntry(record, report, entry.stored, deepChanges);
       }
     });
     counts.modifiedEntries = section.End();

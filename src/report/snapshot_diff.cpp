@@ -176,8 +176,9 @@ std::vector<FolderNotChecked> FoldersNotReadBySnapshots(const SnapshotPair& pair
 
 std::int64_t WriteModifiedSection(TextWriter& report, const ChangeList& modified) {
   ReportSection section(report, kModifiedFilesTitle);
-  modified.ForEach([&](std::string_view path, std::string_view older, std::string_view newer) {
-    if (section.BeginEntry(path)) WriteModifiedFileEntry(RecordedValues(newer), report, older);
+  // The older snapshot's details are the stored ones, the newer's stand for the file now.
+  modified.ForEach([&](const ChangeEntry& entry) {
+    if (section.BeginEntry(entry.path)) WriteModifiedFileEntry(RecordedValues(entry.current), report, entry.stored);
   });
   return section.End();
 }
