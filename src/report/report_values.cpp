@@ -78,9 +78,15 @@ bool Matches(std::string_view text, const DetailLine& line, std::array<std::stri
   return text.empty();
 }
 
-void ReadSizeAndCode(std::string_view size, std::string_view code, FileValues& values) {
-  values.sizeKnown = ReadSize(size, values.size);
-  if (!ReadAttributeCode(code, values.attributes)) values.attributes[0] = 0;
+// A size line's two values as written: the size, then the attribute code.
+struct SizeAndCodeText {
+  std::string_view size;
+  std::string_view code;
+};
+
+void ReadSizeAndCode(const SizeAndCodeText& text, FileValues& values) {
+  values.sizeKnown = ReadSize(text.size, values.size);
+  if (!ReadAttributeCode(text.code, values.attributes)) values.attributes[0] = 0;
 }
 
 void Apply(const DetailForm& form, const std::array<std::string_view, 4>& values, ReportEntry& entry) {
@@ -88,12 +94,12 @@ void Apply(const DetailForm& form, const std::array<std::string_view, 4>& values
   FileValues& side = form.side == Side::kOld || (form.side == Side::kSection && sectionSideIsBefore) ? entry.before
                                                                                                     : entry.after;
   switch (form.field) {
-    case Field::kSizeAndCode: ReadSizeAndCode(values[0], values[1], side); break;
+    case Field::kSizeAndCode: ReadSizeAndCode({.size = values[0], .code = values[1]}, side); break;
     case Field::kCreated: side.created = ReadDateAndTime(values[0], values[1]); break;
     case Field::kWritten: side.written = ReadDateAndTime(values[0], values[1]); break;
     case Field::kBothSizes:
-      ReadSizeAndCode(values[0], values[1], entry.before);
-      ReadSizeAndCode(values[2], values[3], entry.after);
+      ReadSizeAndCode({.size = values[0], .code = values[1]}, entry.before);
+      ReadSizeAndCode({.size = values[2], .code = values[3]}, entry.after);
       break;
     case Field::kNoLongerExists: entry.note = EntryNote::kNoLongerExists; break;
     case Field::kCannotBeLookedUp: entry.note = EntryNote::kCannotBeLookedUp; break;
