@@ -8,8 +8,8 @@
 
 namespace driftmark {
 
-ReportPlace NewReportPlace(Platform& platform, const std::string& reportDir, const std::string& drivePath,
-                           const LocalTime& now) {
+ReportPlace NewReportPlace(Platform& platform, const std::string& reportDir, const LocalTime& now,
+                           const std::string& drivePath) {
   std::string folder = WithTrailingSeparator(reportDir);
   if (!platform.DirectoryExists(folder)) platform.CreateDirectory(folder);
   return {folder, ReportName(drivePath.empty() ? '-' : drivePath[0], now)};
@@ -38,7 +38,7 @@ std::string WriteReportFile(Platform& platform, ScanHost& host, const ReportPlac
 std::string WriteChangesFile(Platform& platform, ScanHost& host, const std::string& reportDir,
                              const std::string& drivePath, const LocalTime& now, ChangesWritten& written,
                              const std::function<ChangesWritten(TextWriter& report)>& pass) {
-  ReportPlace place = NewReportPlace(platform, reportDir, drivePath, now);
+  ReportPlace place = NewReportPlace(platform, reportDir, now, drivePath);
   // A report of its header alone would be listed among the finished ones, as the newest. A
   // stop signal that came after the pass's last poll, while its sections were written, is a
   // Stop all the same: the program is ending as asked, not with a report left behind.

@@ -18,9 +18,9 @@ struct ReportPlace {
 };
 
 // A new dated report in reportDir, which is made when missing: "Changes Of C on 1962003,
-// 143005.txt" for drive C at 19 June 2003, 14:30:05, or the first free numbered name.
-ReportPlace NewReportPlace(Platform& platform, const std::string& reportDir, const std::string& drivePath,
-                           const LocalTime& now);
+// 143005.txt" at 19 June 2003, 14:30:05 for drive C, or the first free numbered name.
+ReportPlace NewReportPlace(Platform& platform, const std::string& reportDir, const LocalTime& now,
+                           const std::string& drivePath);
 // The file at a program path that a user named: the report replaces a regular file there.
 ReportPlace ChosenReportPlace(const std::string& path);
 
