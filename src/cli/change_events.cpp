@@ -177,8 +177,8 @@ const std::optional<std::string>& ChangeEventLines::NameOf(AccountNames& names, 
   return known->second;
 }
 
-void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::string_view before,
-                             std::string_view now, const DeepState& deep) {
+void ChangeEventLines::Found(ChangeAction action, std::string_view path, const DetailsLines& details,
+                             const DeepState& deep) {
   Json foundAt = IsoText(clock_(), zone_);
   bool folder = path.ends_with('\\');
   const Drive* drive = DriveOf(path);
@@ -191,7 +191,7 @@ void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::st
   Json mountPoint = drive ? Json(JsonNameText(drive->mountPoint, NameForm::kHost)) : Json();
   Json ours{{"path", JsonNameText(path, NameForm::kDrive)},
             {"drive", {{"letter", JsonNameText(path.substr(0, 2), NameForm::kDrive)}, {"mount_point", std::move(mountPoint)}}}};
-  AddValues({.ecs = file, .ours = ours}, action == ChangeAction::kDeleted ? before : now, zone_);
+  AddValues({.ecs = file, .ours = ours}, action == ChangeAction::kDeleted ? details.before : details.now, zone_);
   Json ourHash = Json::object();
   const DeepFields* deepNow = action == ChangeAction::kDeleted ? deep.recorded : deep.now;
   if (deepNow) AddDeepValues({.ecs = file, .ours = ourHash}, *deepNow);
@@ -199,7 +199,7 @@ void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::st
   if (!ourHash.empty()) ours["hash"] = std::move(ourHash);
   if (action == ChangeAction::kUpdated) {
     Json old = Json::object();
-    AddValues({.ecs = old, .ours = old}, before, zone_);
+    AddValues({.ecs = old, .ours = old}, details.before, zone_);
     if (deep.recorded) {
       Json oldHash = Json::object();
       AddDeepValues({.ecs = old, .ours = oldHash}, *deep.recorded);

@@ -39,7 +39,7 @@ class ChangeEventLines : public ChangeSink {
   // clock: the time now, which stamps each line as it is found.
   ChangeEventLines(OutputFile& out, std::vector<Drive> drives, std::function<LocalTime()> clock);
 
-  void Found(ChangeAction action, std::string_view path, std::string_view before, std::string_view now,
+  void Found(ChangeAction action, std::string_view path, const DetailsLines& details,
              const DeepState& deep) override;
   // Writes what is held back: lines go out in blocks.
   void Flush();
