@@ -150,9 +150,9 @@ const Drive* ChangeEventLines::DriveOf(std::string_view path) const {
   return nullptr;
 }
 
-// Mode, owner, group, inode and change time of deep, into ECS's object (a link's target too),
-// its digest into the hash objects, ours the hash object of our own; the numbers that ECS
-// keeps as keywords as strings.
+// Mode, owner, group, inode and change time of deep into ECS's object (a link's target too),
+// its digest into the hash object there or, for XXH3, into ours; the numbers that ECS keeps
+// as keywords as strings.
 void ChangeEventLines::AddDeepValues(const JsonObjects& into, const DeepFields& deep) {
   Json& object = into.ecs;
   object["mode"] = OctalText(deep.mode & kPermissionBits, 4);
