@@ -44,12 +44,18 @@ std::optional<std::vector<std::uint64_t>> NumbersOf(std::string_view text, char 
   return numbers;
 }
 
+// A details line's date ("19-6-2003") and time ("14:30:5:0"), as written.
+struct WrittenTime {
+  std::string_view date;
+  std::string_view time;
+};
+
 // The reading of a details line's date and time, within the written years (LocalTimes); none
 // for a date or time that no clock shows. Earlier versions wrote a year before the year 0 as
 // its unsigned reading, from 2^63 up.
-std::optional<LocalTime> ReadingOf(std::string_view date, std::string_view time) {
-  std::optional<std::vector<std::uint64_t>> day = NumbersOf(date, '-', 3);
-  std::optional<std::vector<std::uint64_t>> clock = NumbersOf(time, ':', 4);
+std::optional<LocalTime> ReadingOf(const WrittenTime& written) {
+  std::optional<std::vector<std::uint64_t>> day = NumbersOf(written.date, '-', 3);
+  std::optional<std::vector<std::uint64_t>> clock = NumbersOf(written.time, ':', 4);
   if (!day || !clock) return std::nullopt;
   auto [dayOfMonth, month, year] = std::array{(*day)[0], (*day)[1], (*day)[2]};
   auto [hour, minute, second, millisecond] = std::array{(*clock)[0], (*clock)[1], (*clock)[2], (*clock)[3]};
@@ -76,13 +82,13 @@ Json IsoText(const LocalTime& local, LocalTimes& zone) {
 
 // A details line's date and time so; null when they do not read as such.
 Json IsoTime(std::string_view date, std::string_view time, LocalTimes& zone) {
-  std::optional<LocalTime> local = ReadingOf(date, time);
+  std::optional<LocalTime> local = ReadingOf({.date = date, .time = time});
   return local ? IsoText(*local, zone) : Json();
 }
 
-// Size, attribute code and times of a details line, into object; nothing for an empty one, and
-// nothing of a value that a damaged line does not tell.
-void AddValues(Json& object, Json& codeHolder, std::string_view details, LocalTimes& zone) {
+// Size and times of a details line into ECS's object, its attribute code into ours; nothing
+// for an empty one, and nothing of a value that a damaged line does not tell.
+void AddValues(const ChangeEventLines::JsonObjects& into, std::string_view details, LocalTimes& zone) {
   if (details.empty()) return;
   CurrentValues values = RecordedValues(details);
   std::string_view sizeAndCode = values.sizeAndCode;
@@ -90,12 +96,12 @@ void AddValues(Json& object, Json& codeHolder, std::string_view details, LocalTi
   std::uint64_t size = 0;
   std::string_view sizeText = sizeAndCode.substr(0, blank);
   std::from_chars_result read = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
-  if (read.ec == std::errc() && read.ptr == sizeText.data() + sizeText.size()) object["size"] = size;
+  if (read.ec == std::errc() && read.ptr == sizeText.data() + sizeText.size()) into.ecs["size"] = size;
   for (auto [key, time] : {std::pair{"mtime", IsoTime(values.lastWriteDate, values.lastWriteTime, zone)},
                             std::pair{"created", IsoTime(values.creationDate, values.creationTime, zone)}})
-    if (!time.is_null()) object[key] = std::move(time);
+    if (!time.is_null()) into.ecs[key] = std::move(time);
   if (blank != std::string_view::npos)
-    codeHolder["attribute_code"] = JsonNameText(sizeAndCode.substr(blank + 1), NameForm::kDrive);
+    into.ours["attribute_code"] = JsonNameText(sizeAndCode.substr(blank + 1), NameForm::kDrive);
 }
 
 // What the deep record shows changed, one object per item: [{"kind":"mode","detail":"mode 0644 -> 4755"}].
@@ -109,12 +115,12 @@ Json ChangedItems(const std::vector<DeepChange>& changed) {
 
 // Of a digest's text ("sha256:<hex>"): the hexadecimal digits, into the hash object that its
 // kind belongs in (ECS's for SHA-256, ours for XXH3); nothing for bytes that were not read.
-void AddDigest(Json& ecsHash, Json& ourHash, std::string_view contents) {
+void AddDigest(const ChangeEventLines::JsonObjects& hashes, std::string_view contents) {
   std::optional<DigestKind> kind = DigestKindOf(contents);
   std::string_view digits = contents.substr(contents.find(':') + 1);
   if (!kind || digits.starts_with('!')) return;
-  if (*kind == DigestKind::kSha256) ecsHash["sha256"] = digits;
-  else ourHash["xxh3"] = digits;
+  if (*kind == DigestKind::kSha256) hashes.ecs["sha256"] = digits;
+  else hashes.ours["xxh3"] = digits;
 }
 
 // A change time in milliseconds since 1970, as times are converted; a crafted record's
@@ -144,9 +150,11 @@ const Drive* ChangeEventLines::DriveOf(std::string_view path) const {
   return nullptr;
 }
 
-// Mode, owner, group, inode and change time of deep, into object (a link's target too), its
-// digest into the hash objects; the numbers that ECS keeps as keywords as strings.
-void ChangeEventLines::AddDeepValues(Json& object, Json& ourHash, const DeepFields& deep) {
+// Mode, owner, group, inode and change time of deep into ECS's object (a link's target too),
+// its digest into the hash object there or, for XXH3, into ours; the numbers that ECS keeps
+// as keywords as strings.
+void ChangeEventLines::AddDeepValues(const JsonObjects& into, const DeepFields& deep) {
+  Json& object = into.ecs;
   object["mode"] = OctalText(deep.mode & kPermissionBits, 4);
   object["uid"] = std::to_string(deep.owner);
   object["gid"] = std::to_string(deep.group);
@@ -158,7 +166,7 @@ void ChangeEventLines::AddDeepValues(Json& object, Json& ourHash, const DeepFiel
   if (Json changed = IsoText(zone_.Of(FileTimeOf(deep)), zone_); !changed.is_null()) object["ctime"] = std::move(changed);
   if (deep.IsLink()) object["target_path"] = JsonNameText(deep.linkTarget, NameForm::kHost);
   Json hash = Json::object();
-  AddDigest(hash, ourHash, deep.contents);
+  AddDigest({.ecs = hash, .ours = into.ours}, deep.contents);
   if (!hash.empty()) object["hash"] = std::move(hash);
 }
 
@@ -169,8 +177,8 @@ const std::optional<std::string>& ChangeEventLines::NameOf(AccountNames& names, 
   return known->second;
 }
 
-void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::string_view before,
-                             std::string_view now, const DeepState& deep) {
+void ChangeEventLines::Found(ChangeAction action, std::string_view path, const DetailsLines& details,
+                             const DeepState& deep) {
   Json foundAt = IsoText(clock_(), zone_);
   bool folder = path.ends_with('\\');
   const Drive* drive = DriveOf(path);
@@ -183,18 +191,18 @@ void ChangeEventLines::Found(ChangeAction action, std::string_view path, std::st
   Json mountPoint = drive ? Json(JsonNameText(drive->mountPoint, NameForm::kHost)) : Json();
   Json ours{{"path", JsonNameText(path, NameForm::kDrive)},
             {"drive", {{"letter", JsonNameText(path.substr(0, 2), NameForm::kDrive)}, {"mount_point", std::move(mountPoint)}}}};
-  AddValues(file, ours, action == ChangeAction::kDeleted ? before : now, zone_);
+  AddValues({.ecs = file, .ours = ours}, action == ChangeAction::kDeleted ? details.before : details.now, zone_);
   Json ourHash = Json::object();
   const DeepFields* deepNow = action == ChangeAction::kDeleted ? deep.recorded : deep.now;
-  if (deepNow) AddDeepValues(file, ourHash, *deepNow);
+  if (deepNow) AddDeepValues({.ecs = file, .ours = ourHash}, *deepNow);
   if (deepNow && deepNow->IsLink()) file["type"] = "symlink";
   if (!ourHash.empty()) ours["hash"] = std::move(ourHash);
   if (action == ChangeAction::kUpdated) {
     Json old = Json::object();
-    AddValues(old, old, before, zone_);
+    AddValues({.ecs = old, .ours = old}, details.before, zone_);
     if (deep.recorded) {
       Json oldHash = Json::object();
-      AddDeepValues(old, oldHash, *deep.recorded);
+      AddDeepValues({.ecs = old, .ours = oldHash}, *deep.recorded);
       if (!oldHash.empty()) old["hash"].update(oldHash);
     }
     ours["old"] = std::move(old);

@@ -29,11 +29,17 @@ namespace driftmark {
 // values, and "changed", what its deep record shows changed. Names are written by JsonNameText.
 class ChangeEventLines : public ChangeSink {
  public:
+  // Where the values of a line go: the object whose names ECS gives, or ours beside it.
+  struct JsonObjects {
+    nlohmann::ordered_json& ecs;
+    nlohmann::ordered_json& ours;
+  };
+
   // drives: where each letter is mounted now, for the host paths.
   // clock: the time now, which stamps each line as it is found.
   ChangeEventLines(OutputFile& out, std::vector<Drive> drives, std::function<LocalTime()> clock);
 
-  void Found(ChangeAction action, std::string_view path, std::string_view before, std::string_view now,
+  void Found(ChangeAction action, std::string_view path, const DetailsLines& details,
              const DeepState& deep) override;
   // Writes what is held back: lines go out in blocks.
   void Flush();
@@ -42,7 +48,7 @@ class ChangeEventLines : public ChangeSink {
   using AccountNames = std::map<std::uint32_t, std::optional<std::string>>;
 
   const Drive* DriveOf(std::string_view path) const;
-  void AddDeepValues(nlohmann::ordered_json& object, nlohmann::ordered_json& ourHash, const DeepFields& deep);
+  void AddDeepValues(const JsonObjects& into, const DeepFields& deep);
   // An account's name, looked up once per run.
   static const std::optional<std::string>& NameOf(AccountNames& names, std::uint32_t number,
                                                   std::optional<std::string> (*lookUp)(std::uint32_t));

@@ -54,7 +54,7 @@ class Session {
     Drive drive = DriveToScan();
     // The key and its passphrase before the walk: a wrong one must leave nothing written.
     std::optional<SigningKey> key;
-    if (!request_.sign.empty()) key = PrivateKeyOf(request_.sign, request_.passphraseFile);
+    if (!request_.sign.empty()) key = PrivateKeyOf({.key = request_.sign, .passphraseFile = request_.passphraseFile});
     std::string snapshotDir = request_.dir.empty() ? Folders().snapshotDir : FolderNamed(request_.dir);
     ClaimOutputs({}, &drive);
     SnapshotOutcome outcome =
@@ -154,7 +154,7 @@ class Session {
   }
 
   int KeyNew() {
-    MakeKeyPair(request_.keyFile, request_.passphraseFile);
+    MakeKeyPair({.key = request_.keyFile, .passphraseFile = request_.passphraseFile});
     // The fingerprint, which a central monitor or a second copy of the public key is checked by.
     console_.out << PublicKeyFile(request_.keyFile + ".pub").Fingerprint() << '\n';
     return kNoChanges;

@@ -20,37 +20,48 @@ std::string Seconds(double seconds) {
   return std::string(text, end.ptr);
 }
 
+// A gauge's name and its help text.
+struct Metric {
+  std::string name;
+  std::string help;
+};
+
+// A label of a series's own, such as a key's fingerprint.
+struct Label {
+  std::string name;
+  std::string value;
+};
+
 class Exposition {
  public:
   explicit Exposition(const RunSummary& summary)
       : labels_("command=\"" + LabelValue(summary.command) + "\",drive=\"" + LabelValue(summary.drive) +
                 "\",mount_point=\"" + LabelValue(summary.mountPoint) + "\"") {}
 
-  void Gauge(const std::string& name, const std::string& help, const std::string& value) {
-    Head(name, help);
-    Series(name, "", value);
+  void Gauge(const Metric& metric, const std::string& value) {
+    Head(metric);
+    Series(metric.name, "", value);
   }
-  void Gauge(const std::string& name, const std::string& help, std::optional<std::int64_t> value) {
-    if (value) Gauge(name, help, std::to_string(*value));
+  void Gauge(const Metric& metric, std::optional<std::int64_t> value) {
+    if (value) Gauge(metric, std::to_string(*value));
   }
   // One series for each kind of deep change, told apart by a label "kind".
-  void Gauge(const std::string& name, const std::string& help, const DeepChangeCounts& counts) {
-    Head(name, help);
+  void Gauge(const Metric& metric, const DeepChangeCounts& counts) {
+    Head(metric);
     for (std::size_t kind = 0; kind < kDeepChangeKinds; ++kind)
-      Series(name, ",kind=\"" + std::string(DeepChangeKindName(static_cast<DeepChangeKind>(kind))) + "\"",
+      Series(metric.name, ",kind=\"" + std::string(DeepChangeKindName(static_cast<DeepChangeKind>(kind))) + "\"",
              std::to_string(counts.entries[kind]));
   }
-  // One series with a label of its own, such as the fingerprint of a key.
-  void LabelledGauge(const std::string& name, const std::string& help, const std::string& label,
-                     const std::string& labelValue, const std::string& value) {
-    Head(name, help);
-    Series(name, "," + label + "=\"" + LabelValue(labelValue) + "\"", value);
+  // One series with a label of its own.
+  void LabelledGauge(const Metric& metric, const Label& label, const std::string& value) {
+    Head(metric);
+    Series(metric.name, "," + label.name + "=\"" + LabelValue(label.value) + "\"", value);
   }
   const std::string& Text() const { return text_; }
 
  private:
-  void Head(const std::string& name, const std::string& help) {
-    text_ += "# HELP " + name + " " + help + "\n# TYPE " + name + " gauge\n";
+  void Head(const Metric& metric) {
+    text_ += "# HELP " + metric.name + " " + metric.help + "\n# TYPE " + metric.name + " gauge\n";
   }
   void Series(const std::string& name, const std::string& moreLabels, const std::string& value) {
     text_ += name + "{" + labels_ + moreLabels + "} " + value + "\n";
@@ -76,31 +87,37 @@ nlohmann::ordered_json CountsByKind(const DeepChangeCounts& counts) {
 
 std::string MetricsText(const RunSummary& summary) {
   Exposition metrics(summary);
-  metrics.Gauge("driftmark_new_entries", "Files and folders that the last run listed as new.",
+  metrics.Gauge({.name = "driftmark_new_entries", .help = "Files and folders that the last run listed as new."},
                 summary.counts.newEntries);
-  metrics.Gauge("driftmark_modified_entries", "Files that the last run listed as modified.",
+  metrics.Gauge({.name = "driftmark_modified_entries", .help = "Files that the last run listed as modified."},
                 summary.counts.modifiedEntries);
   if (summary.counts.deepChanges)
-    metrics.Gauge("driftmark_deep_changed_entries",
-                  "Files and folders that the last run listed as modified whose deep record shows a change of the kind.",
+    metrics.Gauge({.name = "driftmark_deep_changed_entries",
+                   .help = "Files and folders that the last run listed as modified whose deep record shows a change "
+                           "of the kind."},
                   *summary.counts.deepChanges);
-  metrics.Gauge("driftmark_deleted_entries", "Files and folders that the last run listed as deleted.",
-                summary.counts.deletedEntries);
-  metrics.Gauge("driftmark_folders_not_checked",
-                "Folders that the last run's report names as not read fully or not checked.",
+  metrics.Gauge(
+      {.name = "driftmark_deleted_entries", .help = "Files and folders that the last run listed as deleted."},
+      summary.counts.deletedEntries);
+  metrics.Gauge({.name = "driftmark_folders_not_checked",
+                 .help = "Folders that the last run's report names as not read fully or not checked."},
                 summary.foldersNotChecked);
   if (summary.walked) {
-    metrics.Gauge("driftmark_walked_files", "Files that the last run found on the drive.", summary.walked->files);
-    metrics.Gauge("driftmark_walked_folders", "Folders that the last run found on the drive, its root included.",
+    metrics.Gauge({.name = "driftmark_walked_files", .help = "Files that the last run found on the drive."},
+                  summary.walked->files);
+    metrics.Gauge({.name = "driftmark_walked_folders",
+                   .help = "Folders that the last run found on the drive, its root included."},
                   summary.walked->folders);
   }
   if (!summary.signedBy.empty())
-    metrics.LabelledGauge("driftmark_snapshot_signed",
-                          "1: the snapshot was signed, or its signature verified, by the key of the fingerprint.",
-                          "fingerprint", summary.signedBy, "1");
-  metrics.Gauge("driftmark_scan_duration_seconds", "How long the last run's scan took.",
+    metrics.LabelledGauge(
+        {.name = "driftmark_snapshot_signed",
+         .help = "1: the snapshot was signed, or its signature verified, by the key of the fingerprint."},
+        {.name = "fingerprint", .value = summary.signedBy}, "1");
+  metrics.Gauge({.name = "driftmark_scan_duration_seconds", .help = "How long the last run's scan took."},
                 Seconds(summary.durationSeconds));
-  metrics.Gauge("driftmark_scan_end_timestamp_seconds", "When the last run's scan ended, in seconds since 1970.",
+  metrics.Gauge({.name = "driftmark_scan_end_timestamp_seconds",
+                 .help = "When the last run's scan ended, in seconds since 1970."},
                 Seconds(summary.endedAt));
   return metrics.Text();
 }

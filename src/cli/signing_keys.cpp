@@ -53,13 +53,14 @@ std::string AskedPassphrase(const std::string& passphraseFile, bool newKey) {
   return passphrase;
 }
 
-void MakeKeyPair(const std::string& privatePath, const std::string& passphraseFile) {
+void MakeKeyPair(const KeyFiles& files) {
+  const std::string& privatePath = files.key;
   std::string publicPath = privatePath + ".pub";
   for (const std::string& path : {privatePath, publicPath}) {
     if (access(path.c_str(), F_OK) == 0) throw CommandError(path + ": already there: a key file is never written over");
     if (errno != ENOENT) throw IoError(path, errno);
   }
-  std::string passphrase = AskedPassphrase(passphraseFile, true);
+  std::string passphrase = AskedPassphrase(files.passphraseFile, true);
   SigningKey key = SigningKey::Generate();
   CreateFileWhole(privatePath, key.PrivatePem(passphrase), 0600);
   try {
@@ -70,8 +71,8 @@ void MakeKeyPair(const std::string& privatePath, const std::string& passphraseFi
   }
 }
 
-SigningKey PrivateKeyOf(const std::string& path, const std::string& passphraseFile) {
-  return PrivateKeyFile(path, [&] { return AskedPassphrase(passphraseFile, false); });
+SigningKey PrivateKeyOf(const KeyFiles& files) {
+  return PrivateKeyFile(files.key, [&] { return AskedPassphrase(files.passphraseFile, false); });
 }
 
 }  // namespace driftmark

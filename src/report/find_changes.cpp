@@ -60,7 +60,7 @@ std::int64_t WriteNewSection(Platform& platform, TextWriter& report, const Lengt
         deep.now = &record.deep;
       }
     }
-    if (sink) sink->Found(ChangeAction::kCreated, path, "", now, deep);
+    if (sink) sink->Found(ChangeAction::kCreated, path, {.now = now}, deep);
   });
   return section.End();
 }

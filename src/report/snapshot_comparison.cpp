@@ -174,7 +174,7 @@ void SnapshotComparison::Modified(std::string_view path, std::optional<std::vect
     DeepState deep;
     if (snapshot_.deep)
       deep = {&entries_.Deep(), deepChanges ? &deepNow_ : nullptr, deepChanges ? &*deepChanges : nullptr};
-    sink_->Found(ChangeAction::kUpdated, path, details, details_, deep);
+    sink_->Found(ChangeAction::kUpdated, path, {.before = details, .now = details_}, deep);
   }
   if (deepChanges && !deepChanges->empty()) findings_.deepChanges.emplace(path, std::move(*deepChanges));
 }
@@ -183,7 +183,7 @@ void SnapshotComparison::Deleted(std::string_view path, std::string_view details
   findings_.deleted.Add(path, details);
   DeepState deep;
   if (snapshot_.deep && entries_.Kind() == EntryKind::kFile) deep.recorded = &entries_.Deep();
-  if (sink_) sink_->Found(ChangeAction::kDeleted, path, details, "", deep);
+  if (sink_) sink_->Found(ChangeAction::kDeleted, path, {.before = details}, deep);
 }
 
 }  // namespace driftmark

@@ -149,7 +149,7 @@ std::int64_t WriteNewSection(TextWriter& report, LengthBuckets& newer, SnapshotG
   newer.ForEachCarrying(1, [&](std::string_view path, std::string_view details) {
     if (olderGaps.Hides(path)) return;
     if (section.BeginEntry(path)) WriteNewFileEntry(RecordedValues(details), report);
-    if (sink) sink->Found(ChangeAction::kCreated, path, "", details, {});
+    if (sink) sink->Found(ChangeAction::kCreated, path, {.now = details}, {});
   });
   return section.End();
 }

@@ -36,11 +36,11 @@ using testing::Lines;
 
 class EventRecorder : public ChangeSink {
  public:
-  void Found(ChangeAction action, std::string_view path, std::string_view before, std::string_view now,
+  void Found(ChangeAction action, std::string_view path, const DetailsLines& details,
              const DeepState& deep) override {
     std::string changed = deep.changed ? ChangedText(*deep.changed) : "";
-    events.push_back(std::to_string(static_cast<int>(action)) + "|" + std::string(path) + "|" + std::string(before) +
-                     "|" + std::string(now) + "|" + changed);
+    events.push_back(std::to_string(static_cast<int>(action)) + "|" + std::string(path) + "|" +
+                     std::string(details.before) + "|" + std::string(details.now) + "|" + changed);
   }
   Lines events;
 };
