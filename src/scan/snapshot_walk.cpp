@@ -79,7 +79,7 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
   writer.WriteUsedBytes(used);
   DigestedDeepLines* digested = deep ? deep->Digested() : nullptr;
   SnapshotRecorder recorder(writer, host, deep != nullptr, digested);
-  ProgressMeter progress(host, used, 50);
+  ProgressMeter progress(host, used, {.divisor = 50});
   CancelPoll poll(host);
   WalkCounts counts = WalkDrive(platform, drivePath, recorder, progress, poll, rules);
   if (digested && !counts.cancelled && !digested->Finish()) counts.cancelled = true;
@@ -216,7 +216,8 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   const WalkCounts& counts = outcome.counts;
   host.ShowProgressCaption(100);
   host.SetProgressPosition(1);
-  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files, counts.unreadFolders.size()));
+  host.ShowStatus(FinishedScanningText(
+      drivePath, {.folders = counts.folders, .files = counts.files, .unreadFolders = counts.unreadFolders.size()}));
   if (counts.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
   host.SetStopRequested(counts.cancelled);
   return outcome;
