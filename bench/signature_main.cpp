@@ -25,7 +25,8 @@ namespace {
 constexpr std::size_t kFilesPerFolder = 12;
 
 std::string WriteSnapshot(Platform& platform, std::size_t files) {
-  std::unique_ptr<NewFile> created = platform.CreateNewFile("W:\\", "Snap Of B on 1012026, 120000.txt");
+  std::unique_ptr<NewFile> created =
+      platform.CreateNewFile({.folder = "W:\\", .name = "Snap Of B on 1012026, 120000.txt"});
   NewFile* file = created.get();
   std::string path;
   {
@@ -49,7 +50,7 @@ std::string WriteSnapshot(Platform& platform, std::size_t files) {
   }
   SnapshotRecord record{};
   record.drivePath = "B:\\";
-  std::unique_ptr<NewFile> recordFile = platform.CreateNewFile("W:\\", NameOf(RecordPathOf(path)));
+  std::unique_ptr<NewFile> recordFile = platform.CreateNewFile({.folder = "W:\\", .name = NameOf(RecordPathOf(path))});
   recordFile->Write(SnapshotRecordText(record));
   recordFile->Close();
   return path;

@@ -20,7 +20,7 @@ namespace {
 class FailingDialogs : public driftmark::Dialogs {
  public:
   std::optional<QString> ChooseSnapshotToOpen(QWidget*, const QString&) override { return std::nullopt; }
-  std::optional<QString> ChooseSnapshotName(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+  std::optional<QString> ChooseSnapshotName(QWidget*, const RenameStart&) override { return std::nullopt; }
   void ShowError(QWidget*, const QString& text) override {
     std::fprintf(stderr, "driftmark_bench_window: %s\n", text.toLocal8Bit().constData());
     std::exit(1);

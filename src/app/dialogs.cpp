@@ -16,10 +16,9 @@ std::optional<QString> DesktopDialogs::ChooseSnapshotToOpen(QWidget* parent, con
   return dialog.selectedFiles().first();
 }
 
-std::optional<QString> DesktopDialogs::ChooseSnapshotName(QWidget* parent, const QString& startFolder,
-                                                          const QString& currentName) {
-  QFileDialog dialog(parent, QStringLiteral("Rename Snapshot"), startFolder, kSnapshotFilter);
-  dialog.selectFile(currentName);
+std::optional<QString> DesktopDialogs::ChooseSnapshotName(QWidget* parent, const RenameStart& start) {
+  QFileDialog dialog(parent, QStringLiteral("Rename Snapshot"), start.folder, kSnapshotFilter);
+  dialog.selectFile(start.currentName);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   // An existing name is not asked about: the rename refuses it, saying why.

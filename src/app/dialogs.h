@@ -14,10 +14,14 @@ class Dialogs {
   virtual ~Dialogs() = default;
   // The open dialog "Load Snapshot", starting in startFolder; null when cancelled.
   virtual std::optional<QString> ChooseSnapshotToOpen(QWidget* parent, const QString& startFolder) = 0;
-  // The save dialog "Rename Snapshot" for a snapshot's new name (no overwrite prompt),
-  // starting in startFolder with currentName filled in; null when cancelled.
-  virtual std::optional<QString> ChooseSnapshotName(QWidget* parent, const QString& startFolder,
-                                                    const QString& currentName) = 0;
+  // Where the dialog "Rename Snapshot" starts: in folder, with currentName filled in.
+  struct RenameStart {
+    QString folder;
+    QString currentName;
+  };
+  // The save dialog "Rename Snapshot" for a snapshot's new name (no overwrite prompt); null
+  // when cancelled.
+  virtual std::optional<QString> ChooseSnapshotName(QWidget* parent, const RenameStart& start) = 0;
   // A failure: what could not be done, and why (the critical icon).
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
   // A word that informs and reports no failure: why nothing was done, what to do first, what
@@ -32,8 +36,7 @@ class Dialogs {
 class DesktopDialogs : public Dialogs {
  public:
   std::optional<QString> ChooseSnapshotToOpen(QWidget* parent, const QString& startFolder) override;
-  std::optional<QString> ChooseSnapshotName(QWidget* parent, const QString& startFolder,
-                                            const QString& currentName) override;
+  std::optional<QString> ChooseSnapshotName(QWidget* parent, const RenameStart& start) override;
   void ShowError(QWidget* parent, const QString& text) override;
   void ShowHint(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& question, Answer defaultAnswer) override;

@@ -44,7 +44,7 @@ void TDriftmark::IgnoreRulesClick() {
     }
   };
   auto* dialog =
-      new RulesDialog(this, QString::fromStdString(drive), saved, deep, QFile::decodeName(keyPath.c_str()), note, save);
+      new RulesDialog(this, QString::fromStdString(drive), saved, QFile::decodeName(keyPath.c_str()), deep, note, save);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
 }

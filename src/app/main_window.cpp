@@ -265,7 +265,9 @@ void TDriftmark::paintEvent(QPaintEvent* event) {
   if (!note_.isEmpty()) return;
   const std::string& drive = ScannedDrivePath.empty() ? DrivePath : ScannedDrivePath;
   if (LastScan == LastScanKind::kSnapshot)
-    ShowStatus(FinishedScanningText(drive, SnapshotFolderCount, SnapshotFileCount, SnapshotUnreadFolderCount));
+    ShowStatus(FinishedScanningText(drive, {.folders = SnapshotFolderCount,
+                                       .files = SnapshotFileCount,
+                                       .unreadFolders = SnapshotUnreadFolderCount}));
   if (LastScan == LastScanKind::kFindChanges) ShowStatus(FinishedScanningText(drive) + changesFound_);
   if (StopRequestedFlag) ShowStatus(AbortedScanningText(drive));
 }

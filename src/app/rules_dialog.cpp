@@ -14,8 +14,8 @@
 
 namespace driftmark {
 
-RulesDialog::RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules, const DeepRequest& deep,
-                         const QString& keyPath, const QString& dataFolderNote, Save save)
+RulesDialog::RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules, const QString& keyPath,
+                         const DeepRequest& deep, const QString& dataFolderNote, Save save)
     : QDialog(parent), save_(std::move(save)) {
   setObjectName(QStringLiteral("IgnoreRules"));
   setWindowTitle(QStringLiteral("Ignore Rules and Deep Record of %1").arg(drivePath));

@@ -27,8 +27,8 @@ class RulesDialog : public QDialog {
  public:
   using Save = std::function<QString(const IgnoreRules&, const DeepRequest&, const QString& keyPath)>;
 
-  RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules, const DeepRequest& deep,
-              const QString& keyPath, const QString& dataFolderNote, Save save);
+  RulesDialog(QWidget* parent, const QString& drivePath, const IgnoreRules& rules, const QString& keyPath,
+              const DeepRequest& deep, const QString& dataFolderNote, Save save);
 
   IgnoreRules Rules() const;
   DeepRequest Deep() const;

@@ -131,7 +131,9 @@ void TDriftmark::FindChangesClick() {
     ReportFileName = outcome.reportPath;
     cancelled = outcome.cancelled;
     const ChangeCounts& counts = outcome.counts;
-    changesFound_ = ChangeTotalsText(counts.newEntries, counts.modifiedEntries, counts.deletedEntries) +
+    changesFound_ = ChangeTotalsText({.newEntries = counts.newEntries,
+                                      .modifiedEntries = counts.modifiedEntries,
+                                      .deletedEntries = counts.deletedEntries}) +
                     NotCheckedNote(outcome.FoldersNotChecked()) + SignatureVerifiedNote(job.signedBy);
     if (!cancelled) ShowStatus(FinishedScanningText(job.drivePath) + changesFound_);
   } catch (const std::exception& error) {

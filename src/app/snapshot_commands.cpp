@@ -100,7 +100,7 @@ void TDriftmark::RenameSnapClick() {
     return;
   }
   std::optional<QString> chosen = dialogs_->ChooseSnapshotName(
-      this, HostPathText(SnapshotDir), QString::fromStdString(NameOf(CurrentSnapshotPath)));
+      this, {.folder = HostPathText(SnapshotDir), .currentName = QString::fromStdString(NameOf(CurrentSnapshotPath))});
   if (!chosen || !platform_.FileExists(CurrentSnapshotPath)) return;
   // Never onto an existing file: a refused rename says why, and the snapshot stays selected.
   std::string selected = CurrentSnapshotPath;

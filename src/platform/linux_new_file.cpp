@@ -55,15 +55,15 @@ int CreateHidden(int folder, std::string& hiddenName) {
 
 }  // namespace
 
-std::unique_ptr<NewFile> LinuxNewFile::Create(const std::string& hostFolder, const std::string& programFolder,
-                                              const std::string& name, UnfinishedPlace place, NameTaken taken) {
-  std::string path = programFolder + name;
+std::unique_ptr<NewFile> LinuxNewFile::Create(const std::string& hostFolder, const NewFilePlace& file,
+                                              UnfinishedPlace place) {
+  std::string path = file.folder + file.name;
   int folder = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) throw IoError(path, errno);
   // A device, a FIFO, a link or a folder in the way is no file to put a report in place of.
   struct stat existing {};
-  if (taken == NameTaken::kReplaced && fstatat(folder, HostName(name).c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !S_ISREG(existing.st_mode)) {
+  if (file.taken == NameTaken::kReplaced &&
+      fstatat(folder, HostName(file.name).c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode)) {
     close(folder);
     throw IoError(path, "not a regular file, which is all that a new file may replace");
   }
@@ -77,7 +77,7 @@ std::unique_ptr<NewFile> LinuxNewFile::Create(const std::string& hostFolder, con
     close(folder);
     throw IoError(path, error);
   }
-  return std::unique_ptr<NewFile>(new LinuxNewFile(descriptor, hiddenName, folder, programFolder, taken, name));
+  return std::unique_ptr<NewFile>(new LinuxNewFile(descriptor, hiddenName, folder, file.folder, file.taken, file.name));
 }
 
 LinuxNewFile::LinuxNewFile(int descriptor, std::string hiddenName, int folder, std::string programFolder,

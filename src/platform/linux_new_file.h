@@ -25,10 +25,10 @@ enum class UnfinishedPlace {
 // that replaces is renamed over the other file (an unnamed one first linked to a hidden name).
 class LinuxNewFile : public NewFile {
  public:
-  // A file to be named name (in the program's form) in the host folder whose program path is
-  // programFolder. Throws IoError naming programFolder + name.
-  static std::unique_ptr<NewFile> Create(const std::string& hostFolder, const std::string& programFolder,
-                                         const std::string& name, UnfinishedPlace place, NameTaken taken);
+  // A file to be named file's name (in the program's form) in the host folder whose program
+  // path is file's folder, with its trailing backslash. Throws IoError naming folder + name.
+  static std::unique_ptr<NewFile> Create(const std::string& hostFolder, const NewFilePlace& file,
+                                         UnfinishedPlace place);
   ~LinuxNewFile() override;
 
   void Write(std::string_view bytes) override;

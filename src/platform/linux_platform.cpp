@@ -227,12 +227,11 @@ Result<void> LinuxPlatform::RenameFile(const std::string& from, const std::strin
   return RenameWithoutReplacing(AT_FDCWD, hostFrom->c_str(), AT_FDCWD, hostTo->c_str());
 }
 
-std::unique_ptr<NewFile> LinuxPlatform::CreateNewFile(const std::string& folderPath, const std::string& name,
-                                                     NameTaken taken) {
-  std::string folder = WithTrailingSeparator(folderPath);
-  std::optional<std::string> host = HostPath(folder);
-  if (!host) throw IoError(folder + name, "the path lies on no drive");
-  return LinuxNewFile::Create(*host, folder, name, PlaceOfUnfinishedFiles(), taken);
+std::unique_ptr<NewFile> LinuxPlatform::CreateNewFile(const NewFilePlace& place) {
+  NewFilePlace file{.folder = WithTrailingSeparator(place.folder), .name = place.name, .taken = place.taken};
+  std::optional<std::string> host = HostPath(file.folder);
+  if (!host) throw IoError(file.folder + file.name, "the path lies on no drive");
+  return LinuxNewFile::Create(*host, file, PlaceOfUnfinishedFiles());
 }
 
 void LinuxPlatform::RemoveUnfinishedFiles(const std::string& folderPath) {

@@ -45,8 +45,7 @@ class LinuxPlatform : public Platform {
   void CreateDirectory(const std::string& path) override;
   Result<void> DeleteFile(const std::string& path) override;
   Result<void> RenameFile(const std::string& from, const std::string& to) override;
-  std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
-                                         NameTaken taken = NameTaken::kNumbered) override;
+  std::unique_ptr<NewFile> CreateNewFile(const NewFilePlace& place) override;
   void RemoveUnfinishedFiles(const std::string& folderPath) override;
   std::unique_ptr<InputFile> OpenFile(const std::string& path) override;
   std::string WorkingFolder() override;

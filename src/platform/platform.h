@@ -124,11 +124,10 @@ class Platform {
   virtual Result<void> DeleteFile(const std::string& path) = 0;
   // Never replaces an existing file: then it fails.
   virtual Result<void> RenameFile(const std::string& from, const std::string& to) = 0;
-  // A snapshot or report of the folder, to be named name once it is whole (see NewFile).
-  // Created exclusively where no listing shows it: never through a link, never opening a FIFO
-  // or a device. Throws IoError naming folderPath + name.
-  virtual std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
-                                                 NameTaken taken = NameTaken::kNumbered) = 0;
+  // A snapshot or report of place's folder, to be named place's name once it is whole (see
+  // NewFile). Created exclusively where no listing shows it: never through a link, never
+  // opening a FIFO or a device. Throws IoError naming the folder + name.
+  virtual std::unique_ptr<NewFile> CreateNewFile(const NewFilePlace& place) = 0;
   // Removes what killed programs left unfinished of their new files in the folder; what a
   // running program writes stays.
   virtual void RemoveUnfinishedFiles(const std::string& folderPath) = 0;

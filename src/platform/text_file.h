@@ -22,6 +22,13 @@ enum class NameTaken {
   kReplaced,  // it takes the place of the other file in one step: a file the user named
 };
 
+// Where a new file goes, and what it does where its name is taken.
+struct NewFilePlace {
+  std::string folder;  // a program path
+  std::string name;
+  NameTaken taken = NameTaken::kNumbered;
+};
+
 // A snapshot or report: a file that takes its name only once it is whole. Until it is closed
 // it is written where no listing shows it, and one that is never closed (a failure, a cancel,
 // a kill) leaves nothing under any name.

@@ -22,7 +22,8 @@ ReportPlace ChosenReportPlace(const std::string& path) {
 
 std::string WriteReportFile(Platform& platform, ScanHost& host, const ReportPlace& place,
                             const std::function<bool(TextWriter& report)>& write) {
-  std::unique_ptr<NewFile> created = platform.CreateNewFile(place.folder, place.name, place.taken);
+  std::unique_ptr<NewFile> created =
+      platform.CreateNewFile({.folder = place.folder, .name = place.name, .taken = place.taken});
   NewFile& file = *created;
   TextWriter report(std::move(created));
   try {

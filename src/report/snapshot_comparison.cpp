@@ -23,7 +23,7 @@ SnapshotComparison::SnapshotComparison(Platform& platform, ScanHost& host, const
       current_(current),
       shown_(shown),
       poll_(host),
-      progress_(host, snapshot_.bytes, shown.percentDivisor, shown.percentOffset),
+      progress_(host, snapshot_.bytes, {.divisor = shown.percentDivisor, .offset = shown.percentOffset}),
       inOrder_(!byIndex) {
   hasEntry_ = NextEntry();
 }

@@ -94,7 +94,7 @@ enum class NewerOrder { kWalkOrder, kOther, kCancelled };
 // it, each entry of the newer one held until the older one passes it.
 NewerOrder OrderOfNewer(SnapshotLines& reader, const std::string& path, std::uint64_t fileBytes, ScanHost& host,
                         IgnoredEntries& ignored) {
-  ProgressMeter progress(host, fileBytes, 100);
+  ProgressMeter progress(host, fileBytes, {.divisor = 100});
   SnapshotEntries entries(reader, path, ignored);
   std::string previous;
   bool first = true, inOrder = true;
@@ -224,7 +224,7 @@ ChangesWritten WriteDiff(Platform& platform, ScanHost& host, const SnapshotDiffJ
                                 shown);
   // Read into the index whole, it shows its folders and progress as the first reading does.
   std::optional<ProgressMeter> readWhole;
-  if (!sideBySide) readWhole.emplace(host, pair.newer.fileBytes, 100);
+  if (!sideBySide) readWhole.emplace(host, pair.newer.fileBytes, ProgressMeter::Percent{.divisor = 100});
   ChangesWritten written{true, {}, std::nullopt, {}};
   // The newer one feeds the comparison as the walk feeds it the drive.
   bool fed = ReadNewer(newerEntries, host, readWhole ? &*readWhole : nullptr, [&] {

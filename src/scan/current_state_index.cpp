@@ -59,12 +59,13 @@ WalkCounts WalkCurrentState(Platform& platform, ScanHost& host, const std::strin
   host.SetProgressRange(1, ProgressMeter::kUnits);
   // The drive's used space now, not the one the snapshot recorded.
   Result<DiskSpace> space = platform.DiskFreeSpace(drivePath);
-  ProgressMeter progress(host, space ? space->Used() : 0, 100);
+  ProgressMeter progress(host, space ? space->Used() : 0, {.divisor = 100});
   CancelPoll poll(host);
   OrderedEntries entries(sink, host);
   WalkCounts counts = WalkDrive(platform, drivePath, entries, progress, poll, rules);
   host.SetProgressPosition(1);
-  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files, counts.unreadFolders.size()));
+  host.ShowStatus(FinishedScanningText(
+      drivePath, {.folders = counts.folders, .files = counts.files, .unreadFolders = counts.unreadFolders.size()}));
   if (counts.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
   host.ResetApplicationTitle();
   return counts;

@@ -6,11 +6,8 @@ namespace driftmark {
 
 // Below kUnits bytes the step would be 0; a step of 1 keeps the bar moving without a
 // division by zero.
-ProgressMeter::ProgressMeter(ScanHost& host, std::uint64_t byteTotal, int percentDivisor, int percentOffset)
-    : host_(host),
-      step_(std::max<std::uint64_t>(byteTotal / kUnits, 1)),
-      percentDivisor_(percentDivisor),
-      percentOffset_(percentOffset) {}
+ProgressMeter::ProgressMeter(ScanHost& host, std::uint64_t byteTotal, Percent percent)
+    : host_(host), step_(std::max<std::uint64_t>(byteTotal / kUnits, 1)), percentShown_(percent) {}
 
 void ProgressMeter::Advance(std::uint64_t bytes) { Reach(done_ + bytes); }
 
@@ -22,7 +19,7 @@ void ProgressMeter::Reach(std::uint64_t bytesDone) {
     position_ = position;
     host_.SetProgressPosition(position);
   }
-  int percent = position / percentDivisor_ + percentOffset_;
+  int percent = position / percentShown_.divisor + percentShown_.offset;
   if (percent != percent_) {
     percent_ = percent;
     host_.ShowProgressCaption(percent);

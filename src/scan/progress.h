@@ -12,8 +12,13 @@ class ProgressMeter {
  public:
   static constexpr int kUnits = 5000;
 
-  // The percentage shown is position / percentDivisor + percentOffset.
-  ProgressMeter(ScanHost& host, std::uint64_t byteTotal, int percentDivisor, int percentOffset = 0);
+  // How a position is shown as a percentage: position / divisor + offset.
+  struct Percent {
+    int divisor = 100;
+    int offset = 0;
+  };
+
+  ProgressMeter(ScanHost& host, std::uint64_t byteTotal, Percent percent);
 
   // One entry scanned, of the given size.
   void Advance(std::uint64_t bytes);
@@ -24,8 +29,7 @@ class ProgressMeter {
   ScanHost& host_;
   std::uint64_t step_;
   std::uint64_t done_ = 0;
-  int percentDivisor_;
-  int percentOffset_;
+  Percent percentShown_;
   int position_ = 0;
   int percent_ = -1;
 };

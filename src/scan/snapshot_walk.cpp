@@ -46,7 +46,8 @@ class DeepRecordFile {
  public:
   DeepRecordFile(Platform& platform, ScanHost& host, const std::string& snapshotDir, const std::string& snapshotName,
                  std::optional<DigestKind> contents) {
-    std::unique_ptr<NewFile> created = platform.CreateNewFile(snapshotDir, DeepRecordPathOf(snapshotName));
+    std::unique_ptr<NewFile> created =
+        platform.CreateNewFile({.folder = snapshotDir, .name = DeepRecordPathOf(snapshotName)});
     file_ = created.get();
     writer_.emplace(std::make_unique<ChecksummedOutput>(std::move(created), checksum_));
     writer_->Append(DeepRecordHead());
@@ -79,7 +80,7 @@ WalkCounts WriteSnapshot(Platform& platform, ScanHost& host, const std::string& 
   writer.WriteUsedBytes(used);
   DigestedDeepLines* digested = deep ? deep->Digested() : nullptr;
   SnapshotRecorder recorder(writer, host, deep != nullptr, digested);
-  ProgressMeter progress(host, used, 50);
+  ProgressMeter progress(host, used, {.divisor = 50});
   CancelPoll poll(host);
   WalkCounts counts = WalkDrive(platform, drivePath, recorder, progress, poll, rules);
   if (digested && !counts.cancelled && !digested->Finish()) counts.cancelled = true;
@@ -168,7 +169,7 @@ std::string NameFiles(Platform& platform, const std::string& folder, const std::
     files.push_back({deep->File(), DeepRecordPathOf});
   }
   std::unique_ptr<NewFile> recordFile =
-      platform.CreateNewFile(folder, RecordPathOf(NumberedSnapshotName(dated, number)));
+      platform.CreateNewFile({.folder = folder, .name = RecordPathOf(NumberedSnapshotName(dated, number))});
   recordFile->Write(SnapshotRecordText(record));
   files.push_back({*recordFile, RecordPathOf});
   files.push_back({snapshot, SnapshotItself});
@@ -190,7 +191,7 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   host.SetStopRequested(false);
   if (!platform.DirectoryExists(snapshotDir)) platform.CreateDirectory(snapshotDir);
   std::string name = SnapshotName(drivePath.empty() ? '-' : drivePath[0], platform.Now());
-  std::unique_ptr<NewFile> created = platform.CreateNewFile(snapshotDir, name);
+  std::unique_ptr<NewFile> created = platform.CreateNewFile({.folder = snapshotDir, .name = name});
   NewFile& snapshot = *created;
   std::optional<DeepRecordFile> deepFile;
   if (deep.deep) deepFile.emplace(platform, host, snapshotDir, name, deep.contents);
@@ -216,7 +217,8 @@ SnapshotOutcome TakeSnapshot(Platform& platform, ScanHost& host, const std::stri
   const WalkCounts& counts = outcome.counts;
   host.ShowProgressCaption(100);
   host.SetProgressPosition(1);
-  host.ShowStatus(FinishedScanningText(drivePath, counts.folders, counts.files, counts.unreadFolders.size()));
+  host.ShowStatus(FinishedScanningText(
+      drivePath, {.folders = counts.folders, .files = counts.files, .unreadFolders = counts.unreadFolders.size()}));
   if (counts.cancelled) host.ShowStatus(AbortedScanningText(drivePath));
   host.SetStopRequested(counts.cancelled);
   return outcome;

@@ -5,7 +5,7 @@
 namespace driftmark {
 namespace {
 
-std::string Joined(std::string_view label, std::string_view path) {
+std::string Joined(const char* label, std::string_view path) {
   std::string text(label);
   text.append(path);
   return text;
@@ -23,25 +23,23 @@ std::string ScanText(int scan, std::string_view folderPath) {
 
 std::string FinishedScanningText(std::string_view drivePath) { return Joined("Finished scanning: ", drivePath); }
 
-std::string FinishedScanningText(std::string_view drivePath, std::int64_t folders, std::int64_t files,
-                                 std::size_t unreadFolders) {
-  std::string text = FinishedScanningText(drivePath) + " [" + std::to_string(folders) + " folders, " +
-                     std::to_string(files) + " files]";
-  if (unreadFolders > 0)
-    text += " - " + std::to_string(unreadFolders) + (unreadFolders == 1 ? " folder" : " folders") +
+std::string FinishedScanningText(std::string_view drivePath, const WalkTotals& totals) {
+  std::string text = FinishedScanningText(drivePath) + " [" + std::to_string(totals.folders) + " folders, " +
+                     std::to_string(totals.files) + " files]";
+  if (totals.unreadFolders > 0)
+    text += " - " + std::to_string(totals.unreadFolders) + (totals.unreadFolders == 1 ? " folder" : " folders") +
             " could not be read fully";
   return text;
 }
 
-std::string ChangeTotalsText(std::optional<std::int64_t> newEntries, std::optional<std::int64_t> modifiedEntries,
-                             std::optional<std::int64_t> deletedEntries) {
+std::string ChangeTotalsText(const ChangeTotals& counts) {
   std::string totals;
   auto add = [&](std::optional<std::int64_t> count, const char* kind) {
     if (count) totals += (totals.empty() ? "" : ", ") + std::to_string(*count) + kind;
   };
-  add(newEntries, " new");
-  add(modifiedEntries, " modified");
-  add(deletedEntries, " deleted");
+  add(counts.newEntries, " new");
+  add(counts.modifiedEntries, " modified");
+  add(counts.deletedEntries, " deleted");
   return totals.empty() ? totals : " [" + totals + "]";
 }
 

@@ -22,14 +22,24 @@ std::string NewFilesText(std::string_view drivePath);
 std::string ScanText(int scan, std::string_view folderPath);
 // "Finished scanning: C:\".
 std::string FinishedScanningText(std::string_view drivePath);
+// What a finished walk counted.
+struct WalkTotals {
+  std::int64_t folders = 0;
+  std::int64_t files = 0;
+  std::size_t unreadFolders = 0;
+};
 // "Finished scanning: C:\ [3 folders, 7 files]": with the counts of a walk; followed by
 // " - 1 folder could not be read fully" when listings failed.
-std::string FinishedScanningText(std::string_view drivePath, std::int64_t folders, std::int64_t files,
-                                 std::size_t unreadFolders = 0);
-// " [3 new, 1 modified, 2 deleted]": the entries that a comparison's sections list, after the
-// text it ends with; a section that was not wanted is left out (null).
-std::string ChangeTotalsText(std::optional<std::int64_t> newEntries, std::optional<std::int64_t> modifiedEntries,
-                             std::optional<std::int64_t> deletedEntries);
+std::string FinishedScanningText(std::string_view drivePath, const WalkTotals& totals);
+// The entries that a comparison's sections list; a section that was not wanted is null.
+struct ChangeTotals {
+  std::optional<std::int64_t> newEntries;
+  std::optional<std::int64_t> modifiedEntries;
+  std::optional<std::int64_t> deletedEntries;
+};
+// " [3 new, 1 modified, 2 deleted]": after the text a comparison ends with; a section that was
+// not wanted is left out.
+std::string ChangeTotalsText(const ChangeTotals& counts);
 // " - 2 folders could not be checked", after the text that a comparison ends with, when its
 // report names folders not read fully or not checked; empty when there are none.
 std::string NotCheckedNote(std::size_t folders);

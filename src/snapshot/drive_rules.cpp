@@ -52,7 +52,8 @@ std::string HostText(Platform& platform, const std::string& path) { return platf
 // Writes a file of the data folder whole, in the place of the old one.
 void WriteWhole(Platform& platform, const std::string& path, const std::vector<std::string>& lines) {
   std::size_t folderEnd = path.rfind('\\') + 1;
-  TextWriter file(platform.CreateNewFile(path.substr(0, folderEnd), path.substr(folderEnd), NameTaken::kReplaced));
+  TextWriter file(platform.CreateNewFile(
+      {.folder = path.substr(0, folderEnd), .name = path.substr(folderEnd), .taken = NameTaken::kReplaced}));
   for (const std::string& line : lines) file.WriteLine(line);
   file.Close();
 }

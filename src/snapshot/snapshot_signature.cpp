@@ -107,8 +107,8 @@ void SignSnapshot(Platform& platform, const std::string& snapshotPath, const Sig
   std::string lines = SignedLines(key.Fingerprint(), DigestsNow(platform, snapshotPath));
   std::string text = lines + "signature " + HexadecimalText(key.Sign(lines)) + "\n";
   std::string signaturePath = SignaturePathOf(snapshotPath);
-  std::unique_ptr<NewFile> file =
-      platform.CreateNewFile(FolderOf(signaturePath), NameOf(signaturePath), NameTaken::kReplaced);
+  std::unique_ptr<NewFile> file = platform.CreateNewFile(
+      {.folder = FolderOf(signaturePath), .name = NameOf(signaturePath), .taken = NameTaken::kReplaced});
   file->Write(text);
   file->Close();
 }

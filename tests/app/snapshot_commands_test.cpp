@@ -298,7 +298,9 @@ class DesktopDialogsTest : public ::testing::Test {
 
 TEST_F(DesktopDialogsTest, RenameSnapshotStartsInTheFolderWithTheCurrentNameFilledIn) {
   QString start = QString::fromStdString(snapshots.Path());
-  Note([&] { return dialogs.ChooseSnapshotName(nullptr, start, "Snap Of C on 1962003, 090000.txt"); });
+  Note([&] {
+    return dialogs.ChooseSnapshotName(nullptr, {.folder = start, .currentName = "Snap Of C on 1962003, 090000.txt"});
+  });
   EXPECT_EQ(title, "Rename Snapshot");
   EXPECT_EQ(folder, start);
   EXPECT_EQ(name, "Snap Of C on 1962003, 090000.txt");

@@ -61,9 +61,8 @@ std::optional<QString> ScriptedDialogs::ChooseSnapshotToOpen(QWidget*, const QSt
   return NextAnswer(openAnswers);
 }
 
-std::optional<QString> ScriptedDialogs::ChooseSnapshotName(QWidget*, const QString& startFolder,
-                                                           const QString& currentName) {
-  saveStarts.emplace_back(startFolder, currentName);
+std::optional<QString> ScriptedDialogs::ChooseSnapshotName(QWidget*, const RenameStart& start) {
+  saveStarts.emplace_back(start.folder, start.currentName);
   return NextAnswer(saveAnswers);
 }
 

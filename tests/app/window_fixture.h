@@ -31,7 +31,7 @@ namespace driftmark::testing {
 class ScriptedDialogs : public Dialogs {
  public:
   std::optional<QString> ChooseSnapshotToOpen(QWidget*, const QString& startFolder) override;
-  std::optional<QString> ChooseSnapshotName(QWidget*, const QString& startFolder, const QString& currentName) override;
+  std::optional<QString> ChooseSnapshotName(QWidget*, const RenameStart& start) override;
   void ShowError(QWidget*, const QString& text) override { errors.push_back(text); }
   void ShowHint(QWidget*, const QString& text) override { hints.push_back(text); }
   bool Confirm(QWidget*, const QString& question, Answer defaultAnswer) override {

@@ -34,7 +34,7 @@ void Say(const std::string& line) {
 class PrintingDialogs : public driftmark::Dialogs {
  public:
   std::optional<QString> ChooseSnapshotToOpen(QWidget*, const QString&) override { return std::nullopt; }
-  std::optional<QString> ChooseSnapshotName(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+  std::optional<QString> ChooseSnapshotName(QWidget*, const RenameStart&) override { return std::nullopt; }
   void ShowError(QWidget*, const QString& text) override { Say("error: " + text.toStdString()); }
   void ShowHint(QWidget*, const QString& text) override { Say("hint: " + text.toStdString()); }
   bool Confirm(QWidget*, const QString&, Answer) override { return false; }

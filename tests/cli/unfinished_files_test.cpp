@@ -26,7 +26,7 @@ class UnfinishedFilesTest : public CliTest {
   void Seed(const std::string& folder) {
     scene.work.WriteFile(folder + "/" + kLeftover, "cut sh");
     scene.work.WriteFile(folder + "/" + kUsersNotes, "mine");
-    running.push_back(scene.platform.CreateNewFile("D:\\" + folder + "\\", "running.txt"));
+    running.push_back(scene.platform.CreateNewFile({.folder = "D:\\" + folder + "\\", .name = "running.txt"}));
     running.back()->Write("being written");
   }
 

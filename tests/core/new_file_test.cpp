@@ -59,7 +59,8 @@ class NewFileTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(NewFileTest, IsInNoListUntilWholeThenUnderItsName) {
-  std::unique_ptr<NewFile> file = platform.CreateNewFile("C:\\", "Snap Of C on 1962003, 143005.txt");
+  std::unique_ptr<NewFile> file =
+      platform.CreateNewFile({.folder = "C:\\", .name = "Snap Of C on 1962003, 143005.txt"});
   file->Write("line\r\n");
   Names whileWritten = Listing();
   if (GetParam()) {
@@ -77,7 +78,7 @@ TEST_P(NewFileTest, IsInNoListUntilWholeThenUnderItsName) {
 TEST_P(NewFileTest, NeverClosedLeavesNothing) {
   drive.WriteFile("other.txt", "kept");
   {
-    std::unique_ptr<NewFile> file = platform.CreateNewFile("C:\\", "report.txt");
+    std::unique_ptr<NewFile> file = platform.CreateNewFile({.folder = "C:\\", .name = "report.txt"});
     file->Write("part of it");
   }
   EXPECT_EQ(Listing(), Names{"other.txt"});
@@ -112,7 +113,8 @@ class NameTakenTest : public NewFileTest {
     // A FIFO in the way must be neither opened nor waited on.
     std::string fifo = Host("Changes Of C on 1962003, 143005.txt");
     EXPECT_TRUE(testing::FinishesWithoutHanging({fifo}, [&] {
-      std::unique_ptr<NewFile> file = platform.CreateNewFile("C:\\", "Changes Of C on 1962003, 143005.txt");
+      std::unique_ptr<NewFile> file =
+          platform.CreateNewFile({.folder = "C:\\", .name = "Changes Of C on 1962003, 143005.txt"});
       file->Write(text);
       file->Close();
       given = file->Path();
@@ -191,7 +193,7 @@ TEST(UnfinishedFiles, OnlyThoseNoProgramHoldsAreRemoved) {
                             ".driftmark-unfinished--1",        ".driftmark-unfinished-4242-1.txt",
                             ".driftmark-unfinished-4242-1-2",  ".driftmark-unfinished-x4242-1"};
   for (const std::string& name : usersFiles) drive.WriteFile(name, "mine");
-  std::unique_ptr<NewFile> running = platform.CreateNewFile("C:\\", "report.txt");
+  std::unique_ptr<NewFile> running = platform.CreateNewFile({.folder = "C:\\", .name = "report.txt"});
   running->Write("being written");
   Names before = Sorted(ListingOrder(drive.Path()));
   ASSERT_EQ(before.size(), 4u + usersFiles.size());
@@ -225,7 +227,8 @@ TEST(UnfinishedFiles, ACleanUpAsAFileIsMadeTakesNoRunningFile) {
   for (int i = 0; i < 20000; ++i) {
     try {
       std::unique_ptr<NewFile> file =
-          LinuxNewFile::Create(folder, "C:\\", "report.txt", UnfinishedPlace::kHiddenName, NameTaken::kReplaced);
+          LinuxNewFile::Create(folder, {.folder = "C:\\", .name = "report.txt", .taken = NameTaken::kReplaced},
+                               UnfinishedPlace::kHiddenName);
       file->Write("whole");
       file->Close();
     } catch (const IoError&) {

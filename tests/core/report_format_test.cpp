@@ -31,7 +31,7 @@ class ReportFormatTest : public ::testing::Test {
   ReportFormatTest() { platform.AddDrive('D', folder.Path()); }
 
   Lines Written(const std::function<void(TextWriter&)>& write) {
-    std::unique_ptr<NewFile> created = platform.CreateNewFile("D:\\", "report.txt");
+    std::unique_ptr<NewFile> created = platform.CreateNewFile({.folder = "D:\\", .name = "report.txt"});
     NewFile& file = *created;
     TextWriter report(std::move(created));
     write(report);

@@ -105,7 +105,7 @@ class RealFileTest : public ::testing::Test {
 };
 
 TEST_F(RealFileTest, TheWriterWritesARealFile) {
-  TextWriter writer(platform.CreateNewFile("C:\\", "out.txt"));
+  TextWriter writer(platform.CreateNewFile({.folder = "C:\\", .name = "out.txt"}));
   writer.WriteLine("one");
   writer.WriteLine("two");
   writer.Close();
@@ -114,7 +114,7 @@ TEST_F(RealFileTest, TheWriterWritesARealFile) {
 
 TEST_F(RealFileTest, AFailedWriteIsAnErrorNamingTheFile) {
   platform.failWritesAfter["out.txt"] = 4;
-  TextWriter writer(platform.CreateNewFile("C:\\", "out.txt"));
+  TextWriter writer(platform.CreateNewFile({.folder = "C:\\", .name = "out.txt"}));
   writer.WriteLine("one");
   writer.WriteLine("two");
   IoError error = ExpectIoError([&] { writer.Close(); });

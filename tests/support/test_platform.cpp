@@ -239,12 +239,11 @@ Result<void> TestPlatform::DeleteFile(const std::string& path) {
   return LinuxPlatform::DeleteFile(path);
 }
 
-std::unique_ptr<NewFile> TestPlatform::CreateNewFile(const std::string& folderPath, const std::string& name,
-                                                    NameTaken taken) {
-  std::unique_ptr<NewFile> file = LinuxPlatform::CreateNewFile(folderPath, name, taken);
+std::unique_ptr<NewFile> TestPlatform::CreateNewFile(const NewFilePlace& place) {
+  std::unique_ptr<NewFile> file = LinuxPlatform::CreateNewFile(place);
   std::optional<std::size_t> budget;
   for (const auto& [part, bytes] : failWritesAfter)
-    if (!budget && name.find(part) != std::string::npos) budget = bytes;
+    if (!budget && place.name.find(part) != std::string::npos) budget = bytes;
   if (!budget && !afterNaming) return file;
   return std::make_unique<WatchedNewFile>(std::move(file), budget, afterNaming);
 }

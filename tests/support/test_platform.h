@@ -54,8 +54,7 @@ class TestPlatform : public LinuxPlatform {
   std::thread StartThread(std::function<void()> work) override;
   // Fails with failingDeletes where that is set, as a file on a read-only disk does.
   Result<void> DeleteFile(const std::string& path) override;
-  std::unique_ptr<NewFile> CreateNewFile(const std::string& folderPath, const std::string& name,
-                                         NameTaken taken = NameTaken::kNumbered) override;
+  std::unique_ptr<NewFile> CreateNewFile(const NewFilePlace& place) override;
   std::string WorkingFolder() override;
   LocalTime Now() override { return now; }
   // Records what is opened, then opens it with openerProgram.
