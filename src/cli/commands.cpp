@@ -299,7 +299,7 @@ class Session {
     if (toFile && NameOneFile(platform_, metrics, output))
       throw CommandError(request_.metrics + ": the metrics would be written over the report");
     ReportPlace place = ChosenPlace(platform_, request_.metrics);
-    metricsFile_ = platform_.CreateNewFile({.folder = place.folder, .name = place.name, .taken = place.taken});
+    metricsFile_ = platform_.CreateNewFile(place);
   }
 
   // A file of the program's own that the run reads: a program path, and what it is.

@@ -77,7 +77,7 @@ ReportWritten WriteEventsAsAsked(const std::string& output, Platform& platform, 
   std::unique_ptr<NewFile> named;
   if (!output.empty() && output != "-") {
     ReportPlace place = ChosenPlace(platform, output);
-    named = platform.CreateNewFile({.folder = place.folder, .name = place.name, .taken = place.taken});
+    named = platform.CreateNewFile(place);
   }
   std::unique_ptr<OutputFile> standardOutput = named ? nullptr : StandardOutputFile(out);
   OutputFile& file = named ? *named : *standardOutput;

@@ -23,7 +23,7 @@ ReportPlace ChosenReportPlace(const std::string& path) {
 std::string WriteReportFile(Platform& platform, ScanHost& host, const ReportPlace& place,
                             const std::function<bool(TextWriter& report)>& write) {
   std::unique_ptr<NewFile> created =
-      platform.CreateNewFile({.folder = place.folder, .name = place.name, .taken = place.taken});
+      platform.CreateNewFile(place);
   NewFile& file = *created;
   TextWriter report(std::move(created));
   try {

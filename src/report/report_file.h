@@ -11,11 +11,7 @@
 namespace driftmark {
 
 // Where a report goes, and what it does where its name is taken.
-struct ReportPlace {
-  std::string folder;  // a program path with its trailing backslash
-  std::string name;
-  NameTaken taken = NameTaken::kNumbered;
-};
+using ReportPlace = NewFilePlace;
 
 // A new dated report in reportDir, which is made when missing: "Changes Of C on 1962003,
 // 143005.txt" at 19 June 2003, 14:30:05 for drive C, or the first free numbered name.
