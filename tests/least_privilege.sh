@@ -94,13 +94,16 @@ if command -v strace >/dev/null && command -v systemd-analyze >/dev/null; then
   chown nobody: "$scratch/trace"
   tracer=(strace -f -qq)
 fi
+# Standard error, less the notes on disks that other tests mount and copy meanwhile (two disks
+# of one UUID): this test judges only what its own drive gives.
+errors_of_this_drive() { grep -v ' carry one UUID (' "$scratch/err" || true; }
 run() {
   runs=$((runs + 1))
   as_reader timeout 60 ${tracer[@]+"${tracer[@]}" -o "$scratch/trace/$runs"} "$scratch/bin/driftmark-cli" "$@" \
     >"$scratch/out" 2>"$scratch/err"
   status=$?
   out=$(cat "$scratch/out")
-  err=$(cat "$scratch/err")
+  err=$(errors_of_this_drive)
 }
 # The administrator lets the user write the collector's folder, before the first snapshot: a
 # folder's mode and group are in the deep record, and a later change of them is a change.
@@ -133,7 +136,7 @@ grep -q "^Folders Not Checked" "$scratch/out" && failed "folders not checked: $o
 status=0
 XDG_DATA_HOME="$drive/var/lib" timeout 60 "$scratch/bin/driftmark-cli" changes "$drive" --snapshot "$snapshot" -o - \
   >"$scratch/out" 2>"$scratch/err" || status=$?
-out=$(cat "$scratch/out") err=$(cat "$scratch/err")
+out=$(cat "$scratch/out") err=$(errors_of_this_drive)
 expect "changes as root with the reader's snapshot" 0 "^No Changes" ""
 
 # The report as its unit runs it, in its umask, keeping the newest 30 and writing metrics into
