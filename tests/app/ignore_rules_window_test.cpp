@@ -22,16 +22,6 @@
 namespace driftmark::testing {
 namespace {
 
-RulesDialog* OpenRules(TDriftmark& w) {
-  QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
-  RulesDialog* dialog = nullptr;
-  (void)WaitUntil([&] {
-    dialog = w.findChild<RulesDialog*>("IgnoreRules");
-    return dialog != nullptr && dialog->isVisible();
-  });
-  return dialog;
-}
-
 void Type(RulesDialog& dialog, const QString& pattern) {
   auto* line = dialog.findChild<QLineEdit*>("Pattern");
   line->setText(pattern);

@@ -21,16 +21,6 @@ namespace {
 
 class SignedSnapshotWindowTest : public WindowTest {
  protected:
-  RulesDialog* OpenRules(TDriftmark& w) {
-    QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
-    RulesDialog* dialog = nullptr;
-    (void)WaitUntil([&] {
-      dialog = w.findChild<RulesDialog*>("IgnoreRules");
-      return dialog != nullptr && dialog->isVisible();
-    });
-    return dialog;
-  }
-
   std::vector<std::string> Reports() {
     std::vector<std::string> names;
     if (std::filesystem::exists(work.Path() + "/Reports"))

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "panel_probe.h"
+
 namespace driftmark::testing {
 namespace {
 
@@ -139,6 +141,16 @@ std::string WindowTest::WriteSnapshotFile(const std::string& name, const std::st
   std::string path = work.WriteFile("Snapshots/" + name, "100\r\n\r\n" + thirdLine + "\r\n");
   SetFileTimes(path, mtimeSeconds);
   return path;
+}
+
+RulesDialog* OpenRules(TDriftmark& w) {
+  QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
+  RulesDialog* dialog = nullptr;
+  (void)WaitUntil([&] {
+    dialog = w.findChild<RulesDialog*>("IgnoreRules");
+    return dialog != nullptr && dialog->isVisible();
+  });
+  return dialog;
 }
 
 }  // namespace driftmark::testing

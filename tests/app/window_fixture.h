@@ -21,6 +21,7 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/reports_panel.h"
+#include "app/rules_dialog.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 
@@ -124,5 +125,8 @@ class WindowTest : public ::testing::Test {
  private:
   std::unique_ptr<TDriftmark> window_;
 };
+
+// Opens the drive's rules dialog by Ctrl+I and waits until it shows; null where it does not.
+RulesDialog* OpenRules(TDriftmark& w);
 
 }  // namespace driftmark::testing
